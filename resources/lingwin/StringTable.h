@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace lingwin {
+
+// The program's string table: Russian interface texts keyed by resource id.
+// The texts are compiled in; an unknown id gives an empty string.
+QString LoadString(unsigned id);
+
+// Ids of strings that code refers to by name.
+enum StringId : unsigned {
+    IDS_TYPEDURLS_KEY = 32782,
+    IDR_APP_TITLE = 57344,
+};
+
+} // namespace lingwin

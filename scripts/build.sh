@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures (first time) and builds incrementally.
+# The build folder is ./build unless LINGWIN_BUILD_DIR says otherwise.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${LINGWIN_BUILD_DIR:-$root/build}
+
+bash "$root/scripts/install-deps.sh"
+
+if [ ! -f "$build/build.ninja" ]; then
+  mkdir -p "$build"
+  cmake -S "$root" -B "$build" -G Ninja >"$build/configure.log" 2>&1 || {
+    cat "$build/configure.log" >&2; exit 1; }
+fi
+# Two cores on the reference machine; ninja picks the count itself otherwise.
+cmake --build "$build" -- -k 0 ${LINGWIN_JOBS:+-j "$LINGWIN_JOBS"}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test. Exits non-zero on any failure.
+#   ./test.sh [ctest arguments, e.g. -R registry]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=${LINGWIN_BUILD_DIR:-$root/build}
+bash "$root/scripts/build.sh"
+cd "$build"
+ctest --output-on-failure "$@"
