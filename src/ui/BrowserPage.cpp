@@ -1,0 +1,242 @@
+#include "ui/BrowserPage.h"
+
+#include <app/LingwinDoc.h>
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace lingwin {
+
+namespace {
+
+// Runs in every frame of a pane, in a world page scripts cannot see. It
+// reports the clicks and form submissions that start navigations, and the
+// completion of every frame's document, as console messages carrying a token
+// that only this process knows.
+const char* kPaneScript = R"JS(
+(function () {
+  if (window.__lingwinPaneScript) return;
+  window.__lingwinPaneScript = true;
+  var token = %1;
+  function framePath() {
+    var path = [], w = window;
+    try {
+      while (w !== w.top) {
+        var parent = w.parent, index = -1;
+        for (var i = 0; i < parent.frames.length; i++) {
+          if (parent.frames[i] === w) { index = i; break; }
+        }
+        path.unshift(index);
+        w = parent;
+      }
+    } catch (e) {}
+    return path;
+  }
+  function report(o) { o.path = framePath(); console.log(token + JSON.stringify(o)); }
+  document.addEventListener('click', function (e) {
+    var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
+    if (a) report({kind: 'link', url: a.href, target: a.target || ''});
+  }, true);
+  document.addEventListener('submit', function (e) {
+    var f = e.target, fields = [];
+    try {
+      new FormData(f).forEach(function (v, k) { if (typeof v === 'string') fields.push([k, v]); });
+    } catch (x) {}
+    report({kind: 'form', url: f.action, method: (f.method || 'get').toLowerCase(),
+            enctype: f.enctype || '', target: f.target || '', fields: fields});
+  }, true);
+  function complete() { report({kind: 'complete', url: location.href}); }
+  if (document.readyState === 'complete') complete();
+  else window.addEventListener('load', complete);
+})();
+)JS";
+
+// Carries out a navigation in the frame at `path`, in the same world.
+const char* kNavigateScript = R"JS(
+(function (req) {
+  var w = window;
+  for (var i = 0; i < req.path.length; i++) {
+    var n = req.path[i];
+    if (n < 0 || n >= w.frames.length) { w = window; break; }
+    w = w.frames[n];
+  }
+  if (req.form && req.method === 'post') {
+    var doc = null;
+    try { doc = w.document; } catch (e) { doc = null; }
+    var host = doc || document;
+    var f = host.createElement('form');
+    f.method = 'post';
+    f.action = req.url;
+    if (req.enctype) f.enctype = req.enctype;
+    f.target = req.target || '_self';
+    f.style.display = 'none';
+    req.fields.forEach(function (kv) {
+      var input = host.createElement('input');
+      input.type = 'hidden'; input.name = kv[0]; input.value = kv[1];
+      f.appendChild(input);
+    });
+    (host.body || host.documentElement).appendChild(f);
+    f.submit();
+    f.remove();
+    return;
+  }
+  if (req.target && req.target !== '_self') { w.open(req.url, req.target); return; }
+  w.location.href = req.url;
+})(%1);
+)JS";
+
+QString NewToken() {
+    return QStringLiteral("lingwin:%1:").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+QString StripQuery(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString(); }
+
+} // namespace
+
+CBrowserPage::CBrowserPage(QWebEngineProfile* profile, int paneIndex, CFrameFlags& flags, QObject* parent)
+    : QWebEnginePage(profile, parent), m_nPaneIndex(paneIndex), m_flags(flags), m_strToken(NewToken()) {
+    InstallScripts();
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_bBusy = true; });
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
+        m_bBusy = false;
+        Q_EMIT DocumentComplete(url().toString(), true);
+    });
+    connect(this, &QWebEnginePage::linkHovered, this, &CBrowserPage::StatusText);
+}
+
+void CBrowserPage::InstallScripts() {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("lingwin-pane"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(true);
+    const QString token = QString::fromUtf8(QJsonDocument(QJsonArray{m_strToken}).toJson(QJsonDocument::Compact));
+    script.setSourceCode(QString::fromUtf8(kPaneScript).arg(token.mid(1, token.size() - 2)));
+    scripts().insert(script);
+}
+
+void CBrowserPage::Navigate(const QUrl& url) { load(url); }
+
+void CBrowserPage::Navigate(const CNavigationRequest& request) {
+    if (request.framePath.isEmpty() && !request.isForm && request.target.isEmpty()) {
+        load(request.url);
+        return;
+    }
+    QJsonArray path;
+    for (int i : request.framePath)
+        path.append(i);
+    QJsonArray fields;
+    for (const auto& [k, v] : request.fields)
+        fields.append(QJsonArray{k, v});
+    const QJsonObject req{{"path", path},       {"url", request.url.toString()}, {"target", request.target},
+                          {"form", request.isForm}, {"method", request.method},  {"enctype", request.enctype},
+                          {"fields", fields}};
+    // The request crosses into the script as JSON, never as script text.
+    runJavaScript(QString::fromUtf8(kNavigateScript).arg(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact))),
+                  QWebEngineScript::ApplicationWorld);
+}
+
+bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    switch (m_nPaneIndex) {
+    case -1:
+        // A page asked for a new window: show the address in a new process.
+        if (isMainFrame && url.isValid() && !url.isEmpty() && url.toString() != QLatin1String("about:blank"))
+            Q_EMIT NewProcessRequested(url);
+        return false;
+    case 0:
+        m_flags.m_bLoading = true;
+        return true;
+    default:
+        break;
+    }
+    // The translation pane: the program's own loads, synchronisation while a
+    // run is active and redirects of accepted loads go ahead.
+    if (type == NavigationTypeTyped || type == NavigationTypeRedirect || m_flags.m_bTranslating ||
+        m_flags.m_bLoading || url.isEmpty())
+        return true;
+    // The user followed a link or a form in the translated page: the source
+    // pane loads it, and the translation follows from there.
+    Replay(url, isMainFrame, 3);
+    return false;
+}
+
+void CBrowserPage::Replay(const QUrl& url, bool isMainFrame, int retries) {
+    CNavigationRequest request;
+    if (TakeReport(url, request)) {
+        request.url = url.isValid() && !request.isForm ? url : request.url;
+        if (request.isForm && request.method != QLatin1String("post"))
+            request = CNavigationRequest{request.framePath, url, request.target, QStringLiteral("get"), {}, {}, false};
+        Q_EMIT ReplayInSource(request);
+        return;
+    }
+    if (!isMainFrame && retries > 0) {
+        // The script's report may still be on its way.
+        QTimer::singleShot(40, this, [this, url, retries] { Replay(url, false, retries - 1); });
+        return;
+    }
+    request.url = url;
+    Q_EMIT ReplayInSource(request);
+}
+
+bool CBrowserPage::TakeReport(const QUrl& url, CNavigationRequest& out) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (!m_reports.empty() && now - m_reports.front().at > 5000)
+        m_reports.pop_front();
+    for (auto it = m_reports.rbegin(); it != m_reports.rend(); ++it) {
+        const CNavigationRequest& r = it->request;
+        const bool match = r.isForm ? StripQuery(r.url) == StripQuery(url)
+                                    : r.url.adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment);
+        if (match) {
+            out = r;
+            m_reports.erase(std::next(it).base());
+            return true;
+        }
+    }
+    return false;
+}
+
+QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
+    // Only the source pane may open windows, and those become new processes.
+    if (m_nPaneIndex != 0 || !m_makeNewWindowPage)
+        return nullptr;
+    return m_makeNewWindowPage();
+}
+
+void CBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                            const QString&) {
+    if (!message.startsWith(m_strToken))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(message.mid(m_strToken.size()).toUtf8()).object();
+    const QString kind = o.value(QLatin1String("kind")).toString();
+    QList<int> path;
+    for (const auto& v : o.value(QLatin1String("path")).toArray())
+        path.append(v.toInt());
+    const QUrl url(o.value(QLatin1String("url")).toString());
+    if (kind == QLatin1String("complete")) {
+        // The top document's completion comes from the load itself.
+        if (!path.isEmpty())
+            Q_EMIT DocumentComplete(url.toString(), false);
+        return;
+    }
+    CNavigationRequest r;
+    r.framePath = path;
+    r.url = url;
+    r.target = o.value(QLatin1String("target")).toString();
+    r.isForm = kind == QLatin1String("form");
+    if (r.isForm) {
+        r.method = o.value(QLatin1String("method")).toString();
+        r.enctype = o.value(QLatin1String("enctype")).toString();
+        for (const auto& kv : o.value(QLatin1String("fields")).toArray())
+            r.fields.append({kv.toArray().at(0).toString(), kv.toArray().at(1).toString()});
+    }
+    m_reports.push_back({r, QDateTime::currentMSecsSinceEpoch()});
+    if (m_reports.size() > 32)
+        m_reports.pop_front();
+}
+
+} // namespace lingwin

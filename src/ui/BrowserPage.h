@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include <deque>
+
+namespace lingwin {
+
+struct CFrameFlags;
+
+// A navigation the user started inside a pane's document: which frame (the
+// index path from the top window), where to, and a form's fields.
+struct CNavigationRequest {
+    QList<int> framePath;
+    QUrl url;
+    QString target;
+    QString method = QStringLiteral("get");
+    QString enctype;
+    QList<QPair<QString, QString>> fields;
+    bool isForm = false;
+};
+
+// The web page of one pane. The pane index decides how navigations are
+// handled: 0 loads what it is asked, 1 hands what the user follows in a
+// translated page to the source pane, -1 turns new-window requests into new
+// processes of the program.
+class CBrowserPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    CBrowserPage(QWebEngineProfile* profile, int paneIndex, CFrameFlags& flags, QObject* parent = nullptr);
+
+    int PaneIndex() const { return m_nPaneIndex; }
+    bool IsBusy() const { return m_bBusy; }
+
+    // Loads an address the program itself chose (never replayed).
+    void Navigate(const QUrl& url);
+    // Carries out a navigation in the frame given by its path, with a form's fields.
+    void Navigate(const CNavigationRequest& request);
+
+    // The hidden page for new windows, made on first need.
+    void SetNewWindowTarget(std::function<CBrowserPage*()> make) { m_makeNewWindowPage = std::move(make); }
+
+Q_SIGNALS:
+    void DocumentComplete(const QString& url, bool topLevel);
+    void ReplayInSource(const CNavigationRequest& request); // pane 1
+    void NewProcessRequested(const QUrl& url);              // pane -1
+    void StatusText(const QString& text);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
+
+private:
+    struct Report {
+        CNavigationRequest request;
+        qint64 at = 0;
+    };
+    void InstallScripts();
+    bool TakeReport(const QUrl& url, CNavigationRequest& out);
+    void Replay(const QUrl& url, bool isMainFrame, int retries);
+
+    const int m_nPaneIndex;
+    CFrameFlags& m_flags;
+    const QString m_strToken;
+    bool m_bBusy = false;
+    std::deque<Report> m_reports; // recent clicks and submits reported by the pane's script
+    std::function<CBrowserPage*()> m_makeNewWindowPage;
+};
+
+} // namespace lingwin
+
+Q_DECLARE_METATYPE(lingwin::CNavigationRequest)

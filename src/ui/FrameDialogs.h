@@ -1,0 +1,40 @@
+#pragma once
+
+#include <app/PromptService.h>
+
+#include <QList>
+
+class QToolBar;
+class QWebEngineProfile;
+class QWidget;
+
+namespace lingwin {
+
+class CBrowserPage;
+class COfflineState;
+
+// The window's own small dialogs.
+void ShowPagePropertiesDialog(QWidget* parent, CBrowserPage* page);
+void ShowPrintSetupDialog(QWidget* parent);
+void ShowCustomizeDialog(QWidget* parent, const QList<QToolBar*>& bars);
+void ShowInternetOptionsDialog(QWidget* parent, COfflineState& offline, QWebEngineProfile* profile);
+void ShowAboutDialog(QWidget* parent);
+
+// Message boxes for the prompt service.
+class CWidgetPrompts : public IPromptService {
+public:
+    explicit CWidgetPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
+    void SetParent(QWidget* parent) { m_parent = parent; }
+    Answer Ask(const QString& text, Buttons buttons, Icon icon) override;
+
+private:
+    QWidget* m_parent;
+};
+
+// Starts programs with an argument list, never through a shell.
+class CProcessLauncher : public IProcessLauncher {
+public:
+    bool StartDetached(const QString& program, const QStringList& arguments) override;
+};
+
+} // namespace lingwin

@@ -1,0 +1,186 @@
+#include "ui/LingwinApp.h"
+
+#include <app/Startup.h>
+#include <lingwin/Commands.h>
+#include <lingwin/StringTable.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <cstdio>
+
+namespace lingwin {
+
+// While "Work offline" is on, nothing goes to the network.
+class COfflineInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit COfflineInterceptor(COfflineState& offline) : m_offline(offline) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QString scheme = info.requestUrl().scheme();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")) &&
+            m_offline.IsOffline())
+            info.block(true);
+    }
+
+private:
+    COfflineState& m_offline;
+};
+
+namespace {
+
+// Hides on the first key or mouse press, which it swallows, or after 750 ms.
+class CSplash : public QSplashScreen {
+public:
+    explicit CSplash(const QPixmap& picture) : QSplashScreen(picture) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(750, this, &QWidget::close);
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            close();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+QPixmap SplashPicture() {
+    QPixmap picture(420, 220);
+    QPainter p(&picture);
+    QLinearGradient sky(0, 0, 0, 220);
+    sky.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
+    sky.setColorAt(1, QColor(0x0b, 0x21, 0x40));
+    p.fillRect(picture.rect(), sky);
+    p.setPen(Qt::white);
+    QFont title(QStringLiteral("DejaVu Sans"), 34, QFont::Bold);
+    p.setFont(title);
+    p.drawText(QRect(0, 40, 420, 70), Qt::AlignCenter, QStringLiteral("Lingwin"));
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    p.drawText(QRect(0, 120, 420, 30), Qt::AlignCenter, QStringLiteral("Перевод Web-страниц"));
+    p.setPen(QColor(0x9f, 0xc5, 0xf8));
+    p.drawText(QRect(0, 150, 420, 30), Qt::AlignCenter, QStringLiteral("English ⇄ Español · Беларуская ⇄ Русский"));
+    return picture;
+}
+
+QString StartUrl(const QString& argument) {
+    if (argument.isEmpty())
+        return {};
+    // A file named on the command line opens as a file, relative to here.
+    const QFileInfo file(argument);
+    if (file.exists())
+        return QUrl::fromLocalFile(file.absoluteFilePath()).toString();
+    return argument;
+}
+
+} // namespace
+
+CCommandLine CCommandLine::Parse(const QStringList& args) {
+    CCommandLine cmd;
+    cmd.arguments = args;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--screenshot") && i + 1 < args.size()) {
+            cmd.screenshotFile = args[++i];
+            cmd.showSplash = false;
+        } else if (a.contains(QLatin1String("-VeltaInternet"))) {
+            cmd.veltaInternet = true;
+        } else if (a == QLatin1String("-nosplash") || a == QLatin1String("/nosplash")) {
+            cmd.showSplash = false;
+        } else if (a.startsWith(QLatin1Char('-')) || (a.startsWith(QLatin1Char('/')) && !QFileInfo::exists(a))) {
+            continue; // a switch of the toolkit's own, or an unknown one
+        } else if (cmd.startAddress.isEmpty()) {
+            cmd.startAddress = a;
+        }
+    }
+    return cmd;
+}
+
+CLingwinApp::CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptService* prompts,
+                         IProcessLauncher* launcher)
+    : m_paths(paths), m_cmd(std::move(commandLine)), m_registry(paths.userHive, paths.machineHive),
+      m_offline(m_registry), m_probe(m_components), m_prompts(prompts ? *prompts : m_widgetPrompts),
+      m_launcher(launcher ? *launcher : m_processLauncher) {}
+
+CLingwinApp::~CLingwinApp() { ExitInstance(); }
+
+bool CLingwinApp::InitInstance() {
+    // Machine-wide defaults fill the user's gaps; then the options are read.
+    SeedUserSettings(m_registry);
+    m_options.Load(m_registry, m_probe);
+
+    m_profile = std::make_unique<QWebEngineProfile>();
+    m_interceptor = std::make_unique<COfflineInterceptor>(m_offline);
+    m_profile->setUrlRequestInterceptor(m_interceptor.get());
+
+    CFrameContext context{m_registry, m_options, m_offline, m_prompts, m_launcher, m_doc, m_profile.get()};
+    m_pFrame = std::make_unique<CMainFrame>(context);
+    m_widgetPrompts.SetParent(m_pFrame.get());
+    m_pFrame->Commands().Add(ID_APP_ABOUT, [this](unsigned) { ShowAboutDialog(m_pFrame.get()); });
+    if (m_cmd.showSplash)
+        ShowSplash();
+    m_pFrame->show();
+    m_pFrame->OpenStartAddress(StartUrl(m_cmd.startAddress));
+    if (!m_cmd.screenshotFile.isEmpty())
+        TakeScreenshotWhenReady();
+    return true;
+}
+
+int CLingwinApp::ExitInstance() {
+    m_pFrame.reset();
+    // Pages go before the profile that made them.
+    m_profile.reset();
+    return 0;
+}
+
+void CLingwinApp::ShowSplash() {
+    auto* splash = new CSplash(SplashPicture());
+    const QRect frame = m_pFrame->frameGeometry();
+    splash->move(frame.center() - splash->rect().center());
+    splash->show();
+}
+
+void CLingwinApp::TakeScreenshotWhenReady() {
+    auto shown = std::make_shared<int>(0);
+    auto shoot = [this] {
+        // A moment for the panes to paint what they loaded.
+        QTimer::singleShot(800, this, [this] {
+            const QPixmap shot = m_pFrame->grab();
+            const bool ok = shot.save(m_cmd.screenshotFile);
+            if (!ok)
+                std::fprintf(stderr, "lingwin: cannot save %s\n", qPrintable(m_cmd.screenshotFile));
+            Q_EMIT StartPageShown();
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    };
+    auto count = [shown, shoot](bool) {
+        if (++*shown == 2)
+            shoot();
+    };
+    connect(m_pFrame->GetPane(0)->Page(), &QWebEnginePage::loadFinished, this, count, Qt::SingleShotConnection);
+    connect(m_pFrame->GetPane(1)->Page(), &QWebEnginePage::loadFinished, this, count, Qt::SingleShotConnection);
+    // Never hang on a page that does not finish.
+    QTimer::singleShot(30000, this, [shown, shoot] {
+        if (*shown < 2) {
+            *shown = 2;
+            shoot();
+        }
+    });
+}
+
+} // namespace lingwin

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ui/FrameDialogs.h"
+#include "ui/MainFrame.h"
+
+#include <app/ComponentProbe.h>
+#include <app/LingwinDoc.h>
+#include <app/OfflineState.h>
+#include <app/Options.h>
+#include <mt/ComponentRegistry.h>
+#include <platform/Paths.h>
+#include <platform/Registry.h>
+
+#include <memory>
+
+namespace lingwin {
+
+// Parsed command line: one address or file, the switches the program knows.
+struct CCommandLine {
+    QString startAddress;
+    QString screenshotFile; // --screenshot FILE: save the window once the start page is shown, then quit
+    bool veltaInternet = false;
+    bool showSplash = true;
+    QStringList arguments; // as given, for the engine's own switch test
+
+    static CCommandLine Parse(const QStringList& args);
+};
+
+// The application object: start-up in order, shutdown, and the commands
+// that belong to the program rather than the window (About, Work offline).
+class CLingwinApp : public QObject {
+    Q_OBJECT
+public:
+    CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptService* prompts = nullptr,
+                IProcessLauncher* launcher = nullptr);
+    ~CLingwinApp() override;
+
+    // Creates everything and shows the window; false ends the process.
+    bool InitInstance();
+    int ExitInstance();
+
+    CMainFrame* MainFrame() const { return m_pFrame.get(); }
+    CRegistry& Registry() { return m_registry; }
+    COptions& Options() { return m_options; }
+    mt::CComponentRegistry& Components() { return m_components; }
+
+Q_SIGNALS:
+    // The start page and its translation are shown (for --screenshot).
+    void StartPageShown();
+
+private:
+    void ShowSplash();
+    void TakeScreenshotWhenReady();
+
+    CPaths m_paths;
+    CCommandLine m_cmd;
+    CRegistry m_registry;
+    COfflineState m_offline;
+    COptions m_options;
+    mt::CComponentRegistry m_components;
+    CComponentProbe m_probe;
+    CWidgetPrompts m_widgetPrompts;
+    CProcessLauncher m_processLauncher;
+    IPromptService& m_prompts;
+    IProcessLauncher& m_launcher;
+    CLingwinDoc m_doc;
+    std::unique_ptr<class QWebEngineProfile> m_profile;
+    std::unique_ptr<class COfflineInterceptor> m_interceptor;
+    std::unique_ptr<CMainFrame> m_pFrame;
+};
+
+} // namespace lingwin

@@ -1,0 +1,565 @@
+#include "ui/MainFrame.h"
+
+#include "ui/FrameDialogs.h"
+
+#include <app/OfflineState.h>
+#include <app/Options.h>
+#include <app/Profile.h>
+#include <app/PromptService.h>
+#include <lingwin/Commands.h>
+#include <lingwin/Menus.h>
+#include <lingwin/StringTable.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWebEngineProfile>
+
+namespace lingwin {
+
+namespace {
+
+// Keeps the ratio of the two panes when the window is resized, never letting
+// a pane shrink below 10 pixels.
+class CPaneSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const QList<int> old = sizes();
+        const int oldTotal = old.size() == 2 ? old[0] + old[1] : 0;
+        QSplitter::resizeEvent(event);
+        if (oldTotal <= 0 || old[0] <= 0)
+            return;
+        const int total = sizes().value(0) + sizes().value(1);
+        int top = int(qint64(total) * old[0] / oldTotal);
+        top = std::clamp(top, std::min(10, total), std::max(total - 10, 0));
+        setSizes({top, total - top});
+    }
+};
+
+constexpr int kMinPaneHeight = 10;
+
+// Zoom factors of the five text sizes, largest first (commands 32825..32829).
+constexpr double kZoom[5] = {1.5, 1.25, 1.0, 0.85, 0.7};
+
+QString MenuText(const char* utf8) { return QString::fromUtf8(utf8); }
+
+} // namespace
+
+CMainFrame::CMainFrame(CFrameContext context, QWidget* parent) : QMainWindow(parent), m_ctx(context) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowTitle(m_ctx.doc.FrameCaption());
+    connect(&m_ctx.doc, &CLingwinDoc::TitleChanged, this, &QWidget::setWindowTitle);
+    if (!m_ctx.profile)
+        m_ctx.profile = new QWebEngineProfile(this);
+
+    RegisterCommands();
+    for (const CMenuItemDef& popup : MenuResource(IDR_MAINFRAME))
+        menuBar()->addMenu(BuildMenu(MenuText(popup.text), popup.items, this));
+    m_contextMenu = BuildMenu(QString(), MenuResource(IDR_CONTEXT).front().items, this);
+    for (const CAccelDef& accel : Accelerators()) {
+        QAction* action = EnsureAction(accel.id, QString());
+        QList<QKeySequence> keys = action->shortcuts();
+        keys.append(QKeySequence(QString::fromLatin1(accel.keys)));
+        action->setShortcuts(keys);
+        addAction(action);
+    }
+    CreateBars();
+    CreatePanes();
+
+    CProfile profile(m_ctx.registry);
+    m_bAutoTranslate = profile.GetProfileInt(QLatin1String(kSettingsSection), QStringLiteral("AutoTranslation"), 1) != 0;
+
+    // Enabling and check marks are recomputed when the program is idle.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    idle->start(150);
+    connect(this, &CMainFrame::NavigateSrc, this, &CMainFrame::OnNavigateSrc, Qt::QueuedConnection);
+    UpdateCommandUI();
+    resize(1000, 760);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::EnsureAction(unsigned id, const QString& text) {
+    auto it = m_actions.find(id);
+    if (it != m_actions.end()) {
+        if (it->second->text().isEmpty() && !text.isEmpty())
+            it->second->setText(text);
+        return it->second;
+    }
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    action->setStatusTip(GetMessageString(id));
+    const QString tip = CommandTooltip(id);
+    if (!tip.isEmpty())
+        action->setToolTip(tip);
+    connect(action, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
+    m_actions.emplace(id, action);
+    return action;
+}
+
+QAction* CMainFrame::Action(unsigned id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::BuildMenu(const QString& title, const std::vector<CMenuItemDef>& items, QWidget* parent) {
+    auto* menu = new QMenu(title, parent);
+    bool dynamic = false;
+    for (const CMenuItemDef& item : items) {
+        switch (item.kind) {
+        case CMenuItemDef::Separator:
+            menu->addSeparator();
+            break;
+        case CMenuItemDef::Popup:
+            menu->addMenu(BuildMenu(MenuText(item.text), item.items, menu));
+            break;
+        case CMenuItemDef::Command:
+            if (m_popupHooks.count(item.id) || item.id == ID_VIEW_TOOLBARS_DUMMY || item.id == ID_DIRECTION_DUMMY ||
+                item.id == ID_TEMPLATE_DUMMY || item.id == ID_WEBLINKS_DUMMY || item.id == ID_FAVORITES_DUMMY) {
+                // A placeholder marks where a list goes; it is filled on opening.
+                auto* marker = menu->addAction(MenuText(item.text));
+                marker->setData(item.id);
+                marker->setVisible(false);
+                marker->setProperty("lingwinPlaceholder", true);
+                dynamic = true;
+            } else {
+                menu->addAction(EnsureAction(item.id, MenuText(item.text)));
+            }
+            break;
+        }
+    }
+    if (dynamic)
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillDynamic(menu); });
+    connect(menu, &QMenu::hovered, this, [this](QAction* a) {
+        if (a && a->data().isValid())
+            SetMessageText(GetMessageString(a->data().toUInt()));
+    });
+    return menu;
+}
+
+void CMainFrame::SetPopupHook(unsigned placeholderId, std::function<std::vector<CDynamicItem>()> hook) {
+    m_popupHooks[placeholderId] = std::move(hook);
+}
+
+void CMainFrame::FillDynamic(QMenu* menu) {
+    for (QAction* a : menu->actions())
+        if (a->property("lingwinDynamic").toBool())
+            menu->removeAction(a), a->deleteLater();
+    for (QAction* marker : menu->actions()) {
+        if (!marker->property("lingwinPlaceholder").toBool())
+            continue;
+        const unsigned placeholder = marker->data().toUInt();
+        std::vector<CDynamicItem> items;
+        if (placeholder == ID_VIEW_TOOLBARS_DUMMY) {
+            const QList<QToolBar*> bars = ToolBars();
+            for (int i = 0; i < bars.size() && ID_VIEW_TOOLBAR_FIRST + i <= ID_VIEW_TOOLBAR_LAST; ++i)
+                items.push_back({unsigned(ID_VIEW_TOOLBAR_FIRST + i), bars[i]->windowTitle(), bars[i]->isVisible()});
+        } else if (auto hook = m_popupHooks.find(placeholder); hook != m_popupHooks.end() && hook->second) {
+            items = hook->second();
+        }
+        for (const CDynamicItem& item : items) {
+            auto* a = new QAction(item.text, menu);
+            a->setData(item.id);
+            a->setProperty("lingwinDynamic", true);
+            const CCmdState state = m_commands.State(item.id);
+            a->setEnabled(state.enabled);
+            a->setCheckable(item.checked || state.checked);
+            a->setChecked(item.checked || state.checked);
+            const unsigned id = item.id;
+            connect(a, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
+            menu->insertAction(marker, a);
+        }
+    }
+}
+
+QList<QToolBar*> CMainFrame::ToolBars() const { return {m_wndToolBar, m_wndAddressBar}; }
+
+void CMainFrame::CreateBars() {
+    m_wndToolBar = addToolBar(LoadString(101));
+    m_wndToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_wndToolBar->setIconSize(QSize(22, 20));
+    const struct {
+        unsigned id;
+        QStyle::StandardPixmap icon;
+    } buttons[] = {{ID_GO_BACK, QStyle::SP_ArrowBack},         {ID_GO_FORWARD, QStyle::SP_ArrowForward},
+                   {ID_GO_STOP, QStyle::SP_BrowserStop},       {ID_GO_REFRESH, QStyle::SP_BrowserReload},
+                   {ID_GO_HOME, QStyle::SP_DirHomeIcon},       {0, QStyle::SP_CustomBase},
+                   {ID_GO_SEARCH, QStyle::SP_FileDialogContentsView}, {0, QStyle::SP_CustomBase},
+                   {ID_TRANSLATE_PAGE, QStyle::SP_MediaPlay},  {ID_DIRECTION_DIALOG, QStyle::SP_FileDialogListView},
+                   {ID_DICTIONARIES, QStyle::SP_FileDialogDetailedView}, {ID_AUTO_TRANSLATE, QStyle::SP_MediaSeekForward}};
+    for (const auto& b : buttons) {
+        if (b.id == 0) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* a = EnsureAction(b.id, QString());
+        a->setIcon(style()->standardIcon(b.icon));
+        a->setIconText(CommandTooltip(b.id));
+        m_wndToolBar->addAction(a);
+    }
+
+    addToolBarBreak();
+    m_wndAddressBar = addToolBar(LoadString(102));
+    m_wndAddressBar->setObjectName(QStringLiteral("AddressBar"));
+    m_wndAddressBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    m_wndAddressBar->addWidget(new QLabel(QStringLiteral(" Адрес "), m_wndAddressBar));
+    m_wndAddressBox = new QComboBox(m_wndAddressBar);
+    m_wndAddressBox->setEditable(true);
+    m_wndAddressBox->setInsertPolicy(QComboBox::NoInsert);
+    m_wndAddressBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_wndAddressBox->lineEdit()->installEventFilter(this);
+    connect(m_wndAddressBox, &QComboBox::activated, this, [this](int) { NavigateSource(m_wndAddressBox->currentText()); });
+    m_wndAddressBar->addWidget(m_wndAddressBox);
+    QAction* go = EnsureAction(ID_GO_ADDRESS, LoadString(ID_GO_ADDRESS));
+    go->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    m_wndAddressBar->addAction(go);
+
+    m_wndMessage = new QLabel(statusBar());
+    m_wndMessage->setObjectName(QStringLiteral("MessagePane"));
+    statusBar()->addWidget(m_wndMessage, 1);
+    SetMessageText(LoadString(IDS_IDLE_MESSAGE));
+}
+
+void CMainFrame::CreatePanes() {
+    m_wndSplitter = new CPaneSplitter(Qt::Vertical, this);
+    m_wndSplitter->setChildrenCollapsible(false);
+    for (int i = 0; i < 2; ++i) {
+        auto* view = new CBrowserView(m_ctx.profile, i, m_flags, m_wndSplitter);
+        view->setMinimumHeight(kMinPaneHeight);
+        view->SetContextMenuProvider([this](const QPoint& at) { m_contextMenu->popup(at); });
+        m_pViews[i] = view;
+        m_wndSplitter->addWidget(view);
+        connect(view->Page(), &CBrowserPage::StatusText, this, [this, i](const QString& text) {
+            // Control texts never reach the bar during a run, and the
+            // translation pane's not while the source loads.
+            if (m_flags.m_bTranslating || (m_flags.m_bLoading && i != 0))
+                return;
+            SetMessageText(text.isEmpty() ? LoadString(IDS_IDLE_MESSAGE) : text);
+        });
+    }
+    m_wndSplitter->setSizes({1, 1});
+    setCentralWidget(m_wndSplitter);
+
+    CBrowserPage* source = m_pViews[0]->Page();
+    source->SetNewWindowTarget([this] { return NewWindowPage(); });
+    connect(source, &CBrowserPage::titleChanged, this, [this](const QString& title) { m_ctx.doc.SetTitle(title); });
+    connect(source, &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool) { OnSourceComplete(url); });
+    connect(source, &CBrowserPage::urlChanged, this, [this](const QUrl& url) {
+        // Never overwrite what the user is typing.
+        if (!m_wndAddressBox->lineEdit()->isModified())
+            m_wndAddressBox->setEditText(url.toString());
+    });
+    connect(m_pViews[1]->Page(), &CBrowserPage::ReplayInSource, this,
+            [this](const CNavigationRequest& request) { m_pViews[0]->Page()->Navigate(request); });
+    connect(m_pViews[1]->Page(), &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool top) {
+        if (top)
+            Q_EMIT TranslationPaneCompleted(url);
+    });
+}
+
+CBrowserPage* CMainFrame::NewWindowPage() {
+    if (!m_dummyPage) {
+        m_dummyPage = new CBrowserPage(m_ctx.profile, -1, m_flags, this);
+        connect(m_dummyPage, &CBrowserPage::NewProcessRequested, this, [this](const QUrl& url) {
+            m_ctx.launcher.StartDetached(QCoreApplication::applicationFilePath(), {url.toString()});
+        });
+    }
+    return m_dummyPage;
+}
+
+void CMainFrame::OnSourceComplete(const QString& url) {
+    m_flags.m_bLoading = false;
+    if (url.isEmpty())
+        return;
+    Q_EMIT SourceDocumentCompleted(url);
+    Q_EMIT NavigateSrc(); // queued: handled after the event that reported completion
+}
+
+void CMainFrame::OnNavigateSrc() {
+    // Restoring per-page parameters and translating belong to the translation
+    // driver; until it runs, a completed page ends the (empty) run here.
+    if (!m_flags.m_bTranslating)
+        EndRun();
+}
+
+void CMainFrame::EndRun() {
+    if (m_flags.m_bClosePending) {
+        m_flags.m_bClosePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+bool CMainFrame::CanStartPageWork() const {
+    return !m_flags.m_bLoading && !m_flags.m_bTranslating && !m_pViews[0]->GetBusy() && !m_pViews[1]->GetBusy();
+}
+
+void CMainFrame::SetMessageText(const QString& text) {
+    m_wndMessage->setText(text);
+    m_wndMessage->repaint();
+}
+
+QString CMainFrame::MessageText() const { return m_wndMessage->text(); }
+
+QString CMainFrame::GetMessageString(unsigned id) const {
+    // Directions, templates, favorites and web links name themselves.
+    for (const auto& [first, hook] : m_promptHooks)
+        if (id >= first && id <= hook.first)
+            return hook.second(id);
+    return CommandPrompt(id);
+}
+
+void CMainFrame::NavigateSource(const QString& address) {
+    const QString text = address.trimmed();
+    if (text.isEmpty())
+        return;
+    QUrl url = QUrl::fromUserInput(text);
+    m_pViews[0]->Page()->Navigate(url);
+}
+
+void CMainFrame::OpenStartAddress(const QString& address) {
+    const QUrl url = address.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromUserInput(address);
+    // The source pane first: its load marks the window busy, so the
+    // translation pane's own load is never taken for a followed link.
+    m_pViews[0]->Page()->Navigate(url);
+    m_pViews[1]->Page()->Navigate(url);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_ctx.doc.CanCloseFrame(m_flags)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_wndAddressBox->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            m_wndAddressBox->hidePopup();
+            m_wndAddressBox->lineEdit()->setModified(false);
+            NavigateSource(m_wndAddressBox->currentText());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::UpdateCommandUI() {
+    for (const auto& [id, action] : m_actions) {
+        const CCmdState state = m_commands.State(id);
+        action->setEnabled(state.enabled);
+        if (state.checked || action->isCheckable()) {
+            action->setCheckable(true);
+            action->setChecked(state.checked);
+        }
+    }
+}
+
+CBrowserView* CMainFrame::FocusedPane() const {
+    for (CBrowserView* view : m_pViews)
+        if (view->hasFocus() || (view->focusProxy() && view->focusProxy()->hasFocus()) ||
+            view->isAncestorOf(QApplication::focusWidget()))
+            return view;
+    return nullptr;
+}
+
+void CMainFrame::EditCommand(unsigned id) {
+    if (m_wndAddressBox->lineEdit()->hasFocus()) {
+        QLineEdit* edit = m_wndAddressBox->lineEdit();
+        switch (id) {
+        case ID_EDIT_CUT: edit->cut(); break;
+        case ID_EDIT_COPY: edit->copy(); break;
+        case ID_EDIT_PASTE: edit->paste(); break;
+        default: edit->selectAll(); break;
+        }
+        return;
+    }
+    CBrowserView* pane = FocusedPane();
+    if (!pane)
+        return;
+    const QWebEnginePage::WebAction action = id == ID_EDIT_CUT    ? QWebEnginePage::Cut
+                                             : id == ID_EDIT_COPY  ? QWebEnginePage::Copy
+                                             : id == ID_EDIT_PASTE ? QWebEnginePage::Paste
+                                                                   : QWebEnginePage::SelectAll;
+    pane->Page()->triggerAction(action);
+}
+
+CCmdState CMainFrame::EditState(unsigned id) const {
+    if (m_wndAddressBox->lineEdit()->hasFocus()) {
+        QLineEdit* edit = m_wndAddressBox->lineEdit();
+        if (id == ID_EDIT_CUT || id == ID_EDIT_COPY)
+            return {edit->hasSelectedText()};
+        if (id == ID_EDIT_PASTE) {
+            const QMimeData* data = QApplication::clipboard()->mimeData();
+            return {data && data->hasText()};
+        }
+        return {};
+    }
+    CBrowserView* pane = FocusedPane();
+    if (!pane)
+        return {false};
+    if (id == ID_EDIT_SELECT_ALL)
+        return {};
+    const QWebEnginePage::WebAction action = id == ID_EDIT_CUT   ? QWebEnginePage::Cut
+                                             : id == ID_EDIT_COPY ? QWebEnginePage::Copy
+                                                                  : QWebEnginePage::Paste;
+    return {pane->Page()->action(action)->isEnabled()};
+}
+
+void CMainFrame::SavePage(int pane) {
+    CBrowserPage* page = m_pViews[pane]->Page();
+    QString name = page->title().isEmpty() ? QStringLiteral("page") : page->title();
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    const QString path = QFileDialog::getSaveFileName(this, QString(), name + QStringLiteral(".html"),
+                                                      QStringLiteral("Веб-страница (*.html *.htm)"));
+    if (!path.isEmpty())
+        page->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+void CMainFrame::PrintPage(int pane) {
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    QPrintDialog dialog(printer, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        delete printer;
+        return;
+    }
+    CBrowserView* view = m_pViews[pane];
+    connect(view, &QWebEngineView::printFinished, this, [printer](bool) { delete printer; },
+            Qt::SingleShotConnection);
+    view->print(printer);
+}
+
+void CMainFrame::FindInPage(int pane) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, CommandTooltip(pane == 0 ? ID_EDIT_FIND_SOURCE : ID_EDIT_FIND_TRANSLATED),
+                                               QStringLiteral("Найти:"), QLineEdit::Normal, QString(), &ok);
+    if (ok && !text.isEmpty())
+        m_pViews[pane]->Page()->findText(text);
+}
+
+void CMainFrame::ShowPageProperties() {
+    ShowPagePropertiesDialog(this, m_pViews[0]->Page());
+}
+
+void CMainFrame::RegisterCommands() {
+    CCommandTable& t = m_commands;
+
+    t.Add(ID_FILE_NEW_WINDOW, [this](unsigned) {
+        m_ctx.launcher.StartDetached(QCoreApplication::applicationFilePath(), {});
+    });
+    t.Add(ID_FILE_SAVE_SOURCE, [this](unsigned) { SavePage(0); });
+    t.Add(ID_FILE_SAVE_TRANSLATED, [this](unsigned) { SavePage(1); });
+    t.Add(ID_FILE_PRINT_SETUP, [this](unsigned) { ShowPrintSetupDialog(this); });
+    t.Add(ID_FILE_PRINT_SOURCE, [this](unsigned) { PrintPage(0); });
+    t.Add(ID_FILE_PRINT_TRANSLATED, [this](unsigned) { PrintPage(1); });
+    t.Add(ID_FILE_PRINT, [this](unsigned) { PrintPage(FocusedPane() ? FocusedPane()->PaneIndex() : 0); });
+    t.Add(ID_FILE_PROPERTIES, [this](unsigned) { ShowPageProperties(); });
+    t.Add(ID_FILE_WORK_OFFLINE, [this](unsigned) { m_ctx.offline.SetOffline(!m_ctx.offline.IsOffline()); },
+          [this](unsigned) { return CCmdState{true, m_ctx.offline.IsOffline()}; });
+    t.Add(ID_APP_EXIT, [this](unsigned) { close(); });
+    for (unsigned id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL})
+        t.Add(id, [this](unsigned id) { EditCommand(id); }, [this](unsigned id) { return EditState(id); });
+    t.Add(ID_EDIT_FIND_SOURCE, [this](unsigned) { FindInPage(0); });
+    t.Add(ID_EDIT_FIND_TRANSLATED, [this](unsigned) { FindInPage(1); });
+
+    auto toggleBar = [this](QToolBar* bar) {
+        bar->setVisible(!bar->isVisible());
+    };
+    t.Add(ID_VIEW_TOOLBAR, [this, toggleBar](unsigned) { toggleBar(m_wndToolBar); },
+          [this](unsigned) { return CCmdState{true, m_wndToolBar && m_wndToolBar->isVisible()}; });
+    t.Add(ID_VIEW_ADDRESS_BAR, [this, toggleBar](unsigned) { toggleBar(m_wndAddressBar); },
+          [this](unsigned) { return CCmdState{true, m_wndAddressBar && m_wndAddressBar->isVisible()}; });
+    t.Add(ID_VIEW_STATUS_BAR, [this](unsigned) { statusBar()->setVisible(!statusBar()->isVisible()); },
+          [this](unsigned) { return CCmdState{true, statusBar()->isVisible()}; });
+    t.AddRange(ID_VIEW_TOOLBAR_FIRST, ID_VIEW_TOOLBAR_LAST,
+               [this](unsigned id) {
+                   const QList<QToolBar*> bars = ToolBars();
+                   const int i = int(id - ID_VIEW_TOOLBAR_FIRST);
+                   if (i < bars.size())
+                       bars[i]->setVisible(!bars[i]->isVisible());
+               },
+               [this](unsigned id) {
+                   const QList<QToolBar*> bars = ToolBars();
+                   const int i = int(id - ID_VIEW_TOOLBAR_FIRST);
+                   return i < bars.size() ? CCmdState{true, bars[i]->isVisible()} : CCmdState{false};
+               });
+    t.Add(ID_TOOLBAR_CUSTOMIZE, [this](unsigned) { ShowCustomizeDialog(this, ToolBars()); });
+
+    t.Add(ID_GO_STOP, [this](unsigned) {
+        for (CBrowserView* v : m_pViews)
+            v->Page()->triggerAction(QWebEnginePage::Stop);
+        m_flags.m_bLoading = false;
+        m_flags.m_bTranslating = false;
+    });
+    t.Add(ID_GO_REFRESH, [this](unsigned) { m_pViews[0]->Page()->triggerAction(QWebEnginePage::Reload); });
+    t.Add(ID_GO_ADDRESS, [this](unsigned) { NavigateSource(m_wndAddressBox->currentText()); });
+    t.Add(ID_ADDRESS_BOX, [this](unsigned) { NavigateSource(m_wndAddressBox->currentText()); });
+    t.AddRange(ID_FONT_LARGEST, ID_FONT_SMALLEST,
+               [this](unsigned id) {
+                   m_nTextSize = int(ID_FONT_SMALLEST - id);
+                   for (CBrowserView* v : m_pViews)
+                       v->setZoomFactor(kZoom[4 - m_nTextSize]);
+               },
+               [this](unsigned id) { return CCmdState{true, int(ID_FONT_SMALLEST - id) == m_nTextSize, true}; });
+    t.Add(ID_AUTO_TRANSLATE,
+          [this](unsigned) {
+              m_bAutoTranslate = !m_bAutoTranslate;
+              CProfile(m_ctx.registry)
+                  .WriteProfileInt(QLatin1String(kSettingsSection), QStringLiteral("AutoTranslation"), m_bAutoTranslate);
+          },
+          [this](unsigned) { return CCmdState{true, m_bAutoTranslate}; });
+    t.Add(ID_INTERNET_OPTIONS, [this](unsigned) { ShowInternetOptionsDialog(this, m_ctx.offline, m_ctx.profile); });
+    t.Add(ID_NEXT_PANE, [this](unsigned) {
+        CBrowserView* f = FocusedPane();
+        m_pViews[f == m_pViews[0] ? 1 : 0]->setFocus();
+    });
+    t.Add(ID_PREV_PANE, [this](unsigned) {
+        CBrowserView* f = FocusedPane();
+        m_pViews[f == m_pViews[1] ? 0 : 1]->setFocus();
+    });
+
+    // Commands whose owners come with later parts of the window: present and disabled.
+    for (unsigned id : {ID_FILE_OPEN_PAGE, ID_FILE_SHORTCUT, ID_GO_BACK, ID_GO_FORWARD, ID_GO_HOME, ID_GO_SEARCH,
+                        ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE, ID_TRANSLATE_PAGE, ID_DIRECTION_DIALOG,
+                        ID_SELECT_TEMPLATE, ID_DICTIONARY_ENTRY, ID_RESERVE_WORD, ID_RESERVED_WORDS, ID_UNKNOWN_WORDS,
+                        ID_DICTIONARIES, ID_ALL_DICTIONARIES, ID_FONT_SUBSTITUTION, ID_EDIT_TEMPLATES,
+                        ID_SAVE_AS_TEMPLATE, ID_OPTIONS, ID_HELP_INDEX, ID_APP_ABOUT})
+        t.AddPlaceholder(id);
+    for (auto [first, last] : {std::pair{ID_HISTORY_BACK_FIRST, ID_HISTORY_FORWARD_LAST},
+                               std::pair{ID_FAVORITES_FIRST, ID_FAVORITES_LAST},
+                               std::pair{ID_TEMPLATE_FIRST, ID_TEMPLATE_LAST},
+                               std::pair{ID_WEBLINK_FIRST, ID_WEBLINK_LAST},
+                               std::pair{ID_DIRECTION_FIRST, ID_DIRECTION_LAST}})
+        t.AddRange(first, last, [](unsigned) {}, [](unsigned) { return CCmdState{false}; });
+}
+
+void CMainFrame::SetPromptHook(unsigned first, unsigned last, std::function<QString(unsigned)> prompt) {
+    m_promptHooks[first] = {last, std::move(prompt)};
+}
+
+} // namespace lingwin

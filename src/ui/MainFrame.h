@@ -1,0 +1,138 @@
+#pragma once
+
+#include "ui/BrowserView.h"
+
+#include <app/CommandTable.h>
+#include <app/LingwinDoc.h>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QWebEngineProfile;
+
+namespace lingwin {
+
+class COptions;
+class COfflineState;
+class CRegistry;
+class IPromptService;
+class IProcessLauncher;
+
+// What the window needs from the program, passed in rather than found.
+struct CFrameContext {
+    CRegistry& registry;
+    COptions& options;
+    COfflineState& offline;
+    IPromptService& prompts;
+    IProcessLauncher& launcher;
+    CLingwinDoc& doc;
+    QWebEngineProfile* profile = nullptr;
+};
+
+// One item of a menu filled when it opens.
+struct CDynamicItem {
+    unsigned id;
+    QString text;
+    bool checked = false;
+};
+
+// The single top-level window: menu bar, tool bars, address bar and status
+// bar, the source pane above the translation pane, the hidden page that
+// absorbs new-window requests, and the command table behind all of them.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CFrameContext context, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CBrowserView* GetPane(int index) const { return index == 0 || index == 1 ? m_pViews[index] : nullptr; }
+    CCommandTable& Commands() { return m_commands; }
+    CFrameFlags& Flags() { return m_flags; }
+
+    // Neither pane is loading or busy and no translation runs.
+    bool CanStartPageWork() const;
+    void SetMessageText(const QString& text);
+    QString MessageText() const;
+    // The status-bar prompt for a command, dynamic ids included.
+    QString GetMessageString(unsigned id) const;
+
+    // Loads an address into the source pane, as Enter in the address box does.
+    void NavigateSource(const QString& address);
+    // Both panes open the start address, or "about:blank".
+    void OpenStartAddress(const QString& address);
+
+    // Fills the dynamic part of a menu when it opens; the hook gives the items.
+    void SetPopupHook(unsigned placeholderId, std::function<std::vector<CDynamicItem>()> hook);
+
+    // The status-bar prompt for a range of dynamic ids.
+    void SetPromptHook(unsigned first, unsigned last, std::function<QString(unsigned)> prompt);
+
+    // A translation run ended: a close refused meanwhile happens now.
+    void EndRun();
+
+    QToolBar* MainToolBar() const { return m_wndToolBar; }
+    QToolBar* AddressBar() const { return m_wndAddressBar; }
+    QComboBox* AddressBox() const { return m_wndAddressBox; }
+    QList<QToolBar*> ToolBars() const;
+    QAction* Action(unsigned id) const;
+
+    bool m_bAutoTranslate = true;
+
+Q_SIGNALS:
+    // "VELTA_NAVIGATE_SRC": a document of the source pane completed.
+    void NavigateSrc();
+    void SourceDocumentCompleted(const QString& url);
+    void TranslationPaneCompleted(const QString& url);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateBars();
+    void CreatePanes();
+    void RegisterCommands();
+    QMenu* BuildMenu(const QString& title, const std::vector<struct CMenuItemDef>& items, QWidget* parent);
+    QAction* EnsureAction(unsigned id, const QString& text);
+    void UpdateCommandUI();
+    void FillDynamic(QMenu* menu);
+    CBrowserPage* NewWindowPage();
+    void OnSourceComplete(const QString& url);
+    void OnNavigateSrc();
+
+    // Command handlers that need a pane.
+    CBrowserView* FocusedPane() const;
+    void EditCommand(unsigned id);
+    CCmdState EditState(unsigned id) const;
+    void SavePage(int pane);
+    void PrintPage(int pane);
+    void FindInPage(int pane);
+    void ShowPageProperties();
+
+    CFrameContext m_ctx;
+    CFrameFlags m_flags;
+    CCommandTable m_commands;
+    std::map<unsigned, QAction*> m_actions;
+    std::map<unsigned, std::function<std::vector<CDynamicItem>()>> m_popupHooks;
+    std::map<unsigned, std::pair<unsigned, std::function<QString(unsigned)>>> m_promptHooks; // by first id
+
+    QSplitter* m_wndSplitter = nullptr;
+    CBrowserView* m_pViews[2] = {nullptr, nullptr};
+    QPointer<CBrowserPage> m_dummyPage;
+    QToolBar* m_wndToolBar = nullptr;
+    QToolBar* m_wndAddressBar = nullptr;
+    QComboBox* m_wndAddressBox = nullptr;
+    QLabel* m_wndMessage = nullptr;
+    QMenu* m_contextMenu = nullptr;
+    int m_nTextSize = 2;
+};
+
+} // namespace lingwin

@@ -1,0 +1,58 @@
+#include "ui/LingwinApp.h"
+
+#include <lingwin/StringTable.h>
+#include <lingwin/Version.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+using namespace lingwin;
+
+namespace {
+
+const char* kHelp =
+    "Usage: lingwin [address] [--screenshot FILE.png]\n"
+    "A web browser that shows every page twice: as delivered, and translated.\n\n"
+    "  address               a web address or a file to open in both panes\n"
+    "  --screenshot FILE     save a picture of the window once the start page is shown, then quit\n"
+    "  -VeltaInternet        take the direction and template from the VELTAIE4 key\n"
+    "  -nosplash             start without the splash picture\n"
+    "  -h, --help            show this help\n"
+    "  -v, --version         show the program's name and version\n\n"
+    "Settings: $LINGWIN_USER_HIVE (default $XDG_CONFIG_HOME/lingwin/user.reg),\n"
+    "          $LINGWIN_SYSTEM_HIVE (default /etc/lingwin/system.reg).\n";
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Answered before any window system is touched.
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-v")) {
+            std::printf("%s %s\n", LINGWIN_PRODUCT_NAME, LINGWIN_VERSION);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
+    // The browser engine refuses to run its sandbox as root.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(LoadString(IDR_APP_TITLE));
+    QApplication::setApplicationVersion(QStringLiteral(LINGWIN_VERSION));
+
+    int code = 1;
+    {
+        CLingwinApp lingwin(CPaths::FromEnvironment(), CCommandLine::Parse(app.arguments()));
+        if (!lingwin.InitInstance())
+            return 1;
+        code = app.exec();
+    }
+    return code;
+}
