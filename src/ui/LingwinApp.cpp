@@ -90,27 +90,6 @@ QString StartUrl(const QString& argument) {
 
 } // namespace
 
-CCommandLine CCommandLine::Parse(const QStringList& args) {
-    CCommandLine cmd;
-    cmd.arguments = args;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--screenshot") && i + 1 < args.size()) {
-            cmd.screenshotFile = args[++i];
-            cmd.showSplash = false;
-        } else if (a.contains(QLatin1String("-VeltaInternet"))) {
-            cmd.veltaInternet = true;
-        } else if (a == QLatin1String("-nosplash") || a == QLatin1String("/nosplash")) {
-            cmd.showSplash = false;
-        } else if (a.startsWith(QLatin1Char('-')) || (a.startsWith(QLatin1Char('/')) && !QFileInfo::exists(a))) {
-            continue; // a switch of the toolkit's own, or an unknown one
-        } else if (cmd.startAddress.isEmpty()) {
-            cmd.startAddress = a;
-        }
-    }
-    return cmd;
-}
-
 CLingwinApp::CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptService* prompts,
                          IProcessLauncher* launcher)
     : m_paths(paths), m_cmd(std::move(commandLine)), m_registry(paths.userHive, paths.machineHive),

@@ -3,6 +3,7 @@
 #include "ui/FrameDialogs.h"
 #include "ui/MainFrame.h"
 
+#include <app/CommandLine.h>
 #include <app/ComponentProbe.h>
 #include <app/LingwinDoc.h>
 #include <app/OfflineState.h>
@@ -14,17 +15,6 @@
 #include <memory>
 
 namespace lingwin {
-
-// Parsed command line: one address or file, the switches the program knows.
-struct CCommandLine {
-    QString startAddress;
-    QString screenshotFile; // --screenshot FILE: save the window once the start page is shown, then quit
-    bool veltaInternet = false;
-    bool showSplash = true;
-    QStringList arguments; // as given, for the engine's own switch test
-
-    static CCommandLine Parse(const QStringList& args);
-};
 
 // The application object: start-up in order, shutdown, and the commands
 // that belong to the program rather than the window (About, Work offline).

@@ -1,0 +1,26 @@
+#include "app/CommandLine.h"
+
+namespace lingwin {
+
+CCommandLine CCommandLine::Parse(const QStringList& args) {
+    CCommandLine cmd;
+    cmd.arguments = args;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--screenshot") && i + 1 < args.size()) {
+            cmd.screenshotFile = args[++i];
+            cmd.showSplash = false;
+        } else if (a.contains(QLatin1String("-VeltaInternet"))) {
+            cmd.veltaInternet = true;
+        } else if (a == QLatin1String("-nosplash")) {
+            cmd.showSplash = false;
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            continue; // the toolkit's own switches, or unknown ones
+        } else if (cmd.startAddress.isEmpty()) {
+            cmd.startAddress = a;
+        }
+    }
+    return cmd;
+}
+
+} // namespace lingwin

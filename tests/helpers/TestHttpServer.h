@@ -1,0 +1,103 @@
+#pragma once
+
+// A small HTTP server on the loopback address for tests: pages are set per
+// path, every request is recorded, and a path can be made slow.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+struct CTestRequest {
+    QByteArray method;
+    QByteArray path; // with the query
+    QByteArray body;
+};
+
+class CTestHttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit CTestHttpServer(QObject* parent = nullptr) : QObject(parent) {
+        connect(&m_server, &QTcpServer::newConnection, this, &CTestHttpServer::OnConnection);
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString Url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+    void SetPage(const QByteArray& path, const QByteArray& body, const QByteArray& type = "text/html; charset=utf-8",
+                 int delayMs = 0) {
+        m_pages[path] = {type, body, delayMs};
+    }
+
+    const QList<CTestRequest>& Requests() const { return m_requests; }
+    int CountRequests(const QByteArray& method, const QByteArray& pathPrefix) const {
+        int n = 0;
+        for (const CTestRequest& r : m_requests)
+            n += r.method == method && r.path.startsWith(pathPrefix);
+        return n;
+    }
+
+Q_SIGNALS:
+    void Requested(const CTestRequest& request);
+
+private:
+    struct Page {
+        QByteArray type;
+        QByteArray body;
+        int delayMs = 0;
+    };
+
+    void OnConnection() {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            auto buffer = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+                if (headerEnd < 0)
+                    return;
+                const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+                qsizetype length = 0;
+                for (const QByteArray& line : lines)
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                if (buffer->size() < headerEnd + 4 + length)
+                    return;
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                CTestRequest request{first.value(0), first.value(1), buffer->mid(headerEnd + 4, length)};
+                buffer->clear();
+                m_requests.append(request);
+                Q_EMIT Requested(request);
+                Respond(socket, request);
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void Respond(QTcpSocket* socket, const CTestRequest& request) {
+        const QByteArray path = request.path.split('?').value(0);
+        auto it = m_pages.constFind(path);
+        QByteArray response;
+        int delay = 0;
+        if (it == m_pages.constEnd()) {
+            response = "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 9\r\n"
+                       "Connection: close\r\n\r\nnot found";
+        } else {
+            delay = it->delayMs;
+            response = "HTTP/1.1 200 OK\r\nContent-Type: " + it->type +
+                       "\r\nCache-Control: no-store\r\nContent-Length: " + QByteArray::number(it->body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + it->body;
+        }
+        QTimer::singleShot(delay, socket, [socket, response] {
+            socket->write(response);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    QHash<QByteArray, Page> m_pages;
+    QList<CTestRequest> m_requests;
+};

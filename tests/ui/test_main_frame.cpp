@@ -1,0 +1,266 @@
+#include "helpers/TestHttpServer.h"
+
+#include <app/OfflineState.h>
+#include <app/Options.h>
+#include <app/PromptService.h>
+#include <lingwin/Commands.h>
+#include <lingwin/Menus.h>
+#include <platform/Registry.h>
+#include <ui/MainFrame.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QWebEngineProfile>
+
+using namespace lingwin;
+
+namespace {
+
+class CRecordingLauncher : public IProcessLauncher {
+public:
+    bool StartDetached(const QString& program, const QStringList& arguments) override {
+        calls.append({program, arguments});
+        return true;
+    }
+    QList<QPair<QString, QStringList>> calls;
+};
+
+QVariant Eval(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer: %s", qPrintable(script));
+    return result;
+}
+
+bool WaitLoaded(QWebEnginePage* page, const QString& url) {
+    return QTest::qWaitFor([&] { return page->url().toString() == url && !page->isLoading(); }, 15000) &&
+           QTest::qWaitFor([&] { return Eval(page, "document.readyState").toString() == "complete"; }, 15000);
+}
+
+} // namespace
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CRegistry> m_registry;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<COfflineState> m_offline;
+    CScriptedPrompts m_prompts;
+    CRecordingLauncher m_launcher;
+    std::unique_ptr<CLingwinDoc> m_doc;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<CMainFrame> m_frame;
+    CTestHttpServer m_server;
+    CTestHttpServer m_other; // a second origin
+
+    QWebEnginePage* Source() { return m_frame->GetPane(0)->Page(); }
+    QWebEnginePage* Translation() { return m_frame->GetPane(1)->Page(); }
+
+    void OpenBoth(const QString& url) {
+        m_frame->OpenStartAddress(url);
+        QVERIFY(WaitLoaded(Source(), url));
+        QVERIFY(WaitLoaded(Translation(), url));
+        QTRY_VERIFY(!m_frame->Flags().m_bLoading);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_server.SetPage("/a.html", "<html><head><title>Page A</title></head><body>"
+                                    "<a id='next' href='/b.html'>next</a>"
+                                    "<form id='f' method='post' action='/post'><input name='q' value='слово'>"
+                                    "<input name='n' value='2'></form>"
+                                    "<a id='nw' href='/b.html' target='_blank'>new</a></body></html>");
+        m_server.SetPage("/b.html", "<html><head><title>Page B</title></head><body>B</body></html>");
+        m_server.SetPage("/post", "<html><body>posted</body></html>");
+        m_server.SetPage("/frames.html",
+                         "<html><head><title>Frames</title></head><frameset rows='50%,50%'>"
+                         "<frame name='left' src='/left.html'><frame name='right' src='" +
+                             m_other.Url("/right.html").toUtf8() + "'></frameset></html>");
+        m_server.SetPage("/left.html", "<html><body><a id='in' href='/left2.html'>in frame</a></body></html>");
+        m_server.SetPage("/left2.html", "<html><body>left two</body></html>");
+        m_server.SetPage("/slow.html", "<html><body>slow</body></html>", "text/html", 1500);
+        m_other.SetPage("/right.html", "<html><body>other origin</body></html>");
+    }
+
+    void init() {
+        m_registry = std::make_unique<CRegistry>(m_dir.filePath("user.reg"), m_dir.filePath("system.reg"));
+        m_options = std::make_unique<COptions>();
+        m_offline = std::make_unique<COfflineState>(*m_registry);
+        m_doc = std::make_unique<CLingwinDoc>();
+        m_profile = std::make_unique<QWebEngineProfile>();
+        m_launcher.calls.clear();
+        m_frame = std::make_unique<CMainFrame>(
+            CFrameContext{*m_registry, *m_options, *m_offline, m_prompts, m_launcher, *m_doc, m_profile.get()});
+        m_frame->show();
+    }
+
+    void cleanup() {
+        m_frame.reset();
+        m_profile.reset();
+    }
+
+    void startsOnBlankPages() {
+        m_frame->OpenStartAddress(QString());
+        QTRY_COMPARE(Source()->url().toString(), QStringLiteral("about:blank"));
+        QTRY_COMPARE(Translation()->url().toString(), QStringLiteral("about:blank"));
+    }
+
+    void everyMenuCommandReachesAHandler() {
+        QStringList missing;
+        for (unsigned id : MenuCommandIds(IDR_MAINFRAME)) {
+            const bool placeholderItem = id == ID_VIEW_TOOLBARS_DUMMY || id == ID_DIRECTION_DUMMY ||
+                                         id == ID_TEMPLATE_DUMMY || id == ID_WEBLINKS_DUMMY || id == ID_FAVORITES_DUMMY;
+            if (!placeholderItem && !m_frame->Commands().HasHandler(id))
+                missing << QString::number(id);
+        }
+        for (const CAccelDef& a : Accelerators())
+            if (!m_frame->Commands().HasHandler(a.id))
+                missing << QString::number(a.id);
+        for (unsigned id : {50000u, 50150u, 50200u, 51300u, 51500u, 51700u})
+            if (!m_frame->Commands().HasHandler(id))
+                missing << QString::number(id);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        // The first favorites id is never enabled.
+        QVERIFY(!m_frame->Commands().State(ID_FAVORITES_FIRST).enabled);
+    }
+
+    void captionFollowsTheTitle() {
+        OpenBoth(m_server.Url("/a.html"));
+        QTRY_COMPARE(m_frame->windowTitle(), QStringLiteral("Page A - Lingwin"));
+    }
+
+    void linkInTranslationPaneLoadsInSource() {
+        const QString a = m_server.Url("/a.html");
+        OpenBoth(a);
+        Eval(Translation(), "document.getElementById('next').click()");
+        QVERIFY(WaitLoaded(Source(), m_server.Url("/b.html")));
+        QTest::qWait(300);
+        QCOMPARE(Translation()->url().toString(), a);
+    }
+
+    void formInTranslationPaneIsPostedBySource() {
+        OpenBoth(m_server.Url("/a.html"));
+        const int before = m_server.CountRequests("POST", "/post");
+        Eval(Translation(), "document.getElementById('f').submit ? document.getElementById('f').requestSubmit() : 0");
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.CountRequests("POST", "/post"), before + 1, 15000);
+        const CTestRequest& post = m_server.Requests().last();
+        QCOMPARE(post.body, QByteArray("q=%D1%81%D0%BB%D0%BE%D0%B2%D0%BE&n=2"));
+        QVERIFY(WaitLoaded(Source(), m_server.Url("/post")));
+        QCOMPARE(Translation()->url().toString(), m_server.Url("/a.html"));
+    }
+
+    void linkInTranslationFrameLoadsInSourceFrame() {
+        OpenBoth(m_server.Url("/frames.html"));
+        QTRY_COMPARE(Eval(Source(), "frames[0].document.readyState").toString(), QStringLiteral("complete"));
+        QTRY_COMPARE(Eval(Translation(), "frames[0].document.readyState").toString(), QStringLiteral("complete"));
+        Eval(Translation(), "frames[0].document.getElementById('in').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "frames[0].location.href").toString(), m_server.Url("/left2.html"),
+                                  15000);
+        // The source's top page stays; the translation pane stays where it was.
+        QCOMPARE(Source()->url().toString(), m_server.Url("/frames.html"));
+        QTest::qWait(300);
+        QCOMPARE(Eval(Translation(), "frames[0].location.href").toString(), m_server.Url("/left.html"));
+    }
+
+    void newWindowStartsAProcess() {
+        OpenBoth(m_server.Url("/a.html"));
+        Eval(Source(), "document.getElementById('nw').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(m_launcher.calls.size(), 1, 15000);
+        QCOMPARE(m_launcher.calls[0].first, QCoreApplication::applicationFilePath());
+        QCOMPARE(m_launcher.calls[0].second, QStringList{m_server.Url("/b.html")});
+        QCOMPARE(Source()->url().toString(), m_server.Url("/a.html"));
+        // The translation pane may not open windows at all.
+        Eval(Translation(), "document.getElementById('nw').click()");
+        QTest::qWait(500);
+        QCOMPARE(m_launcher.calls.size(), 1);
+    }
+
+    void closeWaitsForATranslationRun() {
+        OpenBoth(m_server.Url("/b.html"));
+        m_frame->Flags().m_bTranslating = true;
+        QVERIFY(!m_frame->close());
+        QVERIFY(m_frame->isVisible());
+        QVERIFY(m_frame->Flags().m_bClosePending);
+        m_frame->Flags().m_bTranslating = false;
+        m_frame->EndRun();
+        QTRY_VERIFY(!m_frame->isVisible());
+    }
+
+    void closeWhileLoadingHappensWhenTheLoadEnds() {
+        OpenBoth(m_server.Url("/b.html"));
+        m_frame->NavigateSource(m_server.Url("/slow.html"));
+        QTRY_VERIFY(m_frame->Flags().m_bLoading);
+        QVERIFY(!m_frame->CanStartPageWork());
+        QVERIFY(!m_frame->close());
+        QVERIFY(!m_frame->Flags().m_bLoading); // a refused close clears it
+        QVERIFY(m_frame->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), 15000);
+    }
+
+    void canStartPageWorkFollowsTheFlags() {
+        OpenBoth(m_server.Url("/b.html"));
+        QTRY_VERIFY(m_frame->CanStartPageWork());
+        m_frame->Flags().m_bTranslating = true;
+        QVERIFY(!m_frame->CanStartPageWork());
+        m_frame->Flags().m_bTranslating = false;
+        QVERIFY(m_frame->CanStartPageWork());
+    }
+
+    void escapeInTheAddressBoxNavigates() {
+        OpenBoth(m_server.Url("/a.html"));
+        QLineEdit* edit = m_frame->AddressBox()->lineEdit();
+        edit->setFocus();
+        edit->setText(m_server.Url("/b.html"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(WaitLoaded(Source(), m_server.Url("/b.html")));
+    }
+
+    void splitterKeepsItsRatio() {
+        auto* splitter = qobject_cast<QSplitter*>(m_frame->centralWidget());
+        QVERIFY(splitter);
+        m_frame->resize(800, 700);
+        QTRY_VERIFY(splitter->height() > 300);
+        splitter->setSizes({splitter->height() / 4, splitter->height() * 3 / 4});
+        const double ratio = double(splitter->sizes()[0]) / (splitter->sizes()[0] + splitter->sizes()[1]);
+        m_frame->resize(800, 1000);
+        QTRY_VERIFY(splitter->height() > 600);
+        const double after = double(splitter->sizes()[0]) / (splitter->sizes()[0] + splitter->sizes()[1]);
+        QVERIFY2(qAbs(after - ratio) < 0.02, qPrintable(QString("%1 vs %2").arg(after).arg(ratio)));
+        m_frame->resize(800, 200);
+        QTRY_VERIFY(splitter->sizes()[0] >= 10 && splitter->sizes()[1] >= 10);
+    }
+
+    void toolBarsShowAndHide() {
+        QVERIFY(m_frame->MainToolBar()->isVisible());
+        QVERIFY(m_frame->Commands().Execute(ID_VIEW_TOOLBAR));
+        QVERIFY(!m_frame->MainToolBar()->isVisible());
+        QVERIFY(!m_frame->Commands().State(ID_VIEW_TOOLBAR).checked);
+        QVERIFY(m_frame->Commands().Execute(ID_VIEW_TOOLBAR_FIRST + 1)); // the address bar
+        QVERIFY(!m_frame->AddressBar()->isVisible());
+        QVERIFY(!m_frame->Commands().State(ID_VIEW_TOOLBAR_FIRST + 5).enabled); // no such bar
+    }
+
+    void autoTranslationToggleIsSavedAtOnce() {
+        QVERIFY(m_frame->m_bAutoTranslate);
+        QVERIFY(m_frame->Commands().Execute(ID_AUTO_TRANSLATE));
+        QVERIFY(!m_frame->m_bAutoTranslate);
+        CRegistry fresh(m_dir.filePath("user.reg"), m_dir.filePath("system.reg"));
+        CMainFrame again(CFrameContext{fresh, *m_options, *m_offline, m_prompts, m_launcher, *m_doc, m_profile.get()});
+        QVERIFY(!again.m_bAutoTranslate);
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "test_main_frame.moc"
