@@ -110,7 +110,6 @@ bool CLingwinApp::InitInstance() {
     CFrameContext context{m_registry, m_options, m_offline, m_prompts, m_launcher, m_doc, m_profile.get()};
     m_pFrame = std::make_unique<CMainFrame>(context);
     m_widgetPrompts.SetParent(m_pFrame.get());
-    m_pFrame->Commands().Add(ID_APP_ABOUT, [this](unsigned) { ShowAboutDialog(m_pFrame.get()); });
     if (m_cmd.showSplash)
         ShowSplash();
     m_pFrame->show();

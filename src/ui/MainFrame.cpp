@@ -1,6 +1,7 @@
 #include "ui/MainFrame.h"
 
 #include "ui/FrameDialogs.h"
+#include "ui/HelpWindow.h"
 
 #include <app/OfflineState.h>
 #include <app/Options.h>
@@ -534,6 +535,8 @@ void CMainFrame::RegisterCommands() {
           },
           [this](unsigned) { return CCmdState{true, m_bAutoTranslate}; });
     t.Add(ID_INTERNET_OPTIONS, [this](unsigned) { ShowInternetOptionsDialog(this, m_ctx.offline, m_ctx.profile); });
+    t.Add(ID_HELP_INDEX, [this](unsigned) { ShowHelp(this, 0); });
+    t.Add(ID_APP_ABOUT, [this](unsigned) { ShowAboutDialog(this); });
     t.Add(ID_NEXT_PANE, [this](unsigned) {
         CBrowserView* f = FocusedPane();
         m_pViews[f == m_pViews[0] ? 1 : 0]->setFocus();
@@ -548,7 +551,7 @@ void CMainFrame::RegisterCommands() {
                         ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE, ID_TRANSLATE_PAGE, ID_DIRECTION_DIALOG,
                         ID_SELECT_TEMPLATE, ID_DICTIONARY_ENTRY, ID_RESERVE_WORD, ID_RESERVED_WORDS, ID_UNKNOWN_WORDS,
                         ID_DICTIONARIES, ID_ALL_DICTIONARIES, ID_FONT_SUBSTITUTION, ID_EDIT_TEMPLATES,
-                        ID_SAVE_AS_TEMPLATE, ID_OPTIONS, ID_HELP_INDEX, ID_APP_ABOUT})
+                        ID_SAVE_AS_TEMPLATE, ID_OPTIONS})
         t.AddPlaceholder(id);
     for (auto [first, last] : {std::pair{ID_HISTORY_BACK_FIRST, ID_HISTORY_FORWARD_LAST},
                                std::pair{ID_FAVORITES_FIRST, ID_FAVORITES_LAST},
