@@ -13,6 +13,7 @@ namespace lingwin::mt {
 inline constexpr const char* kDirectionsClass = "VeltaCtlDirections";
 inline constexpr const char* kFTManagerClass = "VeltaFTManager";
 inline constexpr const char* kSearchClass = "VeltaSearch";
+inline constexpr const char* kPageParamsClass = "VeltaPageParams";
 
 // The engine's components by class name. A class that is not registered, or
 // whose factory gives nothing, "cannot be created", as when a component of the

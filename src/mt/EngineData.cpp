@@ -1,0 +1,116 @@
+#include "mt/EngineData.h"
+
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace lingwin::mt {
+
+std::shared_ptr<ITemplate> CTemplateList::Item(short index) const {
+    return index >= 0 && size_t(index) < m_items.size() ? m_items[size_t(index)] : nullptr;
+}
+
+std::shared_ptr<CTemplateList> CEngineData::Templates(const QString& mode) const {
+    std::vector<std::shared_ptr<ITemplate>> items;
+    QSqlDatabase db = m_db.Connection();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
+    q.addBindValue(mode);
+    if (q.exec()) {
+        while (q.next()) {
+            const QString dicts = q.value(1).toString();
+            items.push_back(std::make_shared<CTemplate>(
+                q.value(0).toString(), dicts.isEmpty() ? QStringList() : dicts.split(QLatin1Char('\n'))));
+        }
+    }
+    return std::make_shared<CTemplateList>(std::move(items));
+}
+
+HRESULT CEngineData::SaveTemplate(const QString& mode, const QString& name, const QStringList& dictionaries) {
+    if (name.trimmed().isEmpty())
+        return E_INVALIDARG;
+    const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE templates SET dictionaries = ? WHERE mode = ? AND name = ?"));
+        q.addBindValue(dictionaries.join(QLatin1Char('\n')));
+        q.addBindValue(mode);
+        q.addBindValue(name);
+        if (!q.exec())
+            return false;
+        if (q.numRowsAffected() > 0)
+            return true;
+        q.prepare(QStringLiteral("INSERT INTO templates(mode, name, position, dictionaries)"
+                                 " SELECT ?, ?, COALESCE(MAX(position), -1) + 1, ? FROM templates WHERE mode = ?"));
+        q.addBindValue(mode);
+        q.addBindValue(name);
+        q.addBindValue(dictionaries.join(QLatin1Char('\n')));
+        q.addBindValue(mode);
+        return q.exec();
+    });
+    return ok ? S_OK : E_FAIL;
+}
+
+QStringList CEngineData::ReservedWords(const QString& mode) const {
+    QStringList words;
+    QSqlDatabase db = m_db.Connection();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT word FROM reserved_words WHERE mode = ? ORDER BY folded"));
+    q.addBindValue(mode);
+    if (q.exec()) {
+        while (q.next())
+            words << q.value(0).toString();
+    }
+    return words;
+}
+
+HRESULT CEngineData::AddReservedWord(const QString& mode, const QString& word) {
+    const QString w = word.trimmed();
+    if (w.isEmpty())
+        return E_INVALIDARG;
+    const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO reserved_words(mode, word, folded) VALUES(?, ?, ?)"));
+        q.addBindValue(mode);
+        q.addBindValue(w);
+        q.addBindValue(w.toCaseFolded());
+        return q.exec();
+    });
+    return ok ? S_OK : E_FAIL;
+}
+
+HRESULT CEngineData::RemoveReservedWord(const QString& mode, const QString& word) {
+    const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM reserved_words WHERE mode = ? AND folded = ?"));
+        q.addBindValue(mode);
+        q.addBindValue(word.trimmed().toCaseFolded());
+        return q.exec();
+    });
+    return ok ? S_OK : E_FAIL;
+}
+
+HRESULT CUnknownWords::SaveToFile(const QString& path, short format) const {
+    if (format != 0)
+        return E_INVALIDARG;
+    QSaveFile f(path);
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly))
+        return E_ACCESSDENIED;
+    QByteArray bytes;
+    for (const QString& w : m_words)
+        bytes += w.toUtf8() + '\n';
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        return E_FAIL;
+    return S_OK;
+}
+
+void CUnknownWords::Add(const QStringList& words) {
+    for (const QString& w : words) {
+        if (!w.isEmpty() && !m_seen.contains(w)) {
+            m_seen.insert(w);
+            m_words << w;
+        }
+    }
+}
+
+} // namespace lingwin::mt

@@ -1,0 +1,90 @@
+#include "mt/EngineDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+
+namespace lingwin::mt {
+
+namespace {
+
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)",
+    // Rows stay when a pair is uninstalled, so an id is never handed out twice.
+    "CREATE TABLE IF NOT EXISTS directions(mode TEXT PRIMARY KEY, id INTEGER NOT NULL UNIQUE)",
+    "CREATE TABLE IF NOT EXISTS templates(mode TEXT NOT NULL, name TEXT NOT NULL, position INTEGER NOT NULL,"
+    " dictionaries TEXT NOT NULL DEFAULT '', PRIMARY KEY(mode, name))",
+    "CREATE TABLE IF NOT EXISTS reserved_words(mode TEXT NOT NULL, word TEXT NOT NULL, folded TEXT NOT NULL,"
+    " PRIMARY KEY(mode, folded))",
+    "CREATE TABLE IF NOT EXISTS page_params(key TEXT PRIMARY KEY, url TEXT NOT NULL, direction INTEGER NOT NULL,"
+    " template TEXT NOT NULL, stored_at INTEGER NOT NULL)",
+};
+
+} // namespace
+
+CEngineDatabase::CEngineDatabase(QString filePath)
+    : m_strPath(std::move(filePath)),
+      m_strConnectionPrefix(QStringLiteral("lingwin-engine-") + QUuid::createUuid().toString(QUuid::Id128)) {}
+
+CEngineDatabase::~CEngineDatabase() {
+    // Only this thread's connection can be closed here; others close with the process.
+    const QString name = m_strConnectionPrefix + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()));
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+QSqlDatabase CEngineDatabase::Connection() {
+    const QString name = m_strConnectionPrefix + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()));
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(m_strPath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open() || !Prepare(db))
+        db.close();
+    return db;
+}
+
+bool CEngineDatabase::Prepare(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    for (const char* sql : kSchema) {
+        if (!q.exec(QLatin1String(sql)))
+            return false;
+    }
+    return true;
+}
+
+bool CEngineDatabase::WriteTransaction(const std::function<bool(QSqlDatabase&)>& work) {
+    QSqlDatabase db = Connection();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    if (!work(db)) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace lingwin::mt

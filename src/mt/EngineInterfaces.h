@@ -1,0 +1,163 @@
+#pragma once
+
+#include <platform/HResult.h>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What the program sees of the translation engine. Components are made by
+// the component registry (CComponentRegistry) by class name; every other
+// object comes from them. All calls are made on the UI thread.
+namespace lingwin::mt {
+
+class IKernel;
+class ITranslationSettings;
+
+// A list a menu is built from: item id and text, in order.
+struct CMenuItem {
+    int id = 0;
+    QString text;
+    bool operator==(const CMenuItem&) const = default;
+};
+using CMenuModel = std::vector<CMenuItem>;
+
+// A dictionary a dictionary dialog hands back.
+class IDictionary {
+public:
+    virtual ~IDictionary() = default;
+    virtual long GetNumber() const = 0;
+    virtual QString GetDescriptorText() const = 0;
+};
+
+class ITemplate {
+public:
+    virtual ~ITemplate() = default;
+    virtual QString Name() const = 0;
+    virtual QStringList Dictionaries() const = 0; // the user dictionaries it connects
+};
+
+class ITemplateList {
+public:
+    virtual ~ITemplateList() = default;
+    virtual short Count() const = 0;
+    virtual std::shared_ptr<ITemplate> Item(short index) const = 0; // null when out of range
+};
+
+class IUnknownWords {
+public:
+    virtual ~IUnknownWords() = default;
+    virtual void Clear() = 0;
+    virtual QStringList Words() const = 0;
+    // One word per line, UTF-8. `format` must be 0.
+    virtual HRESULT SaveToFile(const QString& path, short format) const = 0;
+};
+
+class IDirections {
+public:
+    virtual ~IDirections() = default;
+    virtual HRESULT Initialize(const QString& clientName) = 0;
+    virtual short GetDirectionCount() const = 0;
+    virtual QString GetDirectionName(short index) const = 0; // empty when out of range
+    virtual HRESULT OpenKernelById(std::int32_t directionId, std::shared_ptr<IKernel>* kernel) = 0;
+    virtual HRESULT OpenKernelByIndex(short index, std::shared_ptr<IKernel>* kernel) = 0;
+    virtual HRESULT ShowDirectionDictionaries(long flags, std::int32_t directionId,
+                                              std::shared_ptr<IDictionary>* dictionary) = 0;
+    // Item id = firstId + index.
+    virtual HRESULT FillDirectionMenu(CMenuModel* menu, int firstId) const = 0;
+    virtual HRESULT FillTemplateMenu(CMenuModel* menu, int firstId, short directionIndex) const = 0;
+};
+
+class IKernel {
+public:
+    virtual ~IKernel() = default;
+    virtual IDirections* GetDirections() = 0;
+    virtual std::shared_ptr<ITranslationSettings> GetSettings() = 0;
+    virtual std::int32_t GetDirectionID() const = 0;
+    virtual HRESULT SetDirectionID(std::int32_t id) = 0;
+    virtual short GetDirectionIndex() const = 0;
+    virtual HRESULT SetDirectionIndex(short index) = 0;
+    virtual HRESULT ShowDirectionDialog(bool* confirmed) = 0;
+};
+
+class ITranslationSettings {
+public:
+    virtual ~ITranslationSettings() = default;
+    virtual QString GetDirectionName() const = 0;
+    virtual QString GetTemplate() const = 0;
+    virtual HRESULT SetTemplate(const QString& name) = 0; // E_INVALIDARG for a name the direction lacks
+    virtual HRESULT SetAccessLevel(long level) = 0;
+    virtual long GetAccessLevel() const = 0;
+    virtual std::shared_ptr<ITemplateList> GetTemplates() const = 0;
+    virtual std::shared_ptr<IUnknownWords> GetUnknownWords() const = 0;
+    virtual short GetUserDictionaryCount() const = 0;
+
+    // Reserved words of the current direction: whole words, any letter case.
+    virtual QStringList GetReservedWords() const = 0;
+    virtual HRESULT AddReservedWord(const QString& word) = 0;
+    virtual HRESULT RemoveReservedWord(const QString& word) = 0;
+
+    // The engine's dialogs (E_NOTIMPL while none are installed).
+    virtual HRESULT ShowReservedWords() = 0;
+    virtual HRESULT ShowUnknownWords() = 0;
+    virtual HRESULT EditTemplates() = 0;
+    virtual HRESULT ShowDictionaries(long flags, std::shared_ptr<IDictionary>* dictionary) = 0;
+    virtual HRESULT ShowEntry(const QString& word) = 0;
+    virtual HRESULT ReserveWord(const QString& word) = 0;
+    virtual HRESULT SelectTemplate(bool* confirmed) = 0;
+};
+
+// States a translator ends in.
+enum : long { kStateDone = 4, kStateStopped = 5, kStateFailed = 6 };
+// Translator kinds.
+enum : short { kHtmlTranslator = 130, kTextTranslator = 240 };
+
+class ITranslator : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual HRESULT SetProperty(const QString& name, const QVariant& value) = 0;
+    // Returns at once; the end is reported by StateChange. `charsetHint` is
+    // the charset the server named, if any.
+    virtual HRESULT Translate(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
+                              const QString& targetFile, const QString& charsetHint = {}) = 0;
+    virtual HRESULT Stop() = 0;
+    // Why the last translation failed, for messages and logs.
+    virtual QString LastError() const = 0;
+
+Q_SIGNALS:
+    void PropertyChange(const QVariant& name, const QVariant& value);
+    void StateChange(long state);
+    void ProgressChange(long done, long total);
+};
+
+class IFTManager {
+public:
+    virtual ~IFTManager() = default;
+    virtual HRESULT CreateTranslator(short kind, short kind2, std::shared_ptr<ITranslator>* translator) = 0;
+};
+
+struct CPageParams {
+    std::int32_t direction = 0;
+    QString templateName;
+    std::int32_t Direction() const { return direction; }
+    const QString& Template() const { return templateName; }
+};
+
+class IPageParamStore {
+public:
+    virtual ~IPageParamStore() = default;
+    virtual HRESULT Store(const QString& pageAddress, std::int32_t direction, const QString& templateName) = 0;
+    virtual std::optional<CPageParams> Lookup(const QString& pageAddress) = 0;
+    virtual HRESULT ClearAll() = 0;
+    virtual int GetKeepDays() const = 0;
+    virtual HRESULT SetKeepDays(int days) = 0; // E_INVALIDARG outside 1..999
+};
+
+} // namespace lingwin::mt

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace lingwin::mt {
+
+// The programs of one pipeline, each as its argument list, read from a mode
+// file ("prog args | prog args | ..."). Marks are switched on ($1 becomes -g),
+// the tagger's option placeholder ($2) is dropped and every program gets -z,
+// so each flushes its output at a NUL and the pipeline can stay running.
+struct CModePipeline {
+    QList<QStringList> stages;
+    bool IsValid() const { return !stages.isEmpty(); }
+};
+
+CModePipeline ParseModeLine(const QString& line);
+CModePipeline ReadModeFile(const QString& path);
+
+} // namespace lingwin::mt

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "mt/ModeFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lingwin::mt {
+
+struct CPipelineReply {
+    enum Status {
+        Ok,       // text is the pipeline's answer to this request and nothing else
+        Lost,     // the pipeline flushed without our end marker: it dropped the text
+        TimedOut, // no progress for the time-out; the pipeline was killed
+        Failed,   // it could not start or a stage exited
+        Stopped,  // the caller asked to stop; the pipeline was killed
+    };
+    Status status = Failed;
+    QByteArray text;
+    QString reason;
+};
+
+struct CPipelineTimings {
+    int requestTimeoutMs = 30000;
+    int lostReplyGraceMs = 1500;
+};
+
+// One direction's running programs, started on first use and kept warm.
+// Each request is framed by a unique begin and end marker (superblanks every
+// stage passes through) and answered with exactly what lies between them, so
+// answers can never be mixed up. A broken pipeline is killed as a whole
+// process group and started again for the next request.
+// The processes are started and served by a thread of the pipeline's own:
+// they are bound to die with it (parent-death signal), so no stage outlives
+// the program even when it crashes.
+class CPipeline {
+public:
+    CPipeline(CModePipeline mode, CPipelineTimings timings);
+    ~CPipeline();
+    CPipeline(const CPipeline&) = delete;
+    CPipeline& operator=(const CPipeline&) = delete;
+
+    // Blocks until the answer; `stop` (may be null) is watched throughout.
+    CPipelineReply Request(const QByteArray& body, const std::atomic_bool* stop);
+
+    int StartCount() const { return m_nStarts.load(); }
+    bool IsRunning() const { return m_bRunning.load(); }
+    std::vector<int> ProcessIds() const; // of the running stages
+
+private:
+    struct Job {
+        QByteArray body;
+        const std::atomic_bool* stop = nullptr;
+        CPipelineReply reply;
+        bool done = false;
+    };
+
+    void ThreadMain();
+    CPipelineReply Serve(const Job& job);
+    bool Start(QString* reason);
+    void Kill();
+
+    const CModePipeline m_mode;
+    const CPipelineTimings m_timings;
+
+    std::mutex m_mutex; // guards the queue and the job states
+    std::condition_variable m_cv;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    bool m_bQuit = false;
+
+    // Owned by the pipeline's thread.
+    int m_inFd = -1;  // the first stage's stdin
+    int m_outFd = -1; // the last stage's stdout
+    std::vector<int> m_pids;
+    int m_pgid = 0;
+    quint64 m_nSerial = 0;
+    QByteArray m_strSession;
+
+    mutable std::mutex m_pidMutex;
+    std::atomic_int m_nStarts{0};
+    std::atomic_bool m_bRunning{false};
+    std::thread m_thread;
+};
+
+} // namespace lingwin::mt

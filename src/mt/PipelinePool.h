@@ -1,0 +1,28 @@
+#pragma once
+
+#include "mt/Pipeline.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace lingwin::mt {
+
+// The warm pipelines of one engine, one per mode file, shared by every
+// translator; each pipeline serves its requests one at a time.
+class CPipelinePool {
+public:
+    explicit CPipelinePool(CPipelineTimings timings) : m_timings(timings) {}
+
+    std::shared_ptr<CPipeline> ForMode(const QString& modePath);
+    void Clear(); // ends every pipeline no translation holds any more
+
+private:
+    const CPipelineTimings m_timings;
+    std::mutex m_mutex;
+    std::map<QString, std::shared_ptr<CPipeline>> m_pipelines;
+};
+
+} // namespace lingwin::mt

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QSet>
+
+#include <cstdint>
+
+namespace lingwin::mt {
+
+// The pipeline's stream format: text with the special characters escaped by
+// a backslash, and superblanks "[...]" that every stage passes through
+// untouched (markup, line breaks, our markers). A "." right before an empty
+// superblank "[]" is a sentence end the deformatter added, not the text's.
+// Words in order of first appearance, each once.
+struct CWordList {
+    QStringList words;
+    QSet<QString> seen;
+    void Add(const QString& word);
+};
+
+struct CStreamToken {
+    bool blank = false; // a superblank; its raw bytes include the brackets
+    QByteArray raw;
+};
+
+QList<CStreamToken> TokenizeStream(const QByteArray& stream);
+QByteArray EscapeStreamText(const QString& text);
+QString UnescapeStream(const QByteArray& raw); // text, or a superblank's inside
+QByteArray MakeSuperblank(const QString& content);
+
+// "#RRGGBB" of a COLORREF (0x00BBGGRR).
+QString ColorRefToCss(std::uint32_t colorRef);
+
+struct CMarkupStyle {
+    bool html = true;
+    bool useColors = false;
+    std::uint32_t colorUnknown = 0x0000FF;
+    std::uint32_t colorPreserved = 0x008000;
+};
+
+// Before translation: takes the characters that the engine uses as marks
+// ("*", "#", "@") and the reserved words out of the text into superblanks,
+// so the engine never sees them and they come back exactly as written
+// (reserved words coloured when asked).
+QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords, const CMarkupStyle& style);
+
+// Cuts a stream into requests at sentence ends the deformatter marked, never
+// inside a superblank; a block grows past `blockBytes` only until the next
+// such point, or four times that in one long run of text.
+QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
+
+// After translation: the document text of one block. Marked words ("*word"
+// unknown, "@word" not in the bilingual dictionary, "#word" not generated)
+// lose their marks, are added to `unknown` in order of first appearance (the
+// "#" ones are known words and are not) and, with colours on, are wrapped in
+// the unknown-word colour.
+QByteArray ReformatStream(const QByteArray& stream, const CMarkupStyle& style, CWordList* unknown);
+
+// The words of a stream's text, for a block the engine gave nothing back for.
+void StreamWords(const QByteArray& stream, CWordList* words);
+
+} // namespace lingwin::mt

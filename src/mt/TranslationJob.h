@@ -1,0 +1,46 @@
+#pragma once
+
+#include "mt/Deformatter.h"
+#include "mt/Pipeline.h"
+#include "mt/StreamText.h"
+
+#include <platform/HResult.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace lingwin::mt {
+
+struct CJobRequest {
+    QString sourcePath;
+    QString targetPath;
+    QString charsetHint;
+    CMarkupStyle style;
+    QStringList reservedWords;
+    int blockBytes = 8192;
+    std::shared_ptr<CPipeline> pipeline;
+    QString deformatterProgram;
+};
+
+struct CJobResult {
+    HRESULT hr = E_FAIL; // S_OK, E_ABORT when stopped, else the failure
+    QString reason;
+    QStringList unknownWords;
+};
+
+// One file translation, run off the UI thread: read and decode the source,
+// turn it into the stream format, send it through the pipeline in blocks,
+// put the document back together and write the target (only when all went
+// well; a failed or stopped translation leaves the target as it was).
+class CTranslationJob {
+public:
+    using Progress = std::function<void(long done, long total)>;
+
+    static CJobResult Run(const CJobRequest& request, const std::atomic_bool& stop, const Progress& progress);
+};
+
+} // namespace lingwin::mt

@@ -1,0 +1,103 @@
+#include "mt/TranslationSettings.h"
+
+#include "mt/CtlDirections.h"
+#include "mt/EngineContext.h"
+#include "mt/Kernel.h"
+
+namespace lingwin::mt {
+
+CTranslationSettings::CTranslationSettings(CKernel& kernel, CEngineContext& context)
+    : m_kernel(kernel), m_context(context), m_data(context.Database()), m_unknown(std::make_shared<CUnknownWords>()) {
+    DirectionChanged();
+}
+
+void CTranslationSettings::DirectionChanged() {
+    const auto list = m_data.Templates(m_kernel.ModeName());
+    m_strTemplate = list->Count() > 0 ? list->Item(0)->Name() : QString();
+}
+
+QString CTranslationSettings::GetDirectionName() const {
+    return m_kernel.Directions().GetDirectionName(m_kernel.GetDirectionIndex());
+}
+
+HRESULT CTranslationSettings::SetTemplate(const QString& name) {
+    const auto list = m_data.Templates(m_kernel.ModeName());
+    for (short i = 0; i < list->Count(); ++i) {
+        if (list->Item(i)->Name() == name) {
+            m_strTemplate = name;
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT CTranslationSettings::SetAccessLevel(long level) {
+    if (level < 0)
+        return E_INVALIDARG;
+    m_nAccessLevel = level;
+    return S_OK;
+}
+
+std::shared_ptr<ITemplateList> CTranslationSettings::GetTemplates() const { return m_data.Templates(m_kernel.ModeName()); }
+
+short CTranslationSettings::GetUserDictionaryCount() const {
+    const auto list = m_data.Templates(m_kernel.ModeName());
+    for (short i = 0; i < list->Count(); ++i) {
+        if (list->Item(i)->Name() == m_strTemplate)
+            return short(list->Item(i)->Dictionaries().size());
+    }
+    return 0;
+}
+
+QStringList CTranslationSettings::GetReservedWords() const { return m_data.ReservedWords(m_kernel.ModeName()); }
+
+HRESULT CTranslationSettings::AddReservedWord(const QString& word) {
+    return m_data.AddReservedWord(m_kernel.ModeName(), word);
+}
+
+HRESULT CTranslationSettings::RemoveReservedWord(const QString& word) {
+    return m_data.RemoveReservedWord(m_kernel.ModeName(), word);
+}
+
+QString CTranslationSettings::ModePath() const { return m_kernel.ModePath(); }
+
+HRESULT CTranslationSettings::ShowReservedWords() {
+    IEngineDialogs* d = m_context.Dialogs();
+    return d ? d->ShowReservedWords(*this) : E_NOTIMPL;
+}
+
+HRESULT CTranslationSettings::ShowUnknownWords() {
+    IEngineDialogs* d = m_context.Dialogs();
+    return d ? d->ShowUnknownWords(*this) : E_NOTIMPL;
+}
+
+HRESULT CTranslationSettings::EditTemplates() {
+    IEngineDialogs* d = m_context.Dialogs();
+    return d ? d->EditTemplates(*this) : E_NOTIMPL;
+}
+
+HRESULT CTranslationSettings::ShowDictionaries(long flags, std::shared_ptr<IDictionary>* dictionary) {
+    if (dictionary)
+        dictionary->reset();
+    IEngineDialogs* d = m_context.Dialogs();
+    return d ? d->ShowDictionaries(*this, flags, dictionary) : E_NOTIMPL;
+}
+
+HRESULT CTranslationSettings::ShowEntry(const QString& word) {
+    IEngineDialogs* d = m_context.Dialogs();
+    return d ? d->ShowEntry(*this, word) : E_NOTIMPL;
+}
+
+HRESULT CTranslationSettings::ReserveWord(const QString& word) {
+    IEngineDialogs* d = m_context.Dialogs();
+    return d ? d->ReserveWord(*this, word) : E_NOTIMPL;
+}
+
+HRESULT CTranslationSettings::SelectTemplate(bool* confirmed) {
+    if (confirmed)
+        *confirmed = false;
+    IEngineDialogs* d = m_context.Dialogs();
+    return d ? d->SelectTemplate(*this, confirmed) : E_NOTIMPL;
+}
+
+} // namespace lingwin::mt

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "mt/EngineData.h"
+#include "mt/EngineInterfaces.h"
+
+namespace lingwin::mt {
+
+class CKernel;
+class CEngineContext;
+
+// The kernel's translation settings: template, access level, reserved and
+// unknown words of the current direction.
+class CTranslationSettings : public ITranslationSettings {
+public:
+    CTranslationSettings(CKernel& kernel, CEngineContext& context);
+
+    QString GetDirectionName() const override;
+    QString GetTemplate() const override { return m_strTemplate; }
+    HRESULT SetTemplate(const QString& name) override;
+    HRESULT SetAccessLevel(long level) override;
+    long GetAccessLevel() const override { return m_nAccessLevel; }
+    std::shared_ptr<ITemplateList> GetTemplates() const override;
+    std::shared_ptr<IUnknownWords> GetUnknownWords() const override { return m_unknown; }
+    short GetUserDictionaryCount() const override;
+
+    QStringList GetReservedWords() const override;
+    HRESULT AddReservedWord(const QString& word) override;
+    HRESULT RemoveReservedWord(const QString& word) override;
+
+    HRESULT ShowReservedWords() override;
+    HRESULT ShowUnknownWords() override;
+    HRESULT EditTemplates() override;
+    HRESULT ShowDictionaries(long flags, std::shared_ptr<IDictionary>* dictionary) override;
+    HRESULT ShowEntry(const QString& word) override;
+    HRESULT ReserveWord(const QString& word) override;
+    HRESULT SelectTemplate(bool* confirmed) override;
+
+    // For the translators.
+    QString ModePath() const;
+    std::shared_ptr<CUnknownWords> UnknownWords() const { return m_unknown; }
+    CEngineContext& Context() { return m_context; }
+    // The kernel changed direction: its first template applies.
+    void DirectionChanged();
+
+private:
+    CKernel& m_kernel;
+    CEngineContext& m_context;
+    CEngineData m_data;
+    QString m_strTemplate;
+    long m_nAccessLevel = 0;
+    std::shared_ptr<CUnknownWords> m_unknown;
+};
+
+} // namespace lingwin::mt

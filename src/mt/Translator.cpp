@@ -1,0 +1,115 @@
+#include "mt/Translator.h"
+
+#include "mt/TranslationJob.h"
+#include "mt/TranslationSettings.h"
+
+#include <QFileInfo>
+
+namespace lingwin::mt {
+
+CTranslator::CTranslator(short kind, std::shared_ptr<CEngineContext> context, QObject* parent)
+    : ITranslator(parent), m_nKind(kind), m_context(std::move(context)) {
+    m_style.html = kind == kHtmlTranslator;
+}
+
+CTranslator::~CTranslator() {
+    if (m_stop)
+        m_stop->store(true);
+    Join();
+}
+
+void CTranslator::Join() {
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+HRESULT CTranslator::SetProperty(const QString& name, const QVariant& value) {
+    bool ok = false;
+    if (name == QLatin1String("ExFlags")) {
+        m_nExFlags = long(value.toLongLong(&ok));
+    } else if (name == QLatin1String("UseColors")) {
+        // VARIANT_TRUE arrives as -1, any non-zero is true.
+        ok = value.canConvert<bool>();
+        m_style.useColors = value.toBool();
+    } else if (name == QLatin1String("ColorUnknown")) {
+        m_style.colorUnknown = std::uint32_t(value.toLongLong(&ok)) & 0xFFFFFF;
+    } else if (name == QLatin1String("ColorPreserved")) {
+        m_style.colorPreserved = std::uint32_t(value.toLongLong(&ok)) & 0xFFFFFF;
+    } else {
+        return E_INVALIDARG;
+    }
+    return ok ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
+                               const QString& targetFile, const QString& charsetHint) {
+    if (m_bRunning)
+        return E_UNEXPECTED;
+    auto* own = dynamic_cast<CTranslationSettings*>(settings.get());
+    if (!own || sourceFile.isEmpty() || targetFile.isEmpty())
+        return E_INVALIDARG;
+    const QString modePath = own->ModePath();
+    if (modePath.isEmpty())
+        return E_FAIL;
+    Join();
+
+    CJobRequest req;
+    req.sourcePath = sourceFile;
+    req.targetPath = targetFile;
+    req.charsetHint = charsetHint;
+    req.style = m_style;
+    req.style.html = m_nKind == kHtmlTranslator;
+    if (!req.style.html)
+        req.style.useColors = false;
+    req.reservedWords = own->GetReservedWords();
+    req.blockBytes = m_context->Config().blockBytes;
+    req.pipeline = m_context->Pipelines().ForMode(modePath);
+    req.deformatterProgram = m_context->Config().deformatterProgram;
+
+    m_stop = std::make_shared<std::atomic_bool>(false);
+    m_bRunning = true;
+    m_strError.clear();
+    std::shared_ptr<CUnknownWords> unknown = own->UnknownWords();
+    auto stop = m_stop;
+    m_worker = std::thread([this, req, stop, unknown] {
+        const CJobResult result = CTranslationJob::Run(req, *stop, [this](long done, long total) {
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { emit ProgressChange(done, total); }, Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            this,
+            [this, result, unknown] {
+                m_bRunning = false;
+                long state = kStateDone;
+                if (result.hr == E_ABORT)
+                    state = kStateStopped;
+                else if (FAILED(result.hr))
+                    state = kStateFailed;
+                if (state == kStateDone)
+                    unknown->Add(result.unknownWords);
+                else
+                    m_strError = result.reason;
+                emit StateChange(state);
+            },
+            Qt::QueuedConnection);
+    });
+    return S_OK;
+}
+
+HRESULT CTranslator::Stop() {
+    if (m_stop)
+        m_stop->store(true);
+    return S_OK;
+}
+
+HRESULT CFTManager::CreateTranslator(short kind, short kind2, std::shared_ptr<ITranslator>* translator) {
+    Q_UNUSED(kind2);
+    if (!translator)
+        return E_POINTER;
+    if (kind != kHtmlTranslator && kind != kTextTranslator)
+        return E_INVALIDARG;
+    *translator = std::make_shared<CTranslator>(kind, m_context);
+    return S_OK;
+}
+
+} // namespace lingwin::mt

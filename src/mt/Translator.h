@@ -1,0 +1,55 @@
+#pragma once
+
+#include "mt/EngineContext.h"
+#include "mt/EngineInterfaces.h"
+#include "mt/StreamText.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace lingwin::mt {
+
+// Translates one file at a time on a thread of its own. Its events are
+// queued to the thread the translator lives on (the UI thread), in order:
+// progress after each block, then one StateChange once the target file is
+// written and closed (or left alone, when stopped or failed).
+class CTranslator : public ITranslator {
+    Q_OBJECT
+public:
+    CTranslator(short kind, std::shared_ptr<CEngineContext> context, QObject* parent = nullptr);
+    ~CTranslator() override;
+
+    HRESULT SetProperty(const QString& name, const QVariant& value) override;
+    HRESULT Translate(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
+                      const QString& targetFile, const QString& charsetHint = {}) override;
+    HRESULT Stop() override;
+    QString LastError() const override { return m_strError; }
+
+    short Kind() const { return m_nKind; }
+    bool IsRunning() const { return m_bRunning; }
+
+private:
+    void Join();
+
+    const short m_nKind;
+    std::shared_ptr<CEngineContext> m_context;
+    CMarkupStyle m_style;
+    long m_nExFlags = 0;
+    bool m_bRunning = false;
+    QString m_strError;
+    std::shared_ptr<std::atomic_bool> m_stop;
+    std::thread m_worker;
+};
+
+class CFTManager : public QObject, public IFTManager {
+    Q_OBJECT
+public:
+    explicit CFTManager(std::shared_ptr<CEngineContext> context) : m_context(std::move(context)) {}
+    HRESULT CreateTranslator(short kind, short kind2, std::shared_ptr<ITranslator>* translator) override;
+
+private:
+    std::shared_ptr<CEngineContext> m_context;
+};
+
+} // namespace lingwin::mt

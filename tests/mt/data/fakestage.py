@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+# A stand-in pipeline stage for tests. It reads NUL-ended requests and
+# answers each with its text upper-cased (superblanks untouched), unless the
+# request asks for a fault:
+#   SWALLOW  answer nothing at all (no flush)
+#   EXIT     exit at once
+#   DROP     flush without any text, as a faulty pair does
+#   NULS     answer with stray NULs between the words
+import sys
+
+
+def upper_outside_blanks(s):
+    out = []
+    in_blank = False
+    i = 0
+    while i < len(s):
+        c = s[i]
+        if c == '\\' and i + 1 < len(s):
+            out.append(s[i:i + 2] if in_blank else '\\' + s[i + 1].upper())
+            i += 2
+            continue
+        if c == '[':
+            in_blank = True
+        elif c == ']':
+            in_blank = False
+        out.append(c if in_blank or c == ']' else c.upper())
+        i += 1
+    return ''.join(out)
+
+
+def answer(chunk):
+    text = chunk.decode('utf-8', 'surrogateescape')
+    if 'SWALLOW' in text:
+        return None
+    if 'EXIT' in text:
+        sys.exit(3)
+    if 'DROP' in text:
+        return b'\0'
+    out = upper_outside_blanks(text).encode('utf-8', 'surrogateescape')
+    if 'NULS' in text:
+        out = out.replace(b' ', b' \0')
+    return out + b'\0'
+
+
+def main():
+    buf = b''
+    stdin = sys.stdin.buffer
+    stdout = sys.stdout.buffer
+    while True:
+        data = stdin.read1(65536)
+        if not data:
+            return
+        buf += data
+        while b'\0' in buf:
+            chunk, buf = buf.split(b'\0', 1)
+            reply = answer(chunk)
+            if reply is not None:
+                stdout.write(reply)
+                stdout.flush()
+
+
+main()

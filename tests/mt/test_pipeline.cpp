@@ -1,0 +1,141 @@
+#include "MtTestSupport.h"
+
+#include <mt/ModeFile.h>
+#include <mt/Pipeline.h>
+
+#include <QTest>
+
+#include <csignal>
+#include <thread>
+
+using namespace lingwin::mt;
+using namespace lingwin::mt::test;
+
+namespace {
+
+bool Alive(int pid) { return ::kill(pid, 0) == 0; }
+
+} // namespace
+
+class TestPipeline : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void modeLineBecomesArgumentLists() {
+        const CModePipeline p = ParseModeLine(
+            "lt-proc 'a b.bin' | apertium-tagger -g $2 \"x.prob\" | lt-proc $1 gen.bin | prog\\ name");
+        QCOMPARE(p.stages.size(), 4);
+        QCOMPARE(p.stages[0], QStringList({"lt-proc", "-z", "a b.bin"}));
+        QCOMPARE(p.stages[1], QStringList({"apertium-tagger", "-z", "-g", "x.prob"}));
+        QCOMPARE(p.stages[2], QStringList({"lt-proc", "-z", "-g", "gen.bin"}));
+        QCOMPARE(p.stages[3], QStringList({"prog name", "-z"}));
+        QVERIFY(!ParseModeLine("lt-proc 'unterminated").IsValid());
+        QVERIFY(!ParseModeLine("a | | b").IsValid());
+        QVERIFY(!ParseModeLine("").IsValid());
+    }
+
+    void answersEachRequestWithItsOwnText() {
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {3000, 300});
+        for (const QByteArray& text : {QByteArray("one"), QByteArray("two [<b>] three"), QByteArray("")}) {
+            const CPipelineReply r = p.Request(text, nullptr);
+            QCOMPARE(r.status, CPipelineReply::Ok);
+            QCOMPARE(r.text, QByteArray(text).replace("one", "ONE").replace("two", "TWO").replace("three", "THREE"));
+        }
+        QCOMPARE(p.StartCount(), 1); // kept warm
+        QCOMPARE(int(p.ProcessIds().size()), 3);
+    }
+
+    // Each fault is followed by an ordinary request, which must come back
+    // right after one restart.
+    void faultThenRecovery_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<int>("status");
+        QTest::newRow("swallows the marker: time-out") << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
+        QTest::newRow("stage exits: failure") << QByteArray("now EXIT") << int(CPipelineReply::Failed);
+        QTest::newRow("flush without text: lost") << QByteArray("DROP it") << int(CPipelineReply::Lost);
+    }
+    void faultThenRecovery() {
+        QFETCH(QByteArray, fault);
+        QFETCH(int, status);
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {700, 300});
+        QCOMPARE(p.Request("warm", nullptr).text, QByteArray("WARM"));
+        const std::vector<int> before = p.ProcessIds();
+
+        const CPipelineReply broken = p.Request(fault, nullptr);
+        QCOMPARE(int(broken.status), status);
+        QVERIFY(!broken.reason.isEmpty());
+        for (int pid : before)
+            QVERIFY2(!Alive(pid), "the broken pipeline's processes are gone");
+
+        const CPipelineReply next = p.Request("next one", nullptr);
+        QCOMPARE(next.status, CPipelineReply::Ok);
+        QCOMPARE(next.text, QByteArray("NEXT ONE"));
+        QCOMPARE(p.StartCount(), 2);
+    }
+
+    void strayNulsNeverMixAnswers() {
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {3000, 300});
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray text = "NULS request " + QByteArray::number(i) + " with words";
+            const CPipelineReply r = p.Request(text, nullptr);
+            QCOMPARE(r.status, CPipelineReply::Ok);
+            QCOMPARE(r.text, text.toUpper());
+        }
+        QCOMPARE(p.StartCount(), 1);
+    }
+
+    void stopEndsAHangingRequest() {
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {600000, 300});
+        std::atomic_bool stop{false};
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop = true;
+        });
+        const CPipelineReply r = p.Request("SWALLOW", &stop);
+        stopper.join();
+        QCOMPARE(r.status, CPipelineReply::Stopped);
+        QVERIFY(!p.IsRunning());
+        std::atomic_bool go{false};
+        QCOMPARE(p.Request("again", &go).text, QByteArray("AGAIN"));
+    }
+
+    void missingProgramFails() {
+        CPipeline p(ParseModeLine("/nonexistent/lingwin-stage"), {3000, 300});
+        const CPipelineReply r = p.Request("x", nullptr);
+        QCOMPARE(r.status, CPipelineReply::Failed);
+        QVERIFY(r.reason.contains("not found"));
+    }
+
+    void largeRequestIsNotDeadlocked() {
+        // Far more than a pipe holds: writing and reading must interleave.
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {10000, 300});
+        QByteArray big;
+        for (int i = 0; i < 40000; ++i)
+            big += "word" + QByteArray::number(i) + " ";
+        const CPipelineReply r = p.Request(big, nullptr);
+        QCOMPARE(r.status, CPipelineReply::Ok);
+        QCOMPARE(r.text, big.toUpper());
+    }
+
+    void noStageOutlivesThePipeline() {
+        CFakeEngineHome home;
+        std::vector<int> pids;
+        {
+            CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {3000, 300});
+            QCOMPARE(p.Request("x", nullptr).status, CPipelineReply::Ok);
+            pids = p.ProcessIds();
+            QCOMPARE(int(pids.size()), 3);
+            for (int pid : pids)
+                QVERIFY(Alive(pid));
+        }
+        for (int pid : pids)
+            QVERIFY(!Alive(pid));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPipeline)
+#include "test_pipeline.moc"

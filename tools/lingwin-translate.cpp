@@ -1,0 +1,204 @@
+// Translates files with the engine from scripts and batches:
+//   lingwin-translate --list
+//   lingwin-translate -d DIRECTION [-t TEMPLATE] [--text] [--colors] [--charset CS] [--unknown FILE] IN OUT
+//   lingwin-translate -d DIRECTION [options] --out-dir DIR IN...
+// IN and OUT may be "-" for standard input and output. One process keeps the
+// pipeline warm across all the files of a batch.
+#include <mt/CtlDirections.h>
+#include <mt/EngineComponents.h>
+#include <mt/Translator.h>
+#include <platform/Paths.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace lingwin;
+using namespace lingwin::mt;
+
+namespace {
+
+int Fail(const QString& message, int code = 1) {
+    std::fprintf(stderr, "lingwin-translate: %s\n", qPrintable(message));
+    return code;
+}
+
+int Usage() {
+    return Fail(QStringLiteral("usage: lingwin-translate --list | -d DIRECTION [-t TEMPLATE] [--text] [--colors]"
+                               " [--charset CS] [--unknown FILE] (IN OUT | --out-dir DIR IN...)"),
+                2);
+}
+
+struct Options {
+    bool list = false;
+    QString direction, templ, charset, unknownFile, outDir;
+    bool text = false, colors = false;
+    QStringList files;
+};
+
+bool Parse(const QStringList& args, Options* o) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString* into) {
+            if (i + 1 >= args.size())
+                return false;
+            *into = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("--list"))
+            o->list = true;
+        else if (a == QLatin1String("-d") || a == QLatin1String("--direction")) {
+            if (!value(&o->direction))
+                return false;
+        } else if (a == QLatin1String("-t") || a == QLatin1String("--template")) {
+            if (!value(&o->templ))
+                return false;
+        } else if (a == QLatin1String("--charset")) {
+            if (!value(&o->charset))
+                return false;
+        } else if (a == QLatin1String("--unknown")) {
+            if (!value(&o->unknownFile))
+                return false;
+        } else if (a == QLatin1String("--out-dir")) {
+            if (!value(&o->outDir))
+                return false;
+        } else if (a == QLatin1String("--text"))
+            o->text = true;
+        else if (a == QLatin1String("--colors"))
+            o->colors = true;
+        else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-"))
+            return false;
+        else
+            o->files << a;
+    }
+    if (o->list)
+        return true;
+    if (o->direction.isEmpty())
+        return false;
+    return o->outDir.isEmpty() ? o->files.size() == 2 : !o->files.isEmpty();
+}
+
+int FindDirection(CEngineContext& ctx, const QString& wanted) {
+    const auto& list = ctx.Catalog().Directions();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].mode == wanted)
+            return int(i);
+    }
+    bool ok = false;
+    const qint64 id = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? wanted.mid(2).toLongLong(&ok, 16)
+                                                                                   : wanted.toLongLong(&ok, 10);
+    if (ok) {
+        const int index = ctx.Catalog().IndexOfId(std::int32_t(id));
+        if (index >= 0)
+            return index;
+    }
+    return -1;
+}
+
+// Runs one translation to its end, serving the translator's events meanwhile.
+bool TranslateOne(ITranslator& tr, const std::shared_ptr<ITranslationSettings>& settings, const QString& in,
+                  const QString& out, const QString& charset, QString* error) {
+    QEventLoop loop;
+    long state = 0;
+    QObject::connect(&tr, &ITranslator::StateChange, &loop, [&](long s) {
+        state = s;
+        loop.quit();
+    });
+    const HRESULT hr = tr.Translate(settings, in, out, charset);
+    if (FAILED(hr)) {
+        *error = QStringLiteral("cannot start the translation of %1").arg(in);
+        return false;
+    }
+    loop.exec();
+    if (state != kStateDone) {
+        *error = QStringLiteral("%1: %2").arg(in, tr.LastError().isEmpty() ? QStringLiteral("failed") : tr.LastError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options o;
+    if (!Parse(app.arguments(), &o))
+        return Usage();
+
+    CComponentRegistry registry;
+    const CPaths paths = CPaths::FromEnvironment();
+    auto context = RegisterEngineComponents(registry, CEngineConfig::Defaults(paths.dataDir));
+    auto dirs = registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
+    if (!dirs || FAILED(dirs->Initialize(QStringLiteral("LINGWIN"))))
+        return Fail(QStringLiteral("cannot open the engine data in %1").arg(paths.dataDir));
+
+    if (o.list) {
+        for (const CDirectionInfo& d : context->Catalog().Directions())
+            std::printf("0x%08X %s %s\n", unsigned(d.id), qPrintable(d.mode), qPrintable(d.name));
+        return 0;
+    }
+
+    const int index = FindDirection(*context, o.direction);
+    if (index < 0)
+        return Fail(QStringLiteral("no such direction: %1").arg(o.direction));
+    std::shared_ptr<IKernel> kernel;
+    if (FAILED(dirs->OpenKernelByIndex(short(index), &kernel)))
+        return Fail(QStringLiteral("cannot open direction %1").arg(o.direction));
+    auto settings = kernel->GetSettings();
+    if (!o.templ.isEmpty() && FAILED(settings->SetTemplate(o.templ)))
+        return Fail(QStringLiteral("no such template: %1").arg(o.templ));
+
+    auto ft = registry.Create<CFTManager>(QLatin1String(kFTManagerClass));
+    std::shared_ptr<ITranslator> tr;
+    const short kind = o.text ? kTextTranslator : kHtmlTranslator;
+    if (!ft || FAILED(ft->CreateTranslator(kind, kind, &tr)))
+        return Fail(QStringLiteral("cannot create the translator"));
+    if (o.colors && !o.text)
+        tr->SetProperty(QStringLiteral("UseColors"), true);
+
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        return Fail(QStringLiteral("cannot create a temporary folder"));
+
+    QList<QPair<QString, QString>> jobs;
+    if (o.outDir.isEmpty()) {
+        jobs << qMakePair(o.files[0], o.files[1]);
+    } else {
+        if (!QDir().mkpath(o.outDir))
+            return Fail(QStringLiteral("cannot create %1").arg(o.outDir));
+        for (const QString& f : std::as_const(o.files))
+            jobs << qMakePair(f, QDir(o.outDir).filePath(QFileInfo(f).fileName()));
+    }
+
+    for (auto [in, out] : jobs) {
+        if (in == QLatin1String("-")) {
+            QFile stdinFile;
+            stdinFile.open(stdin, QIODevice::ReadOnly);
+            QFile copy(tmp.filePath(QStringLiteral("stdin")));
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(stdinFile.readAll()) < 0)
+                return Fail(QStringLiteral("cannot read standard input"));
+            copy.close();
+            in = copy.fileName();
+        }
+        const bool toStdout = out == QLatin1String("-");
+        const QString target = toStdout ? tmp.filePath(QStringLiteral("stdout")) : out;
+        QString error;
+        if (!TranslateOne(*tr, settings, in, target, o.charset, &error))
+            return Fail(error);
+        if (toStdout) {
+            QFile result(target);
+            QFile stdoutFile;
+            if (!result.open(QIODevice::ReadOnly) || !stdoutFile.open(stdout, QIODevice::WriteOnly) ||
+                stdoutFile.write(result.readAll()) < 0)
+                return Fail(QStringLiteral("cannot write standard output"));
+        }
+    }
+    if (!o.unknownFile.isEmpty() && FAILED(settings->GetUnknownWords()->SaveToFile(o.unknownFile, 0)))
+        return Fail(QStringLiteral("cannot write %1").arg(o.unknownFile));
+    return 0;
+}
