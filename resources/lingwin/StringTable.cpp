@@ -107,6 +107,29 @@ QString LoadString(unsigned id) {
     return it == table.end() ? QString() : it->second;
 }
 
+QString FormatString(const QString& format, const QStringList& args) {
+    QString out;
+    out.reserve(format.size() + 32);
+    int next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == QLatin1Char('%') && i + 1 < format.size()) {
+            const QChar c = format[i + 1];
+            if (c == QLatin1Char('%')) {
+                out += QLatin1Char('%');
+                ++i;
+                continue;
+            }
+            if (c == QLatin1Char('s') || c == QLatin1Char('i') || c == QLatin1Char('d')) {
+                out += args.value(next++);
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
 QString CommandPrompt(unsigned id) { return LoadString(id).section(QLatin1Char('\n'), 0, 0); }
 
 QString CommandTooltip(unsigned id) { return LoadString(id).section(QLatin1Char('\n'), 1, 1); }

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace lingwin {
 
 // The program's string table: Russian interface texts keyed by resource id.
 // The texts are compiled in; an unknown id gives an empty string.
 QString LoadString(unsigned id);
+
+// Fills a printf-style string-table text: "%s" and "%i" take the arguments
+// in order, "%%" is a percent sign. Nothing else in the text is touched.
+QString FormatString(const QString& format, const QStringList& args);
 
 // A command's string is "prompt\ntool tip[\nkey]": its status-bar prompt and its tool tip.
 QString CommandPrompt(unsigned id);

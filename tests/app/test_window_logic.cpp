@@ -2,6 +2,7 @@
 #include <app/CommandTable.h>
 #include <app/LingwinDoc.h>
 #include <app/OfflineState.h>
+#include <lingwin/StringTable.h>
 #include <platform/Registry.h>
 
 #include <QSignalSpy>
@@ -80,6 +81,14 @@ private Q_SLOTS:
         QVERIFY(other.IsOffline()); // another process of the program sees it
         QVERIFY(other.SetOffline(false));
         QVERIFY(!one.IsOffline());
+    }
+
+    void formatString() {
+        QCOMPARE(FormatString(LoadString(32785), {"http://h/", "42"}), QStringLiteral("Перевод:  http://h/ - 42%"));
+        QCOMPARE(FormatString("%s and %s", {"a"}), QStringLiteral("a and "));
+        QCOMPARE(FormatString("100%% %x", {}), QStringLiteral("100% %x"));
+        QCOMPARE(CommandPrompt(32838), QStringLiteral("Открытие словарной статьи"));
+        QCOMPARE(CommandTooltip(32838), QStringLiteral("Добавить слово в словарь"));
     }
 
     void commandLine_data() {

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <mt/EngineInterfaces.h>
+#include <platform/HResult.h>
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace lingwin {
+
+class COptions;
+class CRegistry;
+class IPromptService;
+namespace mt {
+class CComponentRegistry;
+}
+
+// The window's side of a translation: its run flag, its message pump, and
+// the handlers of the engine's events.
+class IEngineEventSink {
+public:
+    virtual ~IEngineEventSink() = default;
+    virtual bool IsTranslating() const = 0;      // cleared by Stop
+    virtual bool PumpMessages() = 0;            // returns IsTranslating()
+    virtual void SetCurrentUrl(const QString& url) = 0;
+    virtual void PropertyChange(const QVariant& name, const QVariant& value) = 0;
+    virtual void StateChange(long state) = 0;
+    virtual void ProgressChange(long done, long total) = 0;
+};
+
+// Result codes of TranslateFile; callers tell only 0, 1 and the rest apart.
+enum TranslateResult : long {
+    kTranslated = 0,
+    kStoppedByUser = 1,
+    kNoManager = 10,
+    kNoHtmlTranslator = 11,
+    kHtmlFailed = 13,
+    kTextFailed = 15,
+};
+
+// The program's one engine client: owns the directions control and the
+// kernel of the current direction, remembers direction and template between
+// runs, and translates one file into another while the window stays alive.
+class CEngineClient : public QObject {
+    Q_OBJECT
+public:
+    CEngineClient(CRegistry& registry, mt::CComponentRegistry& components, IPromptService& prompts,
+                  COptions& options, const QStringList& arguments);
+    ~CEngineClient() override; // stores direction and template
+
+    // Starts the engine: directions control, kernel, saved choice. False ends start-up.
+    bool InitKernel();
+
+    // Translates sourceFile into targetFile (both may be file addresses).
+    long TranslateFile(const QString& pageUrl, const QString& sourceFile, const QString& targetFile, bool plainText,
+                       const QString& charsetHint = {});
+
+    // True when the engine showed its About box; false: the program shows its own.
+    bool ShowEngineAbout();
+    void SetAboutBox(std::function<HRESULT()> about) { m_about = std::move(about); }
+
+    void SetEventSink(IEngineEventSink* sink) { m_pSink = sink; }
+    // The words the engine did not know in the last translation.
+    QStringList UnknownWords() const;
+    // Called after each successful translation with the page and its unknown words.
+    void SetUnknownWordsHandler(std::function<void(const QString& pageUrl, const QStringList& words)> handler) {
+        m_onUnknownWords = std::move(handler);
+    }
+
+    mt::IKernel* Kernel() const { return m_spKernel.get(); }
+    mt::IDirections* Directions() const { return m_spDirections.get(); }
+    std::int32_t SavedDirectionID() const { return m_lDirID; }
+    const QString& SavedTemplate() const { return m_strTemplate; }
+    QString LastError() const { return m_strLastError; }
+
+private:
+    bool InitCtlDirections();
+    bool OpenDirection();
+    void ApplySavedChoice();
+    HRESULT TranslateCore(mt::ITranslator& translator, const QString& source, const QString& target, bool colours,
+                          const QString& charsetHint);
+    int WaitForEngine(const bool& done);
+    void ShowClassError(const char* className);
+
+    CRegistry& m_registry;
+    mt::CComponentRegistry& m_components;
+    IPromptService& m_prompts;
+    COptions& m_options;
+    IEngineEventSink* m_pSink = nullptr;
+    std::function<HRESULT()> m_about;
+    std::function<void(const QString&, const QStringList&)> m_onUnknownWords;
+
+    std::shared_ptr<mt::IKernel> m_spKernel;
+    std::shared_ptr<mt::IDirections> m_spDirections;
+    std::int32_t m_lDirID = 0;
+    QString m_strTemplate;
+    QString m_strLastError;
+};
+
+} // namespace lingwin
