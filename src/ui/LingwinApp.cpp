@@ -1,6 +1,7 @@
 #include "ui/LingwinApp.h"
 
 #include <app/Startup.h>
+#include <mt/EngineComponents.h>
 #include <lingwin/Commands.h>
 #include <lingwin/StringTable.h>
 
@@ -91,17 +92,32 @@ QString StartUrl(const QString& argument) {
 } // namespace
 
 CLingwinApp::CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptService* prompts,
-                         IProcessLauncher* launcher)
+                         IProcessLauncher* launcher, ComponentSetup components)
     : m_paths(paths), m_cmd(std::move(commandLine)), m_registry(paths.userHive, paths.machineHive),
       m_offline(m_registry), m_probe(m_components), m_prompts(prompts ? *prompts : m_widgetPrompts),
-      m_launcher(launcher ? *launcher : m_processLauncher) {}
+      m_launcher(launcher ? *launcher : m_processLauncher), m_setupComponents(std::move(components)) {
+    if (!m_setupComponents)
+        m_setupComponents = [](mt::CComponentRegistry& registry, const CPaths& p) {
+            mt::RegisterEngineComponents(registry, mt::CEngineConfig::Defaults(p.dataDir));
+        };
+}
 
 CLingwinApp::~CLingwinApp() { ExitInstance(); }
 
 bool CLingwinApp::InitInstance() {
     // Machine-wide defaults fill the user's gaps; then the options are read.
     SeedUserSettings(m_registry);
+    m_setupComponents(m_components, m_paths);
     m_options.Load(m_registry, m_probe);
+
+    // Without a working engine there is nothing to translate with: the
+    // engine client has told the user why, and start-up ends.
+    m_pEngineClient = std::make_unique<CEngineClient>(m_registry, m_components, m_prompts, m_options, m_cmd.arguments);
+    if (!m_pEngineClient->InitKernel()) {
+        m_pEngineClient.reset();
+        return false;
+    }
+    m_pChoices = std::make_unique<CDirectionCommands>(*m_pEngineClient, m_options, m_prompts, m_doc);
 
     m_profile = std::make_unique<QWebEngineProfile>();
     m_interceptor = std::make_unique<COfflineInterceptor>(m_offline);
@@ -110,6 +126,11 @@ bool CLingwinApp::InitInstance() {
     CFrameContext context{m_registry, m_options, m_offline, m_prompts, m_launcher, m_doc, m_profile.get()};
     m_pFrame = std::make_unique<CMainFrame>(context);
     m_widgetPrompts.SetParent(m_pFrame.get());
+    m_pFrame->AttachEngine(*m_pEngineClient, *m_pChoices);
+    m_pFrame->Commands().Add(ID_APP_ABOUT, [this](unsigned) {
+        if (!m_pEngineClient->ShowEngineAbout())
+            ShowAboutDialog(m_pFrame.get());
+    });
     if (m_cmd.showSplash)
         ShowSplash();
     m_pFrame->show();
@@ -121,6 +142,9 @@ bool CLingwinApp::InitInstance() {
 
 int CLingwinApp::ExitInstance() {
     m_pFrame.reset();
+    m_pChoices.reset();
+    // Stores the direction and template for the next start.
+    m_pEngineClient.reset();
     // Pages go before the profile that made them.
     m_profile.reset();
     return 0;

@@ -5,6 +5,8 @@
 
 #include <app/CommandLine.h>
 #include <app/ComponentProbe.h>
+#include <engine/DirectionCommands.h>
+#include <engine/EngineClient.h>
 #include <app/LingwinDoc.h>
 #include <app/OfflineState.h>
 #include <app/Options.h>
@@ -21,8 +23,11 @@ namespace lingwin {
 class CLingwinApp : public QObject {
     Q_OBJECT
 public:
+    // How the engine's components are made; the real engine unless a test says otherwise.
+    using ComponentSetup = std::function<void(mt::CComponentRegistry&, const CPaths&)>;
+
     CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptService* prompts = nullptr,
-                IProcessLauncher* launcher = nullptr);
+                IProcessLauncher* launcher = nullptr, ComponentSetup components = {});
     ~CLingwinApp() override;
 
     // Creates everything and shows the window; false ends the process.
@@ -33,6 +38,7 @@ public:
     CRegistry& Registry() { return m_registry; }
     COptions& Options() { return m_options; }
     mt::CComponentRegistry& Components() { return m_components; }
+    CEngineClient* EngineClient() const { return m_pEngineClient.get(); }
 
 Q_SIGNALS:
     // The start page and its translation are shown (for --screenshot).
@@ -53,7 +59,10 @@ private:
     CProcessLauncher m_processLauncher;
     IPromptService& m_prompts;
     IProcessLauncher& m_launcher;
+    ComponentSetup m_setupComponents;
     CLingwinDoc m_doc;
+    std::unique_ptr<CEngineClient> m_pEngineClient;
+    std::unique_ptr<CDirectionCommands> m_pChoices;
     std::unique_ptr<class QWebEngineProfile> m_profile;
     std::unique_ptr<class COfflineInterceptor> m_interceptor;
     std::unique_ptr<CMainFrame> m_pFrame;

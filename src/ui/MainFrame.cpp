@@ -242,6 +242,12 @@ void CMainFrame::CreateBars() {
     m_wndMessage = new QLabel(statusBar());
     m_wndMessage->setObjectName(QStringLiteral("MessagePane"));
     statusBar()->addWidget(m_wndMessage, 1);
+    m_wndDirectionPane = new QLabel(statusBar());
+    m_wndDirectionPane->setObjectName(QStringLiteral("DirectionPane"));
+    m_wndTemplatePane = new QLabel(statusBar());
+    m_wndTemplatePane->setObjectName(QStringLiteral("TemplatePane"));
+    statusBar()->addPermanentWidget(m_wndDirectionPane);
+    statusBar()->addPermanentWidget(m_wndTemplatePane);
     SetMessageText(LoadString(IDS_IDLE_MESSAGE));
 }
 
@@ -546,7 +552,8 @@ void CMainFrame::RegisterCommands() {
         m_pViews[f == m_pViews[1] ? 0 : 1]->setFocus();
     });
 
-    // Commands whose owners come with later parts of the window: present and disabled.
+    // Commands whose owners come with later parts of the window, or with the
+    // engine (AttachEngine replaces those): present and disabled.
     for (unsigned id : {ID_FILE_OPEN_PAGE, ID_FILE_SHORTCUT, ID_GO_BACK, ID_GO_FORWARD, ID_GO_HOME, ID_GO_SEARCH,
                         ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE, ID_TRANSLATE_PAGE, ID_DIRECTION_DIALOG,
                         ID_SELECT_TEMPLATE, ID_DICTIONARY_ENTRY, ID_RESERVE_WORD, ID_RESERVED_WORDS, ID_UNKNOWN_WORDS,

@@ -4,6 +4,7 @@
 
 #include <app/CommandTable.h>
 #include <app/LingwinDoc.h>
+#include <engine/EngineClient.h>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -20,6 +21,7 @@ class QWebEngineProfile;
 
 namespace lingwin {
 
+class CDirectionCommands;
 class COptions;
 class COfflineState;
 class CRegistry;
@@ -47,7 +49,7 @@ struct CDynamicItem {
 // The single top-level window: menu bar, tool bars, address bar and status
 // bar, the source pane above the translation pane, the hidden page that
 // absorbs new-window requests, and the command table behind all of them.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public IEngineEventSink {
     Q_OBJECT
 public:
     explicit CMainFrame(CFrameContext context, QWidget* parent = nullptr);
@@ -74,6 +76,18 @@ public:
 
     // The status-bar prompt for a range of dynamic ids.
     void SetPromptHook(unsigned first, unsigned last, std::function<QString(unsigned)> prompt);
+
+    // Connects the engine: its lists fill the direction and template menus,
+    // its commands reach the engine, and its events reach this window.
+    void AttachEngine(CEngineClient& client, CDirectionCommands& choices);
+
+    // The window's side of the engine's work (IEngineEventSink).
+    bool IsTranslating() const override { return m_flags.m_bTranslating; }
+    bool PumpMessages() override;
+    void SetCurrentUrl(const QString& url) override { m_strCurrentUrl = url; }
+    void PropertyChange(const QVariant& name, const QVariant& value) override;
+    void StateChange(long state) override;
+    void ProgressChange(long done, long total) override;
 
     // A translation run ended: a close refused meanwhile happens now.
     void EndRun();
@@ -131,6 +145,11 @@ private:
     QToolBar* m_wndAddressBar = nullptr;
     QComboBox* m_wndAddressBox = nullptr;
     QLabel* m_wndMessage = nullptr;
+    QLabel* m_wndDirectionPane = nullptr;
+    QLabel* m_wndTemplatePane = nullptr;
+    CEngineClient* m_pEngine = nullptr;
+    CDirectionCommands* m_pChoices = nullptr;
+    QString m_strCurrentUrl;
     QMenu* m_contextMenu = nullptr;
     int m_nTextSize = 2;
 };

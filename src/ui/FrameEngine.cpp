@@ -1,0 +1,89 @@
+// The main window's side of the translation engine: the direction and
+// template lists, their commands, and the engine's events.
+#include "ui/MainFrame.h"
+
+#include <engine/DirectionCommands.h>
+#include <lingwin/Commands.h>
+#include <lingwin/StringTable.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+
+namespace lingwin {
+
+namespace {
+constexpr unsigned IDS_PROGRESS = 32785;
+constexpr int kMaxPumpedEvents = 16;
+} // namespace
+
+void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices) {
+    m_pEngine = &client;
+    m_pChoices = &choices;
+    client.SetEventSink(this);
+
+    auto toItems = [](const std::vector<CChoiceItem>& choices) {
+        std::vector<CDynamicItem> items;
+        for (const CChoiceItem& c : choices)
+            items.push_back({c.id, c.text, c.checked});
+        return items;
+    };
+    SetPopupHook(ID_DIRECTION_DUMMY, [this, toItems] { return toItems(m_pChoices->DirectionItems()); });
+    SetPopupHook(ID_TEMPLATE_DUMMY, [this, toItems] { return toItems(m_pChoices->TemplateItems()); });
+    SetPromptHook(ID_DIRECTION_FIRST, ID_DIRECTION_LAST, [this](unsigned id) { return m_pChoices->Prompt(id); });
+    SetPromptHook(ID_TEMPLATE_FIRST, ID_TEMPLATE_LAST, [this](unsigned id) { return m_pChoices->Prompt(id); });
+
+    // Changing the engine's state waits while a page loads or translates.
+    auto rule = [this](unsigned) { return CCmdState{CanStartPageWork()}; };
+    CCommandTable& t = m_commands;
+    t.AddRange(ID_DIRECTION_FIRST, ID_DIRECTION_LAST, [this](unsigned id) { m_pChoices->SelectDirection(id); },
+               [this](unsigned id) {
+                   return CCmdState{CanStartPageWork(),
+                                    m_pEngine->Kernel() && short(id - ID_DIRECTION_FIRST) ==
+                                                               m_pEngine->Kernel()->GetDirectionIndex(),
+                                    true};
+               });
+    t.AddRange(ID_TEMPLATE_FIRST, ID_TEMPLATE_LAST, [this](unsigned id) { m_pChoices->SelectTemplate(id); },
+               [this](unsigned id) {
+                   return CCmdState{CanStartPageWork(), m_pChoices->Prompt(id) == m_pChoices->CurrentTemplate(), true};
+               });
+    t.Add(ID_DIRECTION_DIALOG, [this](unsigned) { m_pChoices->DirectionDialog(); }, rule);
+    t.Add(ID_SELECT_TEMPLATE, [this](unsigned) { m_pChoices->TemplateDialog(); }, rule);
+    t.Add(ID_EDIT_TEMPLATES, [this](unsigned) { m_pChoices->EditTemplates(); }, rule);
+    t.Add(ID_SAVE_AS_TEMPLATE, [this](unsigned) { m_pChoices->SaveAsTemplate(); }, rule);
+
+    auto refreshPanes = [this] {
+        m_wndDirectionPane->setText(m_pChoices->CurrentDirectionName());
+        m_wndTemplatePane->setText(m_pChoices->CurrentTemplate());
+    };
+    refreshPanes();
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, refreshPanes);
+    timer->start(300);
+}
+
+bool CMainFrame::PumpMessages() {
+    UpdateCommandUI();
+    // A bounded slice: a flood of events cannot hold the run back.
+    for (int i = 0; i < kMaxPumpedEvents && m_flags.m_bTranslating; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return m_flags.m_bTranslating;
+}
+
+void CMainFrame::PropertyChange(const QVariant&, const QVariant&) { PumpMessages(); }
+
+void CMainFrame::StateChange(long state) {
+    if (state < 4 || state > 6)
+        PumpMessages();
+}
+
+void CMainFrame::ProgressChange(long done, long total) {
+    PumpMessages();
+    // A total of zero or less says nothing about progress: keep the last text.
+    if (total <= 0)
+        return;
+    const long percent = std::clamp(long(qint64(done) * 100 / total), 0L, 100L);
+    SetMessageText(FormatString(LoadString(IDS_PROGRESS), {m_strCurrentUrl, QString::number(percent)}));
+}
+
+} // namespace lingwin

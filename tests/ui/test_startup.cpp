@@ -1,0 +1,123 @@
+#include "engine/FakeEngine.h"
+
+#include <app/PromptService.h>
+#include <lingwin/Commands.h>
+#include <app/Profile.h>
+#include <ui/LingwinApp.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lingwin;
+
+namespace {
+class CNoLauncher : public IProcessLauncher {
+public:
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+};
+} // namespace
+
+// Start-up of the whole program against an engine the test controls.
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    fake::State m_state;
+    CScriptedPrompts m_prompts;
+    CNoLauncher m_launcher;
+
+    CPaths Paths() const {
+        CPaths p;
+        p.userHive = m_dir.filePath("user.reg");
+        p.machineHive = m_dir.filePath("system.reg");
+        p.dataDir = m_dir.filePath("data");
+        p.cacheDir = m_dir.filePath("cache");
+        return p;
+    }
+
+    std::unique_ptr<CLingwinApp> App(bool withDirections = true) {
+        auto setup = [this, withDirections](mt::CComponentRegistry& r, const CPaths&) {
+            fake::Register(r, m_state);
+            if (!withDirections)
+                r.Unregister(mt::kDirectionsClass);
+        };
+        return std::make_unique<CLingwinApp>(Paths(), CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
+                                             &m_launcher, setup);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_state = fake::State();
+        m_prompts = CScriptedPrompts();
+        QFile::remove(m_dir.filePath("user.reg"));
+    }
+
+    void missingDirectionsControlEndsStartUp() {
+        auto app = App(false);
+        QVERIFY(!app->InitInstance());
+        QVERIFY(!app->MainFrame());
+        QCOMPARE(m_prompts.Asked().size(), size_t(1));
+        QVERIFY(m_prompts.Asked()[0].contains("VeltaCtlDirections"));
+    }
+
+    void noDirectionEndsStartUpSilently() {
+        m_state.directions.clear();
+        m_state.ids.clear();
+        auto app = App();
+        QVERIFY(!app->InitInstance());
+        QVERIFY(m_prompts.Asked().empty());
+    }
+
+    void directionsAndTemplatesInTheWindow() {
+        auto app = App();
+        QVERIFY(app->InitInstance());
+        CMainFrame* frame = app->MainFrame();
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->CanStartPageWork());
+        // The status bar names the current choice; the prompts name the items.
+        QTRY_COMPARE(frame->findChild<QLabel*>("DirectionPane")->text(), QStringLiteral("Английский - Испанский"));
+        QCOMPARE(frame->GetMessageString(ID_DIRECTION_FIRST + 1), QStringLiteral("Белорусский - Русский"));
+        QCOMPARE(frame->GetMessageString(ID_TEMPLATE_FIRST + 1), QStringLiteral("Компьютеры"));
+        QVERIFY(frame->Commands().State(ID_DIRECTION_FIRST).checked);
+        // Choosing a template and a direction goes to the engine, with the check marks following.
+        QVERIFY(frame->Commands().Execute(ID_TEMPLATE_FIRST + 1));
+        QCOMPARE(m_state.currentTemplate, QStringLiteral("Компьютеры"));
+        QVERIFY(frame->Commands().State(ID_TEMPLATE_FIRST + 1).checked);
+        QVERIFY(frame->Commands().Execute(ID_DIRECTION_FIRST + 1));
+        QCOMPARE(m_state.current, 1);
+        QVERIFY(frame->Commands().State(ID_DIRECTION_FIRST + 1).checked);
+        QVERIFY(!frame->Commands().State(ID_DIRECTION_FIRST).checked);
+        // While a page is being translated the choice is locked.
+        frame->Flags().m_bTranslating = true;
+        QVERIFY(!frame->Commands().Execute(ID_DIRECTION_FIRST));
+        frame->Flags().m_bTranslating = false;
+        // The menu of the "Перевод" popup lists the directions when it opens.
+        QMenu* translate = nullptr;
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->text() == QStringLiteral("Пере&вод"))
+                translate = a->menu();
+        QVERIFY(translate);
+        QMenu* directions = nullptr;
+        for (QAction* a : translate->actions())
+            if (a->menu() && a->text() == QStringLiteral("&Направление"))
+                directions = a->menu();
+        QVERIFY(directions);
+        Q_EMIT directions->aboutToShow();
+        QStringList texts;
+        for (QAction* a : directions->actions())
+            if (a->isVisible())
+                texts << a->text() + (a->isChecked() ? "*" : "");
+        QCOMPARE(texts, QStringList({"Английский - Испанский", "Белорусский - Русский*"}));
+        // The choice is stored at exit.
+        app.reset();
+        CRegistry registry(Paths().userHive, Paths().machineHive);
+        QCOMPARE(CProfile(registry).GetProfileInt("Settings", "DirectionID", 0), 0x20002);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
