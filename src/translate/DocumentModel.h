@@ -1,0 +1,50 @@
+#pragma once
+
+#include <platform/HResult.h>
+
+#include <QString>
+
+#include <memory>
+
+// A pane's documents as the translation code sees them: a window (the top
+// window of a pane, or one of its frames, recursively) and its document.
+// Every call answers synchronously; a frame from another origin answers
+// E_ACCESSDENIED for anything that would read or change its document.
+namespace lingwin {
+
+class IHtmlDocument;
+
+class IHtmlWindow {
+public:
+    virtual ~IHtmlWindow() = default;
+    virtual HRESULT get_document(std::shared_ptr<IHtmlDocument>* document) = 0;
+    virtual HRESULT get_length(long* frames) = 0;
+    virtual HRESULT item(long index, std::shared_ptr<IHtmlWindow>* frame) = 0;
+    virtual HRESULT navigate(const QString& url) = 0;
+};
+
+struct CBodyInfo {
+    bool hasBody = false;
+    QString tagName;   // "BODY", "FRAMESET", ...
+    bool hasText = false; // the body's innerText is not empty
+};
+
+class IHtmlDocument {
+public:
+    virtual ~IHtmlDocument() = default;
+    virtual HRESULT get_URL(QString* url) = 0;
+    virtual HRESULT get_readyState(QString* state) = 0;
+    virtual HRESULT get_mimeType(QString* type) = 0;
+    virtual HRESULT get_body(CBodyInfo* body) = 0;
+    // The banner with the id "ZORBAMELXY": replaced when there, else put
+    // first in the body; scrolled into view.
+    virtual HRESULT InsertBanner(const QString& html) = 0;
+    // Replaces the whole document with `content` (HTML, or text shown as text).
+    virtual HRESULT Write(const QString& content, bool plainText) = 0;
+    // Scrolls to the named anchor; S_FALSE when there is none.
+    virtual HRESULT ScrollToAnchor(const QString& name) = 0;
+    // The charset the document is saved with.
+    virtual HRESULT put_charset(const QString& charset) = 0;
+};
+
+} // namespace lingwin

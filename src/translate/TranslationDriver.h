@@ -1,0 +1,43 @@
+#pragma once
+
+#include "translate/PaneSynchronizer.h"
+
+namespace lingwin {
+
+// Turns the page of the source pane into its translation in the translation
+// pane, document by document, frames included, from the cache when it can.
+class CTranslationDriver {
+public:
+    CTranslationDriver(IDriverHost& host, IPageCache& cache, ISourceFetcher& fetcher, TranslateFileFn translate);
+
+    // F9: forget the page's translations, then translate unless a run is active.
+    void TranslatePage();
+    // Translates when automatic translation is on and no run is active.
+    void AutoTranslatePage();
+    void ForgetPageTranslations();
+
+    bool m_bAutoTranslate = true;
+    // Banners, from the string table unless set otherwise.
+    QString m_strBannerTranslating;
+    QString m_strBannerInterrupted;
+    QString m_strBannerError;
+
+    const QStringList& TranslatedUrls() const { return m_translatedUrls; }
+
+private:
+    void RunLoop();
+    bool RecurseTranslate(IHtmlWindow& source, IHtmlWindow& translation);
+    bool TranslateDocument(IHtmlDocument& source, IHtmlDocument& translation);
+    bool WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText);
+    void ForgetWindow(IHtmlWindow& window, std::int32_t direction);
+    static QString PageAddress(IHtmlDocument& document, HRESULT* hr = nullptr);
+
+    IDriverHost& m_host;
+    IPageCache& m_cache;
+    ISourceFetcher& m_fetcher;
+    TranslateFileFn m_translate;
+    QStringList m_translatedUrls;
+    CPaneSynchronizer m_sync;
+};
+
+} // namespace lingwin
