@@ -31,7 +31,7 @@ struct CZoneRecord {
     bool operator==(const CZoneRecord&) const = default;
 };
 
-// The program's own description of the five zones. False for other numbers.
+// The program's own names, texts and icons of the five zones. False for other numbers.
 bool ReadZoneAttributes(int zone, CZoneRecord& record);
 
 // Which zone an address belongs to. Files on this machine first; then the
