@@ -116,8 +116,8 @@ QStringList CEngineClient::UnknownWords() const {
 
 long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceFile, const QString& targetFile,
                                   bool plainText, const QString& charsetHint) {
-    const QString source = StripSchemePrefix(sourceFile);
-    const QString target = StripSchemePrefix(targetFile);
+    const QString source = LocalPathFromAddress(sourceFile);
+    const QString target = LocalPathFromAddress(targetFile);
     if (m_pSink)
         m_pSink->SetCurrentUrl(pageUrl);
     auto manager = m_components.Create<mt::IFTManager>(QLatin1String(mt::kFTManagerClass));

@@ -99,6 +99,23 @@ QString StripSchemePrefix(const QString& address, int* scheme) {
     return n >= 0 ? a.mid(prefixLength) : a;
 }
 
+QString LocalPathFromAddress(const QString& address) {
+    int scheme = -1;
+    QString path = StripSchemePrefix(address, &scheme);
+    if (scheme != 0) {
+        if (!address.startsWith(QLatin1String("file:")))
+            return address;
+        path = DisplayUrl(address.mid(5)); // "file:" with fewer than two slashes
+    }
+    // A query or fragment is no part of a file's name.
+    const qsizetype cut = path.indexOf(QLatin1Char('?'));
+    if (cut >= 0)
+        path.truncate(cut);
+    while (path.startsWith(QLatin1String("//")))
+        path.remove(0, 1);
+    return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+}
+
 QString DisplayUrl(const QString& address) {
     if (!address.contains(QLatin1Char('%')))
         return address;

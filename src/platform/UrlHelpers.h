@@ -28,6 +28,12 @@ QString StripFragment(const QString& address);
 // address is percent-decoded first. `scheme` is -1 when none matched.
 QString StripSchemePrefix(const QString& address, int* scheme = nullptr);
 
+// The local path a "file:" address names: decoded, with its slashes fixed to
+// one absolute path (the normalised form keeps only two after "file:", which
+// would otherwise make "/home/..." relative). Other addresses come back as
+// they are.
+QString LocalPathFromAddress(const QString& address);
+
 // The address with every %-escape decoded (UTF-8, else Latin-1 bytes), for
 // status texts and for turning a file address into a path.
 QString DisplayUrl(const QString& address);

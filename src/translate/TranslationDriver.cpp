@@ -163,7 +163,7 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
 }
 
 bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText) {
-    QFile in(StripSchemePrefix(file));
+    QFile in(LocalPathFromAddress(file));
     if (!in.open(QIODevice::ReadOnly))
         return false;
     m_host.SetMessageText(LoadString(IDS_PLEASE_WAIT));

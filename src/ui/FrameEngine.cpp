@@ -2,7 +2,10 @@
 // template lists, their commands, and the engine's events.
 #include "ui/MainFrame.h"
 
+#include "ui/FrameTranslation.h"
+
 #include <engine/DirectionCommands.h>
+#include <translate/TranslationDriver.h>
 #include <lingwin/Commands.h>
 #include <lingwin/StringTable.h>
 
@@ -52,6 +55,34 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
     t.Add(ID_EDIT_TEMPLATES, [this](unsigned) { m_pChoices->EditTemplates(); }, rule);
     t.Add(ID_SAVE_AS_TEMPLATE, [this](unsigned) { m_pChoices->SaveAsTemplate(); }, rule);
 
+    // The translation run, with the engine translating file to file.
+    m_pDriverHost = std::make_unique<CFrameDriverHost>(*this);
+    m_pPageCache = std::make_unique<CSessionPageCache>();
+    m_pFetcher = std::make_unique<CLocalSourceFetcher>();
+    m_pDriver = std::make_unique<CTranslationDriver>(
+        *m_pDriverHost, *m_pPageCache, *m_pFetcher,
+        [this](const QString& address, const QString& source, const QString& target, bool text,
+               const QString& charset) { return m_pEngine->TranslateFile(address, source, target, text, charset); });
+    auto retranslate = [this] {
+        m_pDriver->ForgetPageTranslations();
+        m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
+        m_pDriver->AutoTranslatePage();
+    };
+    choices.m_retranslate = retranslate;
+    t.Add(ID_TRANSLATE_PAGE, [this](unsigned) { m_pDriver->TranslatePage(); }, rule);
+    t.Add(ID_AUTO_TRANSLATE,
+          [this](unsigned) {
+              m_bAutoTranslate = !m_bAutoTranslate;
+              SaveAutoTranslate();
+              m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
+              m_pDriver->AutoTranslatePage();
+          },
+          [this](unsigned) { return CCmdState{true, m_bAutoTranslate}; });
+    t.Add(ID_GO_REFRESH, [this](unsigned) {
+        m_pDriver->ForgetPageTranslations();
+        m_pViews[0]->Page()->triggerAction(QWebEnginePage::Reload);
+    });
+
     auto refreshPanes = [this] {
         m_wndDirectionPane->setText(m_pChoices->CurrentDirectionName());
         m_wndTemplatePane->setText(m_pChoices->CurrentTemplate());
@@ -60,6 +91,10 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, refreshPanes);
     timer->start(300);
+}
+
+std::int32_t CMainFrame::CurrentDirectionId() const {
+    return m_pEngine && m_pEngine->Kernel() ? m_pEngine->Kernel()->GetDirectionID() : 0;
 }
 
 bool CMainFrame::PumpMessages() {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -158,31 +159,29 @@ void CLingwinApp::ShowSplash() {
 }
 
 void CLingwinApp::TakeScreenshotWhenReady() {
-    auto shown = std::make_shared<int>(0);
-    auto shoot = [this] {
-        // A moment for the panes to paint what they loaded.
-        QTimer::singleShot(800, this, [this] {
-            const QPixmap shot = m_pFrame->grab();
-            const bool ok = shot.save(m_cmd.screenshotFile);
-            if (!ok)
-                std::fprintf(stderr, "lingwin: cannot save %s\n", qPrintable(m_cmd.screenshotFile));
-            Q_EMIT StartPageShown();
-            QCoreApplication::exit(ok ? 0 : 1);
-        });
-    };
-    auto count = [shown, shoot](bool) {
-        if (++*shown == 2)
-            shoot();
-    };
-    connect(m_pFrame->GetPane(0)->Page(), &QWebEnginePage::loadFinished, this, count, Qt::SingleShotConnection);
-    connect(m_pFrame->GetPane(1)->Page(), &QWebEnginePage::loadFinished, this, count, Qt::SingleShotConnection);
-    // Never hang on a page that does not finish.
-    QTimer::singleShot(30000, this, [shown, shoot] {
-        if (*shown < 2) {
-            *shown = 2;
-            shoot();
-        }
+    // Ready once both panes have loaded and no load or translation has run
+    // for a few polls in a row (automatic translation follows the load).
+    auto quiet = std::make_shared<int>(0);
+    auto poll = new QTimer(this);
+    QElapsedTimer* clock = new QElapsedTimer;
+    clock->start();
+    connect(poll, &QTimer::timeout, this, [this, quiet, poll, clock] {
+        CMainFrame* frame = m_pFrame.get();
+        const bool idle = frame && frame->CanStartPageWork() && !frame->GetPane(0)->Page()->isLoading() &&
+                          !frame->GetPane(1)->Page()->isLoading() && frame->GetPane(0)->Page()->url().isValid();
+        *quiet = idle ? *quiet + 1 : 0;
+        if (*quiet < 5 && clock->elapsed() < 60000)
+            return;
+        poll->stop();
+        delete clock;
+        const QPixmap shot = m_pFrame->grab();
+        const bool ok = shot.save(m_cmd.screenshotFile);
+        if (!ok)
+            std::fprintf(stderr, "lingwin: cannot save %s\n", qPrintable(m_cmd.screenshotFile));
+        Q_EMIT StartPageShown();
+        QCoreApplication::exit(ok ? 0 : 1);
     });
+    poll->start(150);
 }
 
 } // namespace lingwin

@@ -3,6 +3,8 @@
 #include "ui/FrameDialogs.h"
 #include "ui/HelpWindow.h"
 
+#include <translate/TranslationDriver.h>
+
 #include <app/OfflineState.h>
 #include <app/Options.h>
 #include <app/Profile.h>
@@ -101,7 +103,10 @@ CMainFrame::CMainFrame(CFrameContext context, QWidget* parent) : QMainWindow(par
     resize(1000, 760);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // Pages and their windows go before the driver that holds them.
+    m_pDriver.reset();
+}
 
 QAction* CMainFrame::EnsureAction(unsigned id, const QString& text) {
     auto it = m_actions.find(id);
@@ -307,8 +312,12 @@ void CMainFrame::OnSourceComplete(const QString& url) {
 }
 
 void CMainFrame::OnNavigateSrc() {
-    // Restoring per-page parameters and translating belong to the translation
-    // driver; until it runs, a completed page ends the (empty) run here.
+    if (m_pDriver) {
+        m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
+        m_pDriver->AutoTranslatePage();
+    }
+    // No run started (automatic translation off, or one is running already):
+    // a close refused while the page loaded may happen now.
     if (!m_flags.m_bTranslating)
         EndRun();
 }
@@ -536,8 +545,7 @@ void CMainFrame::RegisterCommands() {
     t.Add(ID_AUTO_TRANSLATE,
           [this](unsigned) {
               m_bAutoTranslate = !m_bAutoTranslate;
-              CProfile(m_ctx.registry)
-                  .WriteProfileInt(QLatin1String(kSettingsSection), QStringLiteral("AutoTranslation"), m_bAutoTranslate);
+              SaveAutoTranslate();
           },
           [this](unsigned) { return CCmdState{true, m_bAutoTranslate}; });
     t.Add(ID_INTERNET_OPTIONS, [this](unsigned) { ShowInternetOptionsDialog(this, m_ctx.offline, m_ctx.profile); });
@@ -566,6 +574,11 @@ void CMainFrame::RegisterCommands() {
                                std::pair{ID_WEBLINK_FIRST, ID_WEBLINK_LAST},
                                std::pair{ID_DIRECTION_FIRST, ID_DIRECTION_LAST}})
         t.AddRange(first, last, [](unsigned) {}, [](unsigned) { return CCmdState{false}; });
+}
+
+void CMainFrame::SaveAutoTranslate() {
+    CProfile(m_ctx.registry)
+        .WriteProfileInt(QLatin1String(kSettingsSection), QStringLiteral("AutoTranslation"), m_bAutoTranslate);
 }
 
 void CMainFrame::SetPromptHook(unsigned first, unsigned last, std::function<QString(unsigned)> prompt) {

@@ -89,6 +89,10 @@ public:
     void StateChange(long state) override;
     void ProgressChange(long done, long total) override;
 
+    // The direction the engine translates in now; 0 without an engine.
+    std::int32_t CurrentDirectionId() const;
+    class CTranslationDriver* Driver() const { return m_pDriver.get(); }
+
     // A translation run ended: a close refused meanwhile happens now.
     void EndRun();
 
@@ -121,6 +125,7 @@ private:
     CBrowserPage* NewWindowPage();
     void OnSourceComplete(const QString& url);
     void OnNavigateSrc();
+    void SaveAutoTranslate();
 
     // Command handlers that need a pane.
     CBrowserView* FocusedPane() const;
@@ -148,6 +153,10 @@ private:
     QLabel* m_wndDirectionPane = nullptr;
     QLabel* m_wndTemplatePane = nullptr;
     CEngineClient* m_pEngine = nullptr;
+    std::unique_ptr<class IDriverHost> m_pDriverHost;
+    std::unique_ptr<class IPageCache> m_pPageCache;
+    std::unique_ptr<class ISourceFetcher> m_pFetcher;
+    std::unique_ptr<class CTranslationDriver> m_pDriver;
     CDirectionCommands* m_pChoices = nullptr;
     QString m_strCurrentUrl;
     QMenu* m_contextMenu = nullptr;

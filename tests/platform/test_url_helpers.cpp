@@ -100,6 +100,26 @@ private Q_SLOTS:
         QCOMPARE(DisplayUrl(in), out);
     }
 
+    void localPath_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("three slashes") << "file:///home/u/a.html" << "/home/u/a.html";
+        QTest::newRow("normalised two") << "file://home/u/a%20b.html" << "/home/u/a b.html";
+        QTest::newRow("one slash") << "file:/tmp/x.htm" << "/tmp/x.htm";
+        QTest::newRow("query dropped") << "file:///tmp/x.htm?a=1" << "/tmp/x.htm";
+        QTest::newRow("cyrillic") << "file:///tmp/%D0%B4.htm" << "/tmp/д.htm";
+        QTest::newRow("plain path") << "/tmp/y.htm" << "/tmp/y.htm";
+        QTest::newRow("web address") << "http://h/p" << "http://h/p";
+    }
+    void localPath() {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(LocalPathFromAddress(in), out);
+        // The page key of a file, turned back into its path, is the same file.
+        if (in.startsWith("file:"))
+            QCOMPARE(LocalPathFromAddress(StripFragment(NormalizeUrl(in))), out);
+    }
+
     void sameDocument_data() {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");

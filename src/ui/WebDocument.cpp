@@ -1,0 +1,192 @@
+#include "ui/WebDocument.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebEngineScript>
+
+namespace lingwin {
+
+namespace {
+
+QString Json(const QString& s) {
+    const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+QString JsonPath(const QList<int>& path) {
+    QJsonArray a;
+    for (int i : path)
+        a.append(i);
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+// Finds the window, then runs the body; errors come back as {e: ...}.
+const char* kCallTemplate = R"JS(
+(function () {
+  var w = window, path = %1;
+  for (var i = 0; i < path.length; i++) {
+    if (path[i] >= w.frames.length) return {e: 'gone'};
+    w = w.frames[path[i]];
+  }
+  var d = null;
+  try { d = w.document; if (%2 && !d) return {e: 'gone'}; }
+  catch (x) { if (%2) return {e: 'denied'}; }
+  try { return {r: (function () { %3 })()}; }
+  catch (x) { return {e: (x && x.name === 'SecurityError') ? 'denied' : String(x)}; }
+})()
+)JS";
+
+} // namespace
+
+HRESULT CWebWindow::Call(const QString& body, QVariant* result, bool needsDocument) const {
+    if (!m_page)
+        return E_HANDLE;
+    const QString script = QString::fromUtf8(kCallTemplate)
+                               .arg(JsonPath(m_path), needsDocument ? QStringLiteral("true") : QStringLiteral("false"),
+                                    body);
+    bool done = false;
+    QVariant answer;
+    auto alive = std::make_shared<bool>(true);
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&done, &answer, alive](const QVariant& v) {
+        if (!*alive)
+            return;
+        answer = v;
+        done = true;
+    });
+    // Events go on while we wait, as they do everywhere in a translation run.
+    QTimer tick;
+    tick.start(20);
+    while (!done && m_page)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    *alive = false;
+    if (!done)
+        return E_HANDLE;
+    // No answer at all: the document went away in the middle of the call.
+    if (!answer.isValid() || answer.typeId() != QMetaType::QVariantMap)
+        return E_FAIL;
+    const QVariantMap map = answer.toMap();
+    if (map.contains(QStringLiteral("e"))) {
+        const QString e = map.value(QStringLiteral("e")).toString();
+        return e == QLatin1String("denied") ? E_ACCESSDENIED : E_FAIL;
+    }
+    if (result)
+        *result = map.value(QStringLiteral("r"));
+    return S_OK;
+}
+
+HRESULT CWebWindow::get_document(std::shared_ptr<IHtmlDocument>* document) {
+    const HRESULT hr = Call(QStringLiteral("return true;"), nullptr);
+    if (FAILED(hr))
+        return hr;
+    *document = std::make_shared<CWebDocument>(*this);
+    return S_OK;
+}
+
+HRESULT CWebWindow::get_length(long* frames) {
+    QVariant r;
+    const HRESULT hr = Call(QStringLiteral("return w.frames.length;"), &r, false);
+    if (SUCCEEDED(hr))
+        *frames = long(r.toLongLong());
+    return hr;
+}
+
+HRESULT CWebWindow::item(long index, std::shared_ptr<IHtmlWindow>* frame) {
+    long count = 0;
+    const HRESULT hr = get_length(&count);
+    if (FAILED(hr))
+        return hr;
+    if (index < 0 || index >= count)
+        return E_INVALIDARG;
+    QList<int> path = m_path;
+    path.append(int(index));
+    *frame = std::make_shared<CWebWindow>(m_page, path);
+    return S_OK;
+}
+
+HRESULT CWebWindow::navigate(const QString& url) {
+    if (m_path.isEmpty() && m_page) {
+        m_page->load(QUrl(url));
+        return S_OK;
+    }
+    // Allowed even for a frame of another origin: only its location changes.
+    return Call(QStringLiteral("w.location.href = %1; return true;").arg(Json(url)), nullptr, false);
+}
+
+HRESULT CWebDocument::String(const char* expression, QString* out) {
+    QVariant r;
+    const HRESULT hr = m_window.Call(QStringLiteral("return String(%1);").arg(QLatin1String(expression)), &r);
+    if (SUCCEEDED(hr))
+        *out = r.toString();
+    return hr;
+}
+
+HRESULT CWebDocument::get_URL(QString* url) { return String("d.URL", url); }
+HRESULT CWebDocument::get_readyState(QString* state) { return String("d.readyState", state); }
+HRESULT CWebDocument::get_mimeType(QString* type) { return String("d.contentType", type); }
+
+HRESULT CWebDocument::get_body(CBodyInfo* body) {
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        QStringLiteral("var b = d.body; if (!b) return null;"
+                       " return {tag: b.tagName, text: /\\S/.test(b.innerText || b.textContent || '')};"),
+        &r);
+    if (FAILED(hr))
+        return hr;
+    const QVariantMap m = r.toMap();
+    body->hasBody = !m.isEmpty();
+    body->tagName = m.value(QStringLiteral("tag")).toString();
+    body->hasText = m.value(QStringLiteral("text")).toBool();
+    return S_OK;
+}
+
+HRESULT CWebDocument::InsertBanner(const QString& html) {
+    // One banner per document, replaced in place, always brought into view.
+    return m_window.Call(QStringLiteral(
+                             "var html = %1;"
+                             "var old = d.getElementById('ZORBAMELXY');"
+                             "if (old) { old.scrollIntoView(); old.outerHTML = html; return true; }"
+                             "if (!d.body || d.body.tagName !== 'BODY') return false;"
+                             "d.body.insertAdjacentHTML('afterbegin', html);"
+                             "var b = d.getElementById('ZORBAMELXY'); if (b) b.scrollIntoView();"
+                             "return true;")
+                             .arg(Json(html)),
+                         nullptr);
+}
+
+HRESULT CWebDocument::Write(const QString& content, bool plainText) {
+    // Text is shown as text: escaped inside a preformatted block, since a
+    // document opened by script is always parsed as HTML.
+    const QString body =
+        plainText ? QStringLiteral("var t = %1; var p = d.createElement('pre'); p.textContent = t;"
+                                   "var html = '<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>'"
+                                   " + p.outerHTML + '</body></html>';")
+                        .arg(Json(content))
+                  : QStringLiteral("var html = %1;").arg(Json(content));
+    return m_window.Call(body + QStringLiteral("d.open('text/html'); d.write(html); d.close(); return true;"),
+                         nullptr);
+}
+
+HRESULT CWebDocument::ScrollToAnchor(const QString& name) {
+    QVariant r;
+    const HRESULT hr = m_window.Call(QStringLiteral("var n = %1.toLowerCase(); var a = d.anchors;"
+                                                    "for (var i = 0; i < a.length; i++)"
+                                                    "  if ((a[i].name || '').toLowerCase() === n)"
+                                                    "    { a[i].scrollIntoView(); return true; }"
+                                                    "return false;")
+                                         .arg(Json(name)),
+                                     &r);
+    return FAILED(hr) ? hr : (r.toBool() ? S_OK : S_FALSE);
+}
+
+HRESULT CWebDocument::put_charset(const QString& charset) {
+    // Remembered on the document for saving; the text itself stays as it is.
+    return m_window.Call(
+        QStringLiteral("d.documentElement && d.documentElement.setAttribute('data-lingwin-charset', %1); return true;")
+            .arg(Json(charset)),
+        nullptr);
+}
+
+} // namespace lingwin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <translate/DocumentModel.h>
+
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWebEnginePage>
+
+namespace lingwin {
+
+// The document model over a web page: a window is a frame path from the
+// pane's top window; every call runs a small script in the program's own
+// script world and waits for its answer while events go on.
+class CWebWindow : public IHtmlWindow {
+public:
+    CWebWindow(QWebEnginePage* page, QList<int> path) : m_page(page), m_path(std::move(path)) {}
+
+    HRESULT get_document(std::shared_ptr<IHtmlDocument>* document) override;
+    HRESULT get_length(long* frames) override;
+    HRESULT item(long index, std::shared_ptr<IHtmlWindow>* frame) override;
+    HRESULT navigate(const QString& url) override;
+
+    // Runs `body` with `w` (the window) and `d` (its document, unless the
+    // frame is of another origin) defined; the result travels back as JSON.
+    HRESULT Call(const QString& body, QVariant* result, bool needsDocument = true) const;
+
+private:
+    QPointer<QWebEnginePage> m_page;
+    QList<int> m_path;
+};
+
+class CWebDocument : public IHtmlDocument {
+public:
+    explicit CWebDocument(CWebWindow window) : m_window(std::move(window)) {}
+
+    HRESULT get_URL(QString* url) override;
+    HRESULT get_readyState(QString* state) override;
+    HRESULT get_mimeType(QString* type) override;
+    HRESULT get_body(CBodyInfo* body) override;
+    HRESULT InsertBanner(const QString& html) override;
+    HRESULT Write(const QString& content, bool plainText) override;
+    HRESULT ScrollToAnchor(const QString& name) override;
+    HRESULT put_charset(const QString& charset) override;
+
+private:
+    HRESULT String(const char* expression, QString* out);
+    CWebWindow m_window;
+};
+
+} // namespace lingwin
