@@ -7,6 +7,7 @@ namespace lingwin {
 CBrowserView::CBrowserView(QWebEngineProfile* profile, int paneIndex, CFrameFlags& flags, QWidget* parent)
     : QWebEngineView(parent), m_pPage(new CBrowserPage(profile, paneIndex, flags, this)) {
     setPage(m_pPage);
+    connect(m_pPage, &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool) { m_history.Add(url); });
 }
 
 void CBrowserView::contextMenuEvent(QContextMenuEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "ui/BrowserPage.h"
 
+#include <browser/PageHistory.h>
+
 #include <QWebEngineView>
 
 namespace lingwin {
@@ -15,6 +17,8 @@ public:
     CBrowserPage* Page() const { return m_pPage; }
     int PaneIndex() const { return m_pPage->PaneIndex(); }
     bool GetBusy() const { return m_pPage->IsBusy(); }
+    // Every completed document of this view, in visiting order.
+    CPageHistory& History() { return m_history; }
 
     // Commands for the view's context menu (cut, copy, paste), run by the frame.
     void SetContextMenuProvider(std::function<void(const QPoint& globalPos)> show) { m_showMenu = std::move(show); }
@@ -24,6 +28,7 @@ protected:
 
 private:
     CBrowserPage* m_pPage;
+    CPageHistory m_history;
     std::function<void(const QPoint&)> m_showMenu;
 };
 

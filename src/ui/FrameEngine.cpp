@@ -83,14 +83,7 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
         m_pViews[0]->Page()->triggerAction(QWebEnginePage::Reload);
     });
 
-    auto refreshPanes = [this] {
-        m_wndDirectionPane->setText(m_pChoices->CurrentDirectionName());
-        m_wndTemplatePane->setText(m_pChoices->CurrentTemplate());
-    };
-    refreshPanes();
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, refreshPanes);
-    timer->start(300);
+    UpdateStatusPanes();
 }
 
 std::int32_t CMainFrame::CurrentDirectionId() const {

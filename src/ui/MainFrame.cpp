@@ -2,6 +2,7 @@
 
 #include "ui/FrameDialogs.h"
 #include "ui/HelpWindow.h"
+#include "ui/StatusBar.h"
 
 #include <translate/TranslationDriver.h>
 
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -90,6 +92,7 @@ CMainFrame::CMainFrame(CFrameContext context, QWidget* parent) : QMainWindow(par
     }
     CreateBars();
     CreatePanes();
+    CreateNavigation();
 
     CProfile profile(m_ctx.registry);
     m_bAutoTranslate = profile.GetProfileInt(QLatin1String(kSettingsSection), QStringLiteral("AutoTranslation"), 1) != 0;
@@ -104,6 +107,8 @@ CMainFrame::CMainFrame(CFrameContext context, QWidget* parent) : QMainWindow(par
 }
 
 CMainFrame::~CMainFrame() {
+    // The typed addresses are kept when the address bar goes.
+    m_typedUrls.Save(m_ctx.registry);
     // Pages and their windows go before the driver that holds them.
     m_pDriver.reset();
 }
@@ -244,16 +249,9 @@ void CMainFrame::CreateBars() {
     go->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     m_wndAddressBar->addAction(go);
 
-    m_wndMessage = new QLabel(statusBar());
-    m_wndMessage->setObjectName(QStringLiteral("MessagePane"));
-    statusBar()->addWidget(m_wndMessage, 1);
-    m_wndDirectionPane = new QLabel(statusBar());
-    m_wndDirectionPane->setObjectName(QStringLiteral("DirectionPane"));
-    m_wndTemplatePane = new QLabel(statusBar());
-    m_wndTemplatePane->setObjectName(QStringLiteral("TemplatePane"));
-    statusBar()->addPermanentWidget(m_wndDirectionPane);
-    statusBar()->addPermanentWidget(m_wndTemplatePane);
-    SetMessageText(LoadString(IDS_IDLE_MESSAGE));
+    m_wndStatusBar = new CCustomStatusBar(this);
+    setStatusBar(m_wndStatusBar);
+    connect(m_wndStatusBar, &CCustomStatusBar::PaneClicked, this, &CMainFrame::OnStatusPaneClicked);
 }
 
 void CMainFrame::CreatePanes() {
@@ -334,11 +332,13 @@ bool CMainFrame::CanStartPageWork() const {
 }
 
 void CMainFrame::SetMessageText(const QString& text) {
-    m_wndMessage->setText(text);
-    m_wndMessage->repaint();
+    if (m_wndStatusBar->Model().SetMessageText(text)) {
+        m_wndStatusBar->Refresh();
+        m_wndStatusBar->PaneLabel(CStatusBarModel::MessagePane)->repaint();
+    }
 }
 
-QString CMainFrame::MessageText() const { return m_wndMessage->text(); }
+QString CMainFrame::MessageText() const { return m_wndStatusBar->Model().Pane(CStatusBarModel::MessagePane).strText; }
 
 QString CMainFrame::GetMessageString(unsigned id) const {
     // Directions, templates, favorites and web links name themselves.
@@ -352,7 +352,14 @@ void CMainFrame::NavigateSource(const QString& address) {
     const QString text = address.trimmed();
     if (text.isEmpty())
         return;
-    QUrl url = QUrl::fromUserInput(text);
+    // "GO words" asks the search page for the words.
+    if (text.startsWith(QLatin1String("GO "), Qt::CaseInsensitive)) {
+        const QString words = text.mid(3).trimmed();
+        m_pViews[0]->Page()->Navigate(
+            QUrl(SearchPage().arg(QString::fromLatin1(QUrl::toPercentEncoding(words)))));
+        return;
+    }
+    QUrl url = QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile);
     m_pViews[0]->Page()->Navigate(url);
 }
 
@@ -373,13 +380,18 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_wndAddressBox->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-            m_wndAddressBox->hidePopup();
-            m_wndAddressBox->lineEdit()->setModified(false);
-            NavigateSource(m_wndAddressBox->currentText());
-            return true;
+    if (watched == m_wndAddressBox->lineEdit()) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) {
+                m_wndAddressBox->hidePopup();
+                m_wndAddressBox->lineEdit()->setModified(false);
+                NavigateSource(m_wndAddressBox->currentText());
+                return true;
+            }
+            OnAddressKey(key);
+        } else if (event->type() == QEvent::FocusOut && m_completion) {
+            m_completion->OnFocusLost();
         }
     }
     return QMainWindow::eventFilter(watched, event);

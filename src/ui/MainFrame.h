@@ -3,6 +3,10 @@
 #include "ui/BrowserView.h"
 
 #include <app/CommandTable.h>
+#include <browser/AddressCompletion.h>
+#include <browser/CompletionRules.h>
+#include <browser/TypedUrlList.h>
+#include <platform/ZoneLookup.h>
 #include <app/LingwinDoc.h>
 #include <engine/EngineClient.h>
 
@@ -18,6 +22,7 @@ class QMenu;
 class QSplitter;
 class QToolBar;
 class QWebEngineProfile;
+class QToolButton;
 
 namespace lingwin {
 
@@ -126,6 +131,18 @@ private:
     void OnSourceComplete(const QString& url);
     void OnNavigateSrc();
     void SaveAutoTranslate();
+    // Navigation: history, home and search, the address box and its list.
+    void CreateNavigation();
+    void AttachHistoryMenu(unsigned buttonId);
+    void OnAddressKey(QKeyEvent* event);
+    void OnAddressEdited();
+    void OnCompletionTimer();
+    void ApplyCompletion(const CCompletionEdit& edit);
+    void FillAddressList();
+    void UpdateStatusPanes();
+    void OnStatusPaneClicked(int pane, const QPoint& at);
+    QString HomePage() const;
+    QString SearchPage() const;
 
     // Command handlers that need a pane.
     CBrowserView* FocusedPane() const;
@@ -149,9 +166,12 @@ private:
     QToolBar* m_wndToolBar = nullptr;
     QToolBar* m_wndAddressBar = nullptr;
     QComboBox* m_wndAddressBox = nullptr;
-    QLabel* m_wndMessage = nullptr;
-    QLabel* m_wndDirectionPane = nullptr;
-    QLabel* m_wndTemplatePane = nullptr;
+    class CCustomStatusBar* m_wndStatusBar = nullptr;
+    CTypedUrlList m_typedUrls;
+    CCompletionRules m_completionRules;
+    std::unique_ptr<ICompletionTimer> m_completionTimer;
+    std::unique_ptr<CAddressCompletion> m_completion;
+    CZoneLookup m_zones;
     CEngineClient* m_pEngine = nullptr;
     std::unique_ptr<class IDriverHost> m_pDriverHost;
     std::unique_ptr<class IPageCache> m_pPageCache;

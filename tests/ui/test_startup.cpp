@@ -79,7 +79,8 @@ private Q_SLOTS:
         QVERIFY(frame);
         QTRY_VERIFY(frame->CanStartPageWork());
         // The status bar names the current choice; the prompts name the items.
-        QTRY_COMPARE(frame->findChild<QLabel*>("DirectionPane")->text(), QStringLiteral("Английский - Испанский"));
+        QTRY_COMPARE(frame->findChild<QLabel*>("DirectionPane")->text().trimmed(),
+                     QStringLiteral("Английский - Испанский"));
         QCOMPARE(frame->GetMessageString(ID_DIRECTION_FIRST + 1), QStringLiteral("Белорусский - Русский"));
         QCOMPARE(frame->GetMessageString(ID_TEMPLATE_FIRST + 1), QStringLiteral("Компьютеры"));
         QVERIFY(frame->Commands().State(ID_DIRECTION_FIRST).checked);
@@ -112,6 +113,22 @@ private Q_SLOTS:
             if (a->isVisible())
                 texts << a->text() + (a->isChecked() ? "*" : "");
         QCOMPARE(texts, QStringList({"Английский - Испанский", "Белорусский - Русский*"}));
+        // A click on the direction pane opens the list with the current one checked,
+        // and the pane follows a choice made there.
+        QTest::mouseClick(frame->findChild<QLabel*>("DirectionPane"), Qt::LeftButton);
+        QMenu* popup = nullptr;
+        QTRY_VERIFY((popup = frame->findChild<QMenu*>("DirectionMenu")));
+        QStringList marked;
+        for (QAction* a : popup->actions())
+            if (a->isChecked())
+                marked << a->text();
+        QCOMPARE(marked, QStringList{"Белорусский - Русский"});
+        popup->actions().at(0)->trigger();
+        QTRY_COMPARE(frame->findChild<QLabel*>("DirectionPane")->text().trimmed(),
+                     QStringLiteral("Английский - Испанский"));
+        QTRY_COMPARE(frame->findChild<QLabel*>("TemplatePane")->text().trimmed(), QStringLiteral("Общий"));
+        popup->close();
+        frame->Commands().Execute(ID_DIRECTION_FIRST + 1);
         // The choice is stored at exit.
         app.reset();
         CRegistry registry(Paths().userHive, Paths().machineHive);

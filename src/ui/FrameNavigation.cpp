@@ -1,0 +1,220 @@
+// The main window's navigation: page history with its drop-down menus, home
+// and search, the address box with its typed list and inline completion, and
+// the status bar's panes.
+#include "ui/MainFrame.h"
+
+#include "ui/StatusBar.h"
+
+#include <app/OfflineState.h>
+#include <app/Options.h>
+#include <app/PromptService.h>
+#include <app/Profile.h>
+#include <browser/HistoryMenu.h>
+#include <engine/DirectionCommands.h>
+#include <lingwin/Commands.h>
+#include <lingwin/StringTable.h>
+
+#include <QActionGroup>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace lingwin {
+
+namespace {
+
+class CQtCompletionTimer : public ICompletionTimer {
+public:
+    explicit CQtCompletionTimer(std::function<void()> fire) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(fire));
+    }
+    void Start(int msec) override { m_timer.start(msec); }
+    void Stop() override { m_timer.stop(); }
+    bool IsActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+const char* kDefaultSearchPage = "https://www.wikipedia.org/w/index.php?search=%1";
+
+} // namespace
+
+QString CMainFrame::HomePage() const {
+    const QString page = CProfile(m_ctx.registry).GetProfileString(QLatin1String(kSettingsSection), QStringLiteral("HomePage"));
+    return page.isEmpty() ? QUrl::fromLocalFile(QStringLiteral(LINGWIN_WELCOME_PAGE)).toString() : page;
+}
+
+QString CMainFrame::SearchPage() const {
+    QString page = CProfile(m_ctx.registry).GetProfileString(QLatin1String(kSettingsSection), QStringLiteral("SearchPage"));
+    if (page.isEmpty())
+        page = QLatin1String(kDefaultSearchPage);
+    if (!page.contains(QLatin1String("%1")))
+        page += QLatin1String("%1");
+    return page;
+}
+
+void CMainFrame::CreateNavigation() {
+    CCommandTable& t = m_commands;
+    auto history = [this]() -> CPageHistory& { return m_pViews[0]->History(); };
+    t.Add(ID_GO_BACK,
+          [this, history](unsigned) {
+              if (history().Back())
+                  m_pViews[0]->Page()->Navigate(QUrl(history().Current()));
+          },
+          [this, history](unsigned) { return CCmdState{history().CanGoBack() && CanStartPageWork()}; });
+    t.Add(ID_GO_FORWARD,
+          [this, history](unsigned) {
+              if (history().Forward())
+                  m_pViews[0]->Page()->Navigate(QUrl(history().Current()));
+          },
+          [this, history](unsigned) { return CCmdState{history().CanGoForward() && CanStartPageWork()}; });
+    t.AddRange(ID_HISTORY_BACK_FIRST, ID_HISTORY_FORWARD_LAST, [this, history](unsigned id) {
+        const QString address = CHistoryMenu::Choose(history(), id);
+        if (!address.isEmpty())
+            m_pViews[0]->Page()->Navigate(QUrl(address));
+    });
+    t.Add(ID_GO_HOME, [this](unsigned) { m_pViews[0]->Page()->Navigate(QUrl(HomePage())); });
+    t.Add(ID_GO_SEARCH, [this](unsigned) {
+        // No search component is installed: say so, then the search page.
+        if (m_ctx.options.m_nSearchInWeb)
+            m_ctx.prompts.Tell(FormatString(LoadString(32772), {LoadString(IDR_APP_TITLE)}));
+        m_pViews[0]->Page()->Navigate(QUrl(SearchPage().arg(QString())));
+    });
+    AttachHistoryMenu(ID_GO_BACK);
+    AttachHistoryMenu(ID_GO_FORWARD);
+
+    // The typed list fills the address box's list; completion follows typing.
+    m_typedUrls.Load(m_ctx.registry);
+    FillAddressList();
+    connect(this, &CMainFrame::SourceDocumentCompleted, this, [this](const QString& url) {
+        if (m_typedUrls.Add(url))
+            FillAddressList();
+        UpdateStatusPanes();
+    });
+    m_completionTimer = std::make_unique<CQtCompletionTimer>([this] { OnCompletionTimer(); });
+    m_completion = std::make_unique<CAddressCompletion>(m_completionRules, *m_completionTimer);
+    connect(m_wndAddressBox->lineEdit(), &QLineEdit::textEdited, this, [this] { OnAddressEdited(); });
+
+    m_zones.Load(m_ctx.registry);
+    connect(m_pViews[0]->Page(), &QWebEnginePage::urlChanged, this, [this] { UpdateStatusPanes(); });
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
+    timer->start(250);
+    UpdateStatusPanes();
+}
+
+void CMainFrame::AttachHistoryMenu(unsigned buttonId) {
+    auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(Action(buttonId)));
+    if (!button)
+        return;
+    auto* menu = new QMenu(button);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, buttonId] {
+        menu->clear();
+        CHistoryMenu::EDirection direction;
+        if (!CHistoryMenu::DirectionOfButton(buttonId, direction))
+            return;
+        for (const CHistoryMenu::CItem& item : CHistoryMenu::Items(m_pViews[0]->History(), direction)) {
+            QString text = item.strText;
+            QAction* a = menu->addAction(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+            const unsigned id = item.nId;
+            connect(a, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
+        }
+    });
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void CMainFrame::FillAddressList() {
+    const QString text = m_wndAddressBox->currentText();
+    m_wndAddressBox->blockSignals(true);
+    m_wndAddressBox->clear();
+    m_wndAddressBox->addItems(m_typedUrls.Items());
+    m_wndAddressBox->setEditText(text);
+    m_wndAddressBox->blockSignals(false);
+}
+
+void CMainFrame::OnAddressKey(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste))
+        m_completion->OnDeletingEdit();
+    else
+        m_completion->OnKey(CAddressCompletion::Classify(event->key(), event->text()));
+}
+
+void CMainFrame::OnAddressEdited() {
+    QLineEdit* edit = m_wndAddressBox->lineEdit();
+    ApplyCompletion(m_completion->OnEditChange(
+        CEditState{edit->text(), edit->cursorPosition(), edit->selectedText().size()}));
+}
+
+void CMainFrame::OnCompletionTimer() {
+    QLineEdit* edit = m_wndAddressBox->lineEdit();
+    ApplyCompletion(m_completion->OnTimer(CEditState{edit->text(), edit->cursorPosition(), edit->selectedText().size()},
+                                          m_typedUrls.Items()));
+}
+
+void CMainFrame::ApplyCompletion(const CCompletionEdit& edit) {
+    if (!edit.bApply)
+        return;
+    QLineEdit* line = m_wndAddressBox->lineEdit();
+    line->setText(edit.strText);
+    line->setSelection(int(edit.nSelectionStart), int(edit.nSelectionLength));
+    line->setModified(true);
+}
+
+void CMainFrame::UpdateStatusPanes() {
+    CStatusBarModel& model = m_wndStatusBar->Model();
+    bool changed = model.UpdateOffline(m_ctx.offline.IsOffline());
+    changed |= model.UpdateState(m_flags.m_bTranslating, m_flags.m_bLoading || m_pViews[0]->GetBusy());
+    std::optional<QString> direction, templ;
+    if (m_pChoices) {
+        direction = m_pChoices->CurrentDirectionName();
+        templ = m_pChoices->CurrentTemplate();
+    }
+    changed |= model.UpdateDirection(direction);
+    changed |= model.UpdateTemplate(templ);
+    changed |= model.UpdateZone(m_zones, m_pViews[0]->Page()->url().toString());
+    if (changed)
+        m_wndStatusBar->Refresh();
+}
+
+void CMainFrame::OnStatusPaneClicked(int pane, const QPoint& at) {
+    switch (CStatusBarModel::ClickAction(pane, CanStartPageWork())) {
+    case CStatusBarModel::EClick::ToggleOffline:
+        m_commands.Execute(ID_FILE_WORK_OFFLINE);
+        UpdateStatusPanes();
+        break;
+    case CStatusBarModel::EClick::DirectionMenu:
+    case CStatusBarModel::EClick::TemplateMenu: {
+        if (!m_pChoices)
+            break;
+        const bool directions = pane == CStatusBarModel::DirectionPane;
+        auto* menu = new QMenu(this);
+        menu->setObjectName(directions ? QStringLiteral("DirectionMenu") : QStringLiteral("TemplateMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        auto* group = new QActionGroup(menu);
+        for (const CChoiceItem& item : directions ? m_pChoices->DirectionItems() : m_pChoices->TemplateItems()) {
+            QAction* a = menu->addAction(item.text);
+            a->setCheckable(true);
+            a->setChecked(item.checked);
+            group->addAction(a);
+            const unsigned id = item.id;
+            connect(a, &QAction::triggered, this, [this, id] {
+                m_commands.Execute(id);
+                UpdateStatusPanes();
+            });
+        }
+        menu->popup(at);
+        break;
+    }
+    case CStatusBarModel::EClick::None:
+        break;
+    }
+}
+
+} // namespace lingwin
