@@ -32,7 +32,8 @@ bool CUnknownWordsFile::AppendBlock(const QString& pageUrl, const QString& direc
                                     const QStringList& words) const {
     if (m_strPath.isEmpty())
         return false;
-    const int fd = ::open(QFile::encodeName(m_strPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(QFile::encodeName(m_strPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     // One write per block, so blocks of two windows appending at once do not interleave.

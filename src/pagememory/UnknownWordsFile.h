@@ -19,7 +19,8 @@ public:
     // False when the file cannot be opened or written; callers stay silent.
     bool AppendBlock(const QString& pageUrl, const QString& directionName, const QStringList& words) const;
 
-    static QByteArray FormatBlock(const QString& pageUrl, const QString& directionName, const QStringList& words);
+    static QByteArray FormatBlock(const QString& pageUrl, const QString& directionName,
+                                  const QStringList& words);
 
 private:
     QString m_strPath;

@@ -205,10 +205,11 @@ CDownloadResult CCurlTransfer::Transfer(const CUrlCacheEntry* cached) {
     const bool http = m_strUrl.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
     if (cached && http) {
         if (!cached->strETag.isEmpty())
-            headers = curl_slist_append(headers, ("If-None-Match: " + cached->strETag.toLatin1()).constData());
+            headers =
+                curl_slist_append(headers, ("If-None-Match: " + cached->strETag.toLatin1()).constData());
         if (!cached->strLastModified.isEmpty())
-            headers = curl_slist_append(headers,
-                                        ("If-Modified-Since: " + cached->strLastModified.toLatin1()).constData());
+            headers = curl_slist_append(
+                headers, ("If-Modified-Since: " + cached->strLastModified.toLatin1()).constData());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     }
 
@@ -263,7 +264,8 @@ CDownloadResult CCurlTransfer::Transfer(const CUrlCacheEntry* cached) {
 
     if (done && hr == S_OK) {
         if (code == CURLE_WRITE_ERROR)
-            hr = m_bTooLarge ? E_FILE_TOO_LARGE : (m_writeError ? WriteErrorToHResult(m_writeError) : E_ABORT);
+            hr =
+                m_bTooLarge ? E_FILE_TOO_LARGE : (m_writeError ? WriteErrorToHResult(m_writeError) : E_ABORT);
         else
             hr = CurlCodeToHResult(code);
         if (hr == S_OK && http)

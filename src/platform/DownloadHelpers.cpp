@@ -12,7 +12,8 @@ QString CharsetFromContentType(const QString& contentType) {
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QString part = parts[i].trimmed();
         const qsizetype equals = part.indexOf(QLatin1Char('='));
-        if (equals <= 0 || part.left(equals).trimmed().compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0)
+        if (equals <= 0 ||
+            part.left(equals).trimmed().compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0)
             continue;
         QString value = part.mid(equals + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
@@ -92,7 +93,8 @@ QDateTime FreshUntil(const QString& cacheControl, const QString& expires, const 
     const QString date = expires.trimmed();
     if (date.endsWith(QLatin1String(" GMT"))) {
         // The only form servers are required to send: "Sun, 06 Nov 1994 08:49:37 GMT".
-        QDateTime when = QLocale::c().toDateTime(date.chopped(4), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+        QDateTime when =
+            QLocale::c().toDateTime(date.chopped(4), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
         if (when.isValid()) {
             when.setTimeSpec(Qt::UTC);
             if (when > now)

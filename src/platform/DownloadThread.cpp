@@ -13,7 +13,8 @@
 namespace lingwin {
 
 CDownloadThread::CDownloadThread(const QString& url, CUrlCache& cache, const CDownloadSettings& settings)
-    : m_strUrl(url), m_cache(cache), m_settings(settings) {}
+    : m_strUrl(url), m_cache(cache), m_settings(settings) {
+}
 
 CDownloadThread::~CDownloadThread() {
     if (!m_thread.joinable())
@@ -47,7 +48,8 @@ void CDownloadThread::Abort(bool bAbort) {
             if (m_pTransfer)
                 m_pTransfer->Wake();
         }
-    } else {
+    } else if (!m_bDone) {
+        // Not started yet: the thread will skip the download.
         m_bFinished = bAbort;
         m_abort = bAbort;
     }
@@ -82,6 +84,7 @@ void CDownloadThread::Run() {
         m_result = result;
         m_bRunning = false;
         m_bFinished = true;
+        m_bDone = true;
     }
     std::unique_lock<std::mutex> lock(m_lock);
     m_released.wait(lock, [this] { return m_bReleased; });

@@ -34,8 +34,8 @@ public:
     bool CreateThread();
     // True once the download has ended, or at once after an abort.
     bool IsFinished() const;
-    // While the download runs, asks it to stop (it stops within a poll of
-    // the network, 0.1 s); before it has started, with true, skips it.
+    // While the download runs, asks it to stop: the network wait is woken at
+    // once. Before it has started, true skips it. After it ended, no effect.
     void Abort(bool bAbort = true);
     // Final once IsFinished is true. After an abort: E_ABORT and no path.
     CDownloadResult GetResult() const;
@@ -59,6 +59,7 @@ private:
     bool m_bFinished = false;
     bool m_bRunning = false; // a download is under way: abort goes to it
     bool m_bReleased = false;
+    bool m_bDone = false; // the download ran; its result stands
     std::atomic<bool> m_abort{false};
     CCurlTransfer* m_pTransfer = nullptr;
     CDownloadResult m_result;

@@ -31,7 +31,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // `directory` is created (0700) when missing; files are made 0600.
-    explicit CUrlCache(const QString& directory, Clock clock = [] { return QDateTime::currentDateTimeUtc(); });
+    explicit CUrlCache(
+        const QString& directory, Clock clock = [] { return QDateTime::currentDateTimeUtc(); });
 
     const QString& Directory() const { return m_strDirectory; }
     QDateTime Now() const { return m_clock(); }

@@ -30,7 +30,9 @@ public:
     }
 
     QString Url(const QByteArray& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QString::fromLatin1(path));
+        return QStringLiteral("http://127.0.0.1:%1%2")
+            .arg(m_server.serverPort())
+            .arg(QString::fromLatin1(path));
     }
     void Route(const QByteArray& path, Handler handler) { m_routes[path] = std::move(handler); }
     const QList<CLoopbackRequest>& Requests() const { return m_requests; }
@@ -42,8 +44,8 @@ public:
     }
 
     static QByteArray Response(const QByteArray& status, const QByteArray& headers, const QByteArray& body) {
-        return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
-               "\r\nConnection: close\r\n\r\n" + body;
+        return "HTTP/1.1 " + status + "\r\n" + headers +
+               "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
     static void Answer(QTcpSocket* socket, const QByteArray& response) {
         socket->write(response);

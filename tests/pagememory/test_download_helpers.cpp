@@ -17,12 +17,18 @@ private Q_SLOTS:
     void charset_data() {
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<QString>("charset");
-        QTest::newRow("plain") << "text/html; charset=windows-1251" << "windows-1251";
-        QTest::newRow("quoted, upper") << "text/html;CHARSET=\"KOI8-R\"" << "koi8-r";
-        QTest::newRow("among others") << "text/html; q=1; charset = utf-8 ; x=y" << "utf-8";
-        QTest::newRow("none") << "text/html" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("not a parameter") << "text/charset=x" << "";
+        QTest::newRow("plain") << "text/html; charset=windows-1251"
+                               << "windows-1251";
+        QTest::newRow("quoted, upper") << "text/html;CHARSET=\"KOI8-R\""
+                                       << "koi8-r";
+        QTest::newRow("among others") << "text/html; q=1; charset = utf-8 ; x=y"
+                                      << "utf-8";
+        QTest::newRow("none") << "text/html"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("not a parameter") << "text/charset=x"
+                                         << "";
     }
     void charset() {
         QFETCH(QString, contentType);
@@ -35,12 +41,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("escaped") << "data:text/html,%3Cb%3Ehi%3C%2Fb%3E" << true << "text/html" << QByteArray("<b>hi</b>");
-        QTest::newRow("base64") << "data:text/plain;charset=koi8-r;base64,aGk=" << true << "text/plain;charset=koi8-r"
-                                << QByteArray("hi");
-        QTest::newRow("default type") << "data:,x" << true << "text/plain;charset=US-ASCII" << QByteArray("x");
-        QTest::newRow("parameters only") << "data:;charset=utf-8,x" << true << "text/plain;charset=utf-8"
-                                         << QByteArray("x");
+        QTest::newRow("escaped") << "data:text/html,%3Cb%3Ehi%3C%2Fb%3E" << true << "text/html"
+                                 << QByteArray("<b>hi</b>");
+        QTest::newRow("base64") << "data:text/plain;charset=koi8-r;base64,aGk=" << true
+                                << "text/plain;charset=koi8-r" << QByteArray("hi");
+        QTest::newRow("default type")
+            << "data:,x" << true << "text/plain;charset=US-ASCII" << QByteArray("x");
+        QTest::newRow("parameters only")
+            << "data:;charset=utf-8,x" << true << "text/plain;charset=utf-8" << QByteArray("x");
         QTest::newRow("no comma") << "data:text/html" << false << "" << QByteArray();
         QTest::newRow("bad base64") << "data:;base64,a*b" << false << "" << QByteArray();
         QTest::newRow("not data") << "http://a/,x" << false << "" << QByteArray();
@@ -83,15 +91,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cacheControl");
         QTest::addColumn<QString>("expires");
         QTest::addColumn<qint64>("seconds"); // -1: must be checked
-        QTest::newRow("max-age") << "public, max-age=600" << "" << qint64(600);
-        QTest::newRow("max-age wins over expires") << "max-age=60" << "Sat, 12 Dec 2026 13:00:00 GMT" << qint64(60);
-        QTest::newRow("expires") << "" << "Sat, 12 Dec 2026 13:00:00 GMT" << qint64(3600);
-        QTest::newRow("expired") << "" << "Sat, 12 Dec 2026 11:00:00 GMT" << qint64(-1);
-        QTest::newRow("bad date") << "" << "tomorrow" << qint64(-1);
-        QTest::newRow("no-cache") << "no-cache, max-age=600" << "" << qint64(-1);
-        QTest::newRow("no-store") << "no-store" << "" << qint64(-1);
-        QTest::newRow("max-age=0") << "max-age=0" << "" << qint64(-1);
-        QTest::newRow("nothing") << "" << "" << qint64(-1);
+        QTest::newRow("max-age") << "public, max-age=600"
+                                 << "" << qint64(600);
+        QTest::newRow("max-age wins over expires") << "max-age=60"
+                                                   << "Sat, 12 Dec 2026 13:00:00 GMT" << qint64(60);
+        QTest::newRow("expires") << ""
+                                 << "Sat, 12 Dec 2026 13:00:00 GMT" << qint64(3600);
+        QTest::newRow("expired") << ""
+                                 << "Sat, 12 Dec 2026 11:00:00 GMT" << qint64(-1);
+        QTest::newRow("bad date") << ""
+                                  << "tomorrow" << qint64(-1);
+        QTest::newRow("no-cache") << "no-cache, max-age=600"
+                                  << "" << qint64(-1);
+        QTest::newRow("no-store") << "no-store"
+                                  << "" << qint64(-1);
+        QTest::newRow("max-age=0") << "max-age=0"
+                                   << "" << qint64(-1);
+        QTest::newRow("nothing") << ""
+                                 << "" << qint64(-1);
     }
     void freshness() {
         QFETCH(QString, cacheControl);

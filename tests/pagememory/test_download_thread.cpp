@@ -65,12 +65,13 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
         m_server.Route("/page", [](QTcpSocket* s, const CLoopbackRequest&) {
-            CLoopbackServer::Answer(s, CLoopbackServer::Response("200 OK", "Content-Type: text/html\r\n", "<b>hi</b>"));
+            CLoopbackServer::Answer(
+                s, CLoopbackServer::Response("200 OK", "Content-Type: text/html\r\n", "<b>hi</b>"));
         });
         m_server.Route("/cp1251", [](QTcpSocket* s, const CLoopbackRequest&) {
-            CLoopbackServer::Answer(s, CLoopbackServer::Response(
-                                           "200 OK", "Content-Type: text/html; charset=windows-1251\r\n",
-                                           "<p>\xcf\xf0\xe8\xe2\xe5\xf2</p>"));
+            CLoopbackServer::Answer(
+                s, CLoopbackServer::Response("200 OK", "Content-Type: text/html; charset=windows-1251\r\n",
+                                             "<p>\xcf\xf0\xe8\xe2\xe5\xf2</p>"));
         });
         m_server.Route("/gone", [](QTcpSocket* s, const CLoopbackRequest&) {
             CLoopbackServer::Answer(s, CLoopbackServer::Response("410 Gone", "", "gone"));
@@ -105,23 +106,26 @@ private Q_SLOTS:
                 CLoopbackServer::Answer(s, "HTTP/1.1 304 Not Modified\r\nETag: " + m_etag +
                                                "\r\nConnection: close\r\n\r\n");
             else
-                CLoopbackServer::Answer(
-                    s, CLoopbackServer::Response("200 OK",
-                                                 "Content-Type: text/html; charset=koi8-r\r\nETag: " + m_etag +
-                                                     "\r\nLast-Modified: Sat, 12 Dec 2026 10:00:00 GMT\r\n",
-                                                 m_etagBody));
+                CLoopbackServer::Answer(s, CLoopbackServer::Response(
+                                               "200 OK",
+                                               "Content-Type: text/html; charset=koi8-r\r\nETag: " + m_etag +
+                                                   "\r\nLast-Modified: Sat, 12 Dec 2026 10:00:00 GMT\r\n",
+                                               m_etagBody));
         });
         m_server.Route("/fresh", [](QTcpSocket* s, const CLoopbackRequest&) {
-            CLoopbackServer::Answer(s, CLoopbackServer::Response(
-                                           "200 OK", "Content-Type: text/html\r\nCache-Control: max-age=3600\r\n",
-                                           "<p>fresh</p>"));
+            CLoopbackServer::Answer(
+                s, CLoopbackServer::Response("200 OK",
+                                             "Content-Type: text/html\r\nCache-Control: max-age=3600\r\n",
+                                             "<p>fresh</p>"));
         });
         m_server.Route("/redirect", [this](QTcpSocket* s, const CLoopbackRequest&) {
-            CLoopbackServer::Answer(s, CLoopbackServer::Response(
-                                           "302 Found", "Location: " + m_server.Url("/page").toLatin1() + "\r\n", ""));
+            CLoopbackServer::Answer(
+                s, CLoopbackServer::Response("302 Found",
+                                             "Location: " + m_server.Url("/page").toLatin1() + "\r\n", ""));
         });
         m_server.Route("/to-file", [](QTcpSocket* s, const CLoopbackRequest&) {
-            CLoopbackServer::Answer(s, CLoopbackServer::Response("302 Found", "Location: file:///etc/hostname\r\n", ""));
+            CLoopbackServer::Answer(
+                s, CLoopbackServer::Response("302 Found", "Location: file:///etc/hostname\r\n", ""));
         });
     }
 
@@ -140,8 +144,10 @@ private Q_SLOTS:
         QCOMPARE(r.strContentType, QStringLiteral("text/html; charset=windows-1251"));
         QVERIFY(r.strPath.startsWith(CacheDir() + u'/'));
         QCOMPARE(ReadAll(r.strPath), QByteArray("<p>\xcf\xf0\xe8\xe2\xe5\xf2</p>"));
-        QCOMPARE(QFileInfo(r.strPath).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-        QCOMPARE(QFileInfo(CacheDir()).permissions() & (QFile::ExeOther | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(QFileInfo(r.strPath).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        QCOMPARE(QFileInfo(CacheDir()).permissions() & (QFile::ExeOther | QFile::ReadOther),
+                 QFile::Permissions());
     }
 
     void redirectIsFollowed() {
@@ -163,7 +169,8 @@ private Q_SLOTS:
         QTest::newRow("redirect to a local file") << m_server.Url("/to-file") << INET_E_UNKNOWN_PROTOCOL;
         QTest::newRow("unknown scheme") << QStringLiteral("javascript:alert(1)") << INET_E_UNKNOWN_PROTOCOL;
         QTest::newRow("bad data") << QStringLiteral("data:text/html;base64,@@@") << INET_E_INVALID_URL;
-        QTest::newRow("missing file") << QStringLiteral("file:///no/such/file.html") << INET_E_RESOURCE_NOT_FOUND;
+        QTest::newRow("missing file")
+            << QStringLiteral("file:///no/such/file.html") << INET_E_RESOURCE_NOT_FOUND;
     }
     void failuresGiveCodeAndNoFile() {
         QFETCH(QString, url);
@@ -255,6 +262,19 @@ private Q_SLOTS:
         QCOMPARE(m_server.Count("/page"), before);
     }
 
+    void abortAfterTheEndKeepsTheResult() {
+        CUrlCache cache(CacheDir());
+        CDownloadThread worker(m_server.Url("/page"), cache, Direct());
+        QVERIFY(worker.CreateThread());
+        QTRY_VERIFY_WITH_TIMEOUT(worker.IsFinished(), 30000);
+        worker.Abort(false);
+        QVERIFY(worker.IsFinished());
+        worker.Abort(true);
+        QCOMPARE(worker.GetStatus(), S_OK);
+        QCOMPARE(ReadAll(worker.GetPath()), QByteArray("<b>hi</b>"));
+        worker.Release();
+    }
+
     void destroyingUnreleasedWorkerEndsThread() {
         CUrlCache cache(CacheDir());
         QElapsedTimer timer;
@@ -327,9 +347,9 @@ private Q_SLOTS:
     void dataAndFileAddresses() {
         CUrlCache cache(CacheDir());
         const QByteArray html = "<p>\xd0\x9f\xd1\x80\xd0\xb8</p>";
-        const CDownloadResult data =
-            Download(QStringLiteral("data:text/html;charset=UTF-8;base64,") + QString::fromLatin1(html.toBase64()),
-                     cache, Direct());
+        const CDownloadResult data = Download(QStringLiteral("data:text/html;charset=UTF-8;base64,") +
+                                                  QString::fromLatin1(html.toBase64()),
+                                              cache, Direct());
         QCOMPARE(data.hr, S_OK);
         QCOMPARE(data.strCharset, QStringLiteral("utf-8"));
         QCOMPARE(ReadAll(data.strPath), html);
@@ -339,7 +359,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("local");
         f.close();
-        const CDownloadResult file = Download(QStringLiteral("file://") + local.toUtf8().replace(' ', "%20"), cache);
+        const CDownloadResult file =
+            Download(QStringLiteral("file://") + local.toUtf8().replace(' ', "%20"), cache);
         QCOMPARE(file.hr, S_OK);
         QCOMPARE(file.strPath, local); // read in place, not copied
     }

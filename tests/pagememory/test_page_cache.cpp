@@ -55,11 +55,12 @@ private Q_SLOTS:
         QVERIFY(fileUrl.startsWith(QStringLiteral("file://") + dir + u'/'));
         const QRegularExpression entryName(QStringLiteral("^TRD[0-9A-F]{4}\\.htm$"));
         const QRegularExpression tempName(QStringLiteral("^TRD[0-9A-F]{4}\\.tmp$"));
-        QVERIFY2(entryName.match(QFileInfo(CPageCache::LocalPath(fileUrl)).fileName()).hasMatch(), qPrintable(fileUrl));
+        QVERIFY2(entryName.match(QFileInfo(CPageCache::LocalPath(fileUrl)).fileName()).hasMatch(),
+                 qPrintable(fileUrl));
         QVERIFY2(tempName.match(QFileInfo(temp).fileName()).hasMatch(), qPrintable(temp));
         QCOMPARE(QFileInfo(CPageCache::LocalPath(fileUrl)).size(), 0);
-        QCOMPARE(QFileInfo(CPageCache::LocalPath(fileUrl)).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner |
-                                                                               QFile::ReadUser | QFile::WriteUser),
+        QCOMPARE(QFileInfo(CPageCache::LocalPath(fileUrl)).permissions() &
+                     ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
                  QFile::Permissions());
         QCOMPARE(QFileInfo(dir).permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                  QFile::ExeOther | QFile::WriteGroup | QFile::WriteOther),
@@ -93,11 +94,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("asked");
         QTest::addColumn<bool>("found");
-        QTest::newRow("same") << "http://Example.org/Page" << "http://Example.org/Page" << true;
-        QTest::newRow("lower") << "http://Example.org/Page" << "http://example.org/page" << true;
-        QTest::newRow("upper") << "http://example.org/page" << "HTTP://EXAMPLE.ORG/PAGE" << true;
-        QTest::newRow("cyrillic") << "http://a/Страница" << "http://a/СТРАНИЦА" << true;
-        QTest::newRow("other page") << "http://example.org/page" << "http://example.org/page2" << false;
+        QTest::newRow("same") << "http://Example.org/Page"
+                              << "http://Example.org/Page" << true;
+        QTest::newRow("lower") << "http://Example.org/Page"
+                               << "http://example.org/page" << true;
+        QTest::newRow("upper") << "http://example.org/page"
+                               << "HTTP://EXAMPLE.ORG/PAGE" << true;
+        QTest::newRow("cyrillic") << "http://a/Страница"
+                                  << "http://a/СТРАНИЦА" << true;
+        QTest::newRow("other page") << "http://example.org/page"
+                                    << "http://example.org/page2" << false;
     }
     void lookupIgnoresCase() {
         QFETCH(QString, stored);

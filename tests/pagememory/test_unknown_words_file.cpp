@@ -30,12 +30,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("direction");
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QByteArray>("block");
-        QTest::newRow("words") << "http://a/" << "Англо-испанский" << QStringList{"foo", "barz"}
+        QTest::newRow("words") << "http://a/"
+                               << "Англо-испанский" << QStringList{"foo", "barz"}
                                << QByteArray("http://a/(Англо-испанский)\r\nfoo\r\nbarz\r\n\r\n");
-        QTest::newRow("no words") << "http://a/f.html" << "Eng-Spa" << QStringList{}
+        QTest::newRow("no words") << "http://a/f.html"
+                                  << "Eng-Spa" << QStringList{}
                                   << QByteArray("http://a/f.html(Eng-Spa)\r\n\r\n");
-        QTest::newRow("line breaks kept out") << "http://a/\r\nx" << "D\n" << QStringList{"a\nb"}
-                                              << QByteArray("http://a/ x(D )\r\na b\r\n\r\n");
+        QTest::newRow("line breaks kept out")
+            << "http://a/\r\nx"
+            << "D\n"
+            << QStringList{"a\nb"} << QByteArray("http://a/ x(D )\r\na b\r\n\r\n");
     }
     void blockLayout() {
         QFETCH(QString, url);
@@ -55,14 +59,15 @@ private Q_SLOTS:
         const CUnknownWordsFile file(path);
         QVERIFY(file.AppendBlock(QStringLiteral("http://a/"), QStringLiteral("D1"), {QStringLiteral("one")}));
         QVERIFY(file.AppendBlock(QStringLiteral("http://a/frame.html"), QStringLiteral("D1"), {}));
-        QCOMPARE(ReadAll(path),
-                 QByteArray("earlier\r\n") + CUnknownWordsFile::FormatBlock("http://a/", "D1", {"one"}) +
-                     CUnknownWordsFile::FormatBlock("http://a/frame.html", "D1", {}));
+        QCOMPARE(ReadAll(path), QByteArray("earlier\r\n") +
+                                    CUnknownWordsFile::FormatBlock("http://a/", "D1", {"one"}) +
+                                    CUnknownWordsFile::FormatBlock("http://a/frame.html", "D1", {}));
     }
 
     void createdWhenMissing() {
         const QString path = m_tmp.filePath(QStringLiteral("new.txt"));
-        QVERIFY(CUnknownWordsFile(path).AppendBlock(QStringLiteral("u"), QStringLiteral("d"), {QStringLiteral("w")}));
+        QVERIFY(CUnknownWordsFile(path).AppendBlock(QStringLiteral("u"), QStringLiteral("d"),
+                                                    {QStringLiteral("w")}));
         QCOMPARE(ReadAll(path), CUnknownWordsFile::FormatBlock("u", "d", {"w"}));
     }
 
