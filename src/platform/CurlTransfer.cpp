@@ -292,7 +292,7 @@ CDownloadResult CCurlTransfer::Transfer(const CUrlCacheEntry* cached) {
             refreshed.strETag = m_strETag;
         if (!m_strLastModified.isEmpty())
             refreshed.strLastModified = m_strLastModified;
-        m_cache.Refresh(refreshed); // a stale description only costs a full download next time
+        m_cache.Refresh(refreshed); // a stale record only costs a full download next time
         return FromCache(refreshed, status);
     }
     if (http && status == 304) {

@@ -69,12 +69,12 @@ QString CUrlCache::BaseName(const QString& url) const {
 
 bool CUrlCache::Find(const QString& url, CUrlCacheEntry& entry) const {
     const QString base = BaseName(url);
-    QFile description(base + QStringLiteral(".meta"));
-    if (!description.open(QIODevice::ReadOnly))
+    QFile record(base + QStringLiteral(".meta"));
+    if (!record.open(QIODevice::ReadOnly))
         return false;
     CUrlCacheEntry found;
     bool sizeKnown = false;
-    const QList<QByteArray> lines = description.readAll().split('\n');
+    const QList<QByteArray> lines = record.readAll().split('\n');
     for (const QByteArray& line : lines) {
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
@@ -122,9 +122,9 @@ HRESULT CUrlCache::Store(const QString& downloadedFile, CUrlCacheEntry& entry) {
         return WriteErrorToHResult(error);
     }
     entry.strPath = body;
-    const HRESULT hr = WriteDescription(entry);
+    const HRESULT hr = WriteRecord(entry);
     if (hr != S_OK) {
-        // A body without its description is never found again: do not keep it.
+        // A body without its record is never found again: do not keep it.
         QFile::remove(body);
         QFile::remove(body + QStringLiteral(".meta"));
         entry.strPath.clear();
@@ -133,10 +133,10 @@ HRESULT CUrlCache::Store(const QString& downloadedFile, CUrlCacheEntry& entry) {
 }
 
 HRESULT CUrlCache::Refresh(const CUrlCacheEntry& entry) {
-    return WriteDescription(entry);
+    return WriteRecord(entry);
 }
 
-HRESULT CUrlCache::WriteDescription(const CUrlCacheEntry& entry) const {
+HRESULT CUrlCache::WriteRecord(const CUrlCacheEntry& entry) const {
     const QString temporary = UniqueSibling(m_strDirectory, QStringLiteral("meta-"));
     if (temporary.isEmpty())
         return WriteErrorToHResult(errno);

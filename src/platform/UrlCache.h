@@ -23,7 +23,7 @@ struct CUrlCacheEntry {
 };
 
 // The folder of downloaded documents, shared by every process of the program:
-// one body file and one description file per address, each replaced whole by
+// one body file and one record file per address, each replaced whole by
 // a rename so another process never sees half of one. Safe to use from
 // several threads.
 class CUrlCache {
@@ -38,16 +38,16 @@ public:
     QDateTime Now() const { return m_clock(); }
 
     // The entry for the address (its fragment ignored), or false when there is
-    // none or its body does not match its description.
+    // none or its body does not match its record.
     bool Find(const QString& url, CUrlCacheEntry& entry) const;
 
     // A new empty file in the cache folder to download into; empty on failure.
     QString CreateDownloadFile() const;
-    // Makes `downloadedFile` the body of the entry and writes its description;
+    // Makes `downloadedFile` the body of the entry and writes its record;
     // fills entry.strPath and entry.nSize. The downloaded file is gone afterwards
     // whatever the result.
     HRESULT Store(const QString& downloadedFile, CUrlCacheEntry& entry);
-    // Rewrites the description only (a "not modified" answer refreshed it).
+    // Rewrites the record only (a "not modified" answer refreshed it).
     HRESULT Refresh(const CUrlCacheEntry& entry);
 
     // The key of an address: the address without its fragment.
@@ -55,7 +55,7 @@ public:
 
 private:
     QString BaseName(const QString& url) const;
-    HRESULT WriteDescription(const CUrlCacheEntry& entry) const;
+    HRESULT WriteRecord(const CUrlCacheEntry& entry) const;
 
     QString m_strDirectory;
     Clock m_clock;
