@@ -5,6 +5,9 @@
 #include "ui/FrameTranslation.h"
 
 #include <engine/DirectionCommands.h>
+#include <app/OfflineState.h>
+#include <pagememory/TranslatedPageCache.h>
+#include <translate/PageSources.h>
 #include <translate/TranslationDriver.h>
 #include <lingwin/Commands.h>
 #include <lingwin/StringTable.h>
@@ -57,8 +60,10 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
 
     // The translation run, with the engine translating file to file.
     m_pDriverHost = std::make_unique<CFrameDriverHost>(*this);
-    m_pPageCache = std::make_unique<CSessionPageCache>();
-    m_pFetcher = std::make_unique<CLocalSourceFetcher>();
+    m_pTranslatedPages = std::make_unique<CTranslatedPageCache>(CTranslatedPageCache::DirectoryFor(m_ctx.paths));
+    m_pUrlCache = std::make_unique<CUrlCache>(m_ctx.paths.cacheDir + QStringLiteral("/urlcache"));
+    m_pPageCache = std::make_unique<CPageCacheAdapter>(*m_pTranslatedPages);
+    m_pFetcher = std::make_unique<CDownloadSourceFetcher>(*m_pUrlCache, [this] { return m_ctx.offline.IsOffline(); });
     m_pDriver = std::make_unique<CTranslationDriver>(
         *m_pDriverHost, *m_pPageCache, *m_pFetcher,
         [this](const QString& address, const QString& source, const QString& target, bool text,

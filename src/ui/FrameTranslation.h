@@ -2,8 +2,6 @@
 
 #include <translate/DriverHost.h>
 
-#include <QHash>
-#include <QTemporaryDir>
 
 namespace lingwin {
 
@@ -25,30 +23,6 @@ public:
 
 private:
     CMainFrame& m_frame;
-};
-
-// Translated pages kept for the window's life in a private folder.
-class CSessionPageCache : public IPageCache {
-public:
-    CSessionPageCache();
-    QString Lookup(std::int32_t direction, const QString& address) override;
-    QString Reserve(std::int32_t direction, const QString& address) override;
-    void Commit(std::int32_t direction, const QString& address, const QString& file) override;
-    void Discard(const QString& file) override;
-    void Remove(std::int32_t direction, const QString& address) override;
-    QString TemporaryFile(std::int32_t direction) override;
-
-private:
-    static QString Key(std::int32_t direction, const QString& address);
-    QTemporaryDir m_dir;
-    QHash<QString, QString> m_files;
-    int m_next = 0;
-};
-
-// Local files as they are; pages from the network as the source pane got them.
-class CLocalSourceFetcher : public ISourceFetcher {
-public:
-    Result Fetch(const QString& address, const std::function<bool()>& keepGoing) override;
 };
 
 } // namespace lingwin

@@ -2,6 +2,7 @@
 
 #include <app/Startup.h>
 #include <mt/EngineComponents.h>
+#include <pagememory/UnknownWordsFile.h>
 #include <lingwin/Commands.h>
 #include <lingwin/StringTable.h>
 
@@ -119,12 +120,19 @@ bool CLingwinApp::InitInstance() {
         return false;
     }
     m_pChoices = std::make_unique<CDirectionCommands>(*m_pEngineClient, m_options, m_prompts, m_doc);
+    // The engine's unknown words of each translated document go to the
+    // chosen file when the options ask for it.
+    m_pEngineClient->SetUnknownWordsHandler([this](const QString& pageUrl, const QStringList& words) {
+        if (m_options.m_bSaveUWInFile && !m_options.m_strSaveUWFileName.isEmpty())
+            CUnknownWordsFile(m_options.m_strSaveUWFileName)
+                .AppendBlock(pageUrl, m_pChoices->CurrentDirectionName(), words);
+    });
 
     m_profile = std::make_unique<QWebEngineProfile>();
     m_interceptor = std::make_unique<COfflineInterceptor>(m_offline);
     m_profile->setUrlRequestInterceptor(m_interceptor.get());
 
-    CFrameContext context{m_registry, m_options, m_offline, m_prompts, m_launcher, m_doc, m_profile.get()};
+    CFrameContext context{m_registry, m_options, m_offline, m_prompts, m_launcher, m_doc, m_profile.get(), m_paths};
     m_pFrame = std::make_unique<CMainFrame>(context);
     m_widgetPrompts.SetParent(m_pFrame.get());
     m_pFrame->AttachEngine(*m_pEngineClient, *m_pChoices);

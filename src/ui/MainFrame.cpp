@@ -4,6 +4,9 @@
 #include "ui/HelpWindow.h"
 #include "ui/StatusBar.h"
 
+#include <pagememory/TranslatedPageCache.h>
+#include <platform/UrlCache.h>
+#include <translate/PageSources.h>
 #include <translate/TranslationDriver.h>
 
 #include <app/OfflineState.h>

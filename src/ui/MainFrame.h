@@ -6,6 +6,7 @@
 #include <browser/AddressCompletion.h>
 #include <browser/CompletionRules.h>
 #include <browser/TypedUrlList.h>
+#include <platform/Paths.h>
 #include <platform/ZoneLookup.h>
 #include <app/LingwinDoc.h>
 #include <engine/EngineClient.h>
@@ -42,6 +43,7 @@ struct CFrameContext {
     IProcessLauncher& launcher;
     CLingwinDoc& doc;
     QWebEngineProfile* profile = nullptr;
+    CPaths paths = {};
 };
 
 // One item of a menu filled when it opens.
@@ -174,6 +176,8 @@ private:
     CZoneLookup m_zones;
     CEngineClient* m_pEngine = nullptr;
     std::unique_ptr<class IDriverHost> m_pDriverHost;
+    std::unique_ptr<class CTranslatedPageCache> m_pTranslatedPages; // files deleted with the window
+    std::unique_ptr<class CUrlCache> m_pUrlCache;
     std::unique_ptr<class IPageCache> m_pPageCache;
     std::unique_ptr<class ISourceFetcher> m_pFetcher;
     std::unique_ptr<class CTranslationDriver> m_pDriver;
