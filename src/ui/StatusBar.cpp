@@ -113,6 +113,7 @@ void CCustomStatusBar::Refresh() {
         } else if (!pane.strIcon.isEmpty()) {
             label->setPixmap(DrawnIcon(pane.strIcon, 16));
         } else {
+            label->clear(); // setText alone would keep an earlier icon
             label->setText(pane.strText);
         }
         const int width =
