@@ -48,6 +48,10 @@ void CTranslationDriver::AutoTranslatePage() {
 void CTranslationDriver::RunLoop() {
     bool& translating = m_host.Translating();
     translating = true;
+    // What was shown translated before this run may have been replaced since
+    // (a new page whose frames share addresses with the last one): the run
+    // writes every document again, from the cache when it can.
+    m_translatedUrls.clear();
     if (m_sync.Synchronize()) {
         for (;;) {
             if (!m_host.PumpMessages())

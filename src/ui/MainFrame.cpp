@@ -335,7 +335,9 @@ bool CMainFrame::CanStartPageWork() const {
 }
 
 void CMainFrame::SetMessageText(const QString& text) {
-    if (m_wndStatusBar->Model().SetMessageText(text)) {
+    fprintf(stderr, "MSG %s translating=%d\n", qPrintable(text), int(m_flags.m_bTranslating));
+    // Nothing to say is the idle prompt.
+    if (m_wndStatusBar->Model().SetMessageText(text.isEmpty() ? CStatusBarModel::IdleText() : text)) {
         m_wndStatusBar->Refresh();
         m_wndStatusBar->PaneLabel(CStatusBarModel::MessagePane)->repaint();
     }

@@ -1,0 +1,182 @@
+#include "helpers/TestHttpServer.h"
+
+#include <app/PromptService.h>
+#include <lingwin/Commands.h>
+#include <platform/RegistryKey.h>
+#include <translate/TranslationDriver.h>
+#include <ui/LingwinApp.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lingwin;
+
+namespace {
+
+class CNoLauncher : public IProcessLauncher {
+public:
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+};
+
+QVariant Eval(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("no answer: %s", qPrintable(script));
+    return result;
+}
+
+QString Text(QWebEnginePage* page, const QString& frameExpr = "window") {
+    return Eval(page, QStringLiteral("(function(){ try { var d = %1.document; return d.body ? d.body.innerText : ''; }"
+                                     " catch (e) { return 'DENIED'; } })()")
+                          .arg(frameExpr))
+        .toString();
+}
+
+} // namespace
+
+// Pages translated end to end: the real engine (English to Spanish), pages
+// from loopback servers on two ports.
+class TestTranslation : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CScriptedPrompts m_prompts;
+    CNoLauncher m_launcher;
+    CTestHttpServer m_server;
+    CTestHttpServer m_other;
+    std::unique_ptr<CLingwinApp> m_app;
+
+    CMainFrame* Frame() { return m_app->MainFrame(); }
+    QWebEnginePage* Source() { return Frame()->GetPane(0)->Page(); }
+    QWebEnginePage* Translation() { return Frame()->GetPane(1)->Page(); }
+
+    void Open(const QString& url) {
+        Frame()->NavigateSource(url);
+        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == url, 15000);
+        // Automatic translation follows the load; wait for the run to end.
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bLoading && !Frame()->Flags().m_bTranslating &&
+                                     !Source()->isLoading() && !Translation()->isLoading(),
+                                 60000);
+        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 60000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_server.SetPage("/simple.html", "<html><head><title>Simple</title></head><body>"
+                                         "<p>The old library is open.</p></body></html>");
+        m_server.SetPage("/frames.html",
+                         "<html><head><title>Frames</title></head><body><p>The house is big.</p>"
+                         "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe><iframe src='" +
+                             m_other.Url("/f3.html").toUtf8() + "'></iframe></body></html>");
+        m_server.SetPage("/f1.html", "<html><body><p>The dog is sleeping.</p></body></html>");
+        m_server.SetPage("/f2.html", "<html><body><p>The cat is black.</p></body></html>");
+        m_other.SetPage("/f3.html", "<html><body><p>The car is red.</p></body></html>");
+        m_server.SetPage("/frameset.html", "<html><frameset cols='50%,50%'><frame src='/f1.html'>"
+                                           "<frame src='/f2.html'></frameset></html>");
+        m_server.SetPage("/plain.txt", "The <b>window</b> is open.\n", "text/plain; charset=utf-8");
+        m_server.SetPage("/empty.html", "<html><body><img src='x.png'></body></html>");
+        QByteArray big = "<html><body>";
+        for (int i = 0; i < 30000; ++i)
+            big += "<p>The old man reads the newspaper every morning before work and then he walks to the "
+                   "station with his dog.</p>";
+        big += "</body></html>";
+        m_server.SetPage("/big.html", big);
+
+        CPaths paths;
+        paths.userHive = m_dir.filePath("user.reg");
+        paths.machineHive = m_dir.filePath("system.reg");
+        paths.dataDir = m_dir.filePath("data");
+        paths.cacheDir = m_dir.filePath("cache");
+        CRegistry registry(paths.userHive, paths.machineHive);
+        // English to Spanish: the catalog gives it its id on first start.
+        m_app = std::make_unique<CLingwinApp>(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
+                                              &m_launcher);
+        QVERIFY(m_app->InitInstance());
+        mt::IDirections* directions = m_app->EngineClient()->Directions();
+        for (short i = 0; i < directions->GetDirectionCount(); ++i)
+            if (directions->GetDirectionName(i) == QStringLiteral("Английский - Испанский"))
+                QVERIFY(Frame()->Commands().Execute(ID_DIRECTION_FIRST + i));
+        QTRY_VERIFY(Frame()->CanStartPageWork());
+    }
+
+    void cleanupTestCase() { m_app.reset(); }
+
+    void simplePageIsTranslated() {
+        Open(m_server.Url("/simple.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+        QVERIFY(Text(Source()).contains("library"));
+        QCOMPARE(Translation()->url().toString(), m_server.Url("/simple.html"));
+        // The status bar is idle again.
+        QTRY_COMPARE(Frame()->MessageText(), QStringLiteral("Готово"));
+    }
+
+    void framesOfTheSameOriginAreTranslatedTheOtherIsLeft() {
+        Open(m_server.Url("/frames.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation(), "frames[1]").contains("gato"), 30000);
+        QVERIFY(Text(Translation()).contains("casa"));
+        QVERIFY(Text(Translation(), "frames[0]").contains("perro"));
+        // The frame from the other port is left as the page loaded it.
+        QCOMPARE(Text(Translation(), "frames[2]"), QStringLiteral("DENIED"));
+    }
+
+    void framesetTranslatesItsFrames() {
+        // The same frames as the page before: shown translated there, they
+        // must be written again into this page.
+        Open(m_server.Url("/frameset.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation(), "frames[1]").contains("gato"), 30000);
+        QVERIFY(Text(Translation(), "frames[0]").contains("perro"));
+    }
+
+    void plainTextIsWrittenAsText() {
+        Open(m_server.Url("/plain.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("ventana"), 20000);
+        // The markup in the text stays visible text, not a bold element.
+        QVERIFY(Text(Translation()).contains("<b>"));
+    }
+
+    void bodyWithoutTextGetsNoBanner() {
+        Open(m_server.Url("/empty.html"));
+        QCOMPARE(Eval(Translation(), "document.getElementById('ZORBAMELXY') === null").toBool(), true);
+    }
+
+    void stopDuringTheEngineShowsTheInterruptedBanner() {
+        Frame()->NavigateSource(m_server.Url("/big.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Frame()->Flags().m_bTranslating, 30000);
+        // Wait until the engine has the document (the banner says so), then stop.
+        QTRY_VERIFY_WITH_TIMEOUT(Frame()->MessageText().startsWith(QStringLiteral("Перевод:")) ||
+                                     !Frame()->Flags().m_bTranslating,
+                                 60000);
+        QVERIFY2(Frame()->Flags().m_bTranslating, "the page translated before Stop could be pressed");
+        QVERIFY(Frame()->Commands().Execute(ID_GO_STOP));
+        QTRY_VERIFY_WITH_TIMEOUT(Eval(Translation(), "(document.getElementById('ZORBAMELXY') || {}).innerText || ''")
+                                     .toString()
+                                     .contains("interrupted"),
+                                 15000);
+        QVERIFY(!Frame()->Flags().m_bTranslating);
+        // Nothing of the stopped translation is kept: F9 starts it again.
+        QVERIFY(Frame()->Driver()->TranslatedUrls().isEmpty() ||
+                !Frame()->Driver()->TranslatedUrls().contains(m_server.Url("/big.html"), Qt::CaseInsensitive));
+    }
+
+    void closeDuringARunClosesAfterIt() {
+        Frame()->NavigateSource(m_server.Url("/simple.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == m_server.Url("/simple.html") && !Source()->isLoading(),
+                                 15000);
+        Frame()->Flags().m_bTranslating = true; // as during a run
+        QVERIFY(!Frame()->close());
+        QVERIFY(Frame()->isVisible());
+        Frame()->Flags().m_bTranslating = false;
+        Frame()->EndRun();
+        QTRY_VERIFY(!Frame()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestTranslation)
+#include "test_translation.moc"
