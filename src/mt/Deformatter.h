@@ -24,4 +24,9 @@ private:
     QString m_strHtmlProgram;
 };
 
+// The deformatter writes letters it decoded from entities as UTF-8 bytes
+// widened one by one into U+FF80..U+FFFF; this joins them back into the
+// letters they were. Runs that are not valid UTF-8 stay as they are.
+QString RepairDecodedEntities(const QString& text);
+
 } // namespace lingwin::mt
