@@ -263,13 +263,13 @@ CPipelineReply CPipeline::Serve(const Job& job) {
                 written += w;
                 lastProgress = Clock::now();
             } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-                return fail(CPipelineReply::Failed, QStringLiteral("a stage of the pipeline exited"));
+                return fail(CPipelineReply::Exited, QStringLiteral("a stage of the pipeline exited"));
             }
         }
         if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t got = ::read(m_outFd, buf, sizeof buf);
             if (got == 0)
-                return fail(CPipelineReply::Failed, QStringLiteral("a stage of the pipeline exited"));
+                return fail(CPipelineReply::Exited, QStringLiteral("a stage of the pipeline exited"));
             if (got < 0 && errno != EAGAIN && errno != EINTR)
                 return fail(CPipelineReply::Failed, QStringLiteral("cannot read from the pipeline"));
             if (got > 0) {

@@ -21,7 +21,8 @@ struct CPipelineReply {
         Ok,       // text is the pipeline's answer to this request and nothing else
         Lost,     // the pipeline flushed without our end marker: it dropped the text
         TimedOut, // no progress for the time-out; the pipeline was killed
-        Failed,   // it could not start or a stage exited
+        Exited,   // a stage exited or crashed on this request; restarted for the next
+        Failed,   // it could not start
         Stopped,  // the caller asked to stop; the pipeline was killed
     };
     Status status = Failed;

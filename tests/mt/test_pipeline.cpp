@@ -51,7 +51,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("fault");
         QTest::addColumn<int>("status");
         QTest::newRow("swallows the marker: time-out") << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
-        QTest::newRow("stage exits: failure") << QByteArray("now EXIT") << int(CPipelineReply::Failed);
+        QTest::newRow("stage exits: failure") << QByteArray("now EXIT") << int(CPipelineReply::Exited);
         QTest::newRow("flush without text: lost") << QByteArray("DROP it") << int(CPipelineReply::Lost);
     }
     void faultThenRecovery() {

@@ -155,6 +155,17 @@ private Q_SLOTS:
         QCOMPARE(e.settings->GetUnknownWords()->Words(), QStringList({"then", "DROP", "words"}));
     }
 
+    void sentenceAStageCrashesOnKeepsItsSourceText() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb", 2);
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        WriteAll(home.Path("in.html"), Page("<p>first part.</p><p>this one will EXIT.</p><p>last.</p>"));
+        const CEventLog log = RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")), Page("<p>FIRST PART.</p><p>this one will EXIT.</p><p>LAST.</p>"));
+    }
+
     // Whatever the bytes, the result is a UTF-8 document and the state is done.
     void badInputGivesADocument_data() {
         QTest::addColumn<QByteArray>("bytes");
