@@ -6,6 +6,13 @@
 
 namespace lingwin::mt {
 
+namespace {
+
+// A null QString binds as SQL NULL; the columns want text.
+QString Text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+} // namespace
+
 std::shared_ptr<ITemplate> CTemplateList::Item(short index) const {
     return index >= 0 && size_t(index) < m_items.size() ? m_items[size_t(index)] : nullptr;
 }
@@ -32,7 +39,7 @@ HRESULT CEngineData::SaveTemplate(const QString& mode, const QString& name, cons
     const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("UPDATE templates SET dictionaries = ? WHERE mode = ? AND name = ?"));
-        q.addBindValue(dictionaries.join(QLatin1Char('\n')));
+        q.addBindValue(Text(dictionaries.join(QLatin1Char('\n'))));
         q.addBindValue(mode);
         q.addBindValue(name);
         if (!q.exec())
@@ -43,7 +50,7 @@ HRESULT CEngineData::SaveTemplate(const QString& mode, const QString& name, cons
                                  " SELECT ?, ?, COALESCE(MAX(position), -1) + 1, ? FROM templates WHERE mode = ?"));
         q.addBindValue(mode);
         q.addBindValue(name);
-        q.addBindValue(dictionaries.join(QLatin1Char('\n')));
+        q.addBindValue(Text(dictionaries.join(QLatin1Char('\n'))));
         q.addBindValue(mode);
         return q.exec();
     });

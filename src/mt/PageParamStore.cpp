@@ -19,7 +19,7 @@ HRESULT CPageParamStore::Store(const QString& pageAddress, std::int32_t directio
         q.addBindValue(pageAddress.toCaseFolded());
         q.addBindValue(pageAddress);
         q.addBindValue(direction);
-        q.addBindValue(templateName);
+        q.addBindValue(templateName.isNull() ? QStringLiteral("") : templateName);
         q.addBindValue(now);
         return q.exec();
     });
