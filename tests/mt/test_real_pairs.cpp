@@ -93,6 +93,23 @@ private Q_SLOTS:
         QCOMPARE(Translate(both, dir, b), bAlone);
     }
 
+    // Sending a page in many small blocks gives what one block gives.
+    void blockSizeDoesNotChangeTheTranslation() {
+        QTemporaryDir dir;
+        const QByteArray page = ReadAll(QStringLiteral(LINGWIN_MT_TEST_DATA "/page.html"));
+        QVERIFY(!page.isEmpty());
+        CEngineConfig small = RealConfig(dir.filePath("data1"));
+        small.blockBytes = 256;
+        CEngineConfig whole = RealConfig(dir.filePath("data2"));
+        whole.blockBytes = 1 << 24;
+        CEngineFixture a, b;
+        QVERIFY(a.Open(small, "eng-spa"));
+        QVERIFY(b.Open(whole, "eng-spa"));
+        const QByteArray inBlocks = Translate(a, dir, page);
+        QVERIFY(inBlocks.contains("biblioteca"));
+        QCOMPARE(inBlocks, Translate(b, dir, page));
+    }
+
     // rus-bel gives nothing back for some ordinary sentences: they stay as
     // they were, and the rest of the page is translated.
     void pairThatDropsTextKeepsTheSource() {
