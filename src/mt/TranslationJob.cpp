@@ -28,58 +28,120 @@ bool HasLetters(const QByteArray& stream) {
     return false;
 }
 
-// Sends blocks through the pipeline and puts the document together. A block
-// the engine drops keeps its source text; a block a stage crashes on is tried
+// Sends blocks through the pipeline and puts the document together. All
+// blocks go at once, so every stage of the pipeline stays busy. A block the
+// engine drops keeps its source text; a block a stage crashes on is tried
 // again piece by piece, so one bad sentence costs only itself.
-struct CBlockSender {
+class CBlockSender {
+public:
     static constexpr int kMaxCrashes = 5;
 
-    CBlockSender(const CJobRequest& request, const std::atomic_bool& stopFlag) : req(request), stop(stopFlag) {}
+    CBlockSender(const CJobRequest& request, const std::atomic_bool& stopFlag) : m_req(request), m_stop(stopFlag) {}
 
-    bool Send(const QByteArray& block, bool mayResplit) {
-        if (!HasLetters(block)) {
-            // Markup only: nothing to translate.
-            document += ReformatStream(block, req.style, &unknown);
-            return true;
-        }
-        const CPipelineReply reply = req.pipeline->Request(block, &stop);
-        switch (reply.status) {
-        case CPipelineReply::Ok:
-            if (HasLetters(reply.text)) {
-                document += ReformatStream(reply.text, req.style, &unknown);
-                anyTranslated = true;
-            } else {
-                KeepSource(block);
+    bool Run(const QList<QByteArray>& blocks, const CTranslationJob::Progress& progress) {
+        const long total = long(blocks.size());
+        std::atomic_long reported{0};
+        auto report = [&](long done) {
+            // Called from the pipeline's thread too; never goes backwards.
+            long prev = reported.load();
+            while (done > prev && !reported.compare_exchange_weak(prev, done)) {
             }
-            return true;
-        case CPipelineReply::Lost:
-            KeepSource(block);
-            return true;
-        case CPipelineReply::Exited: {
-            if (++crashes > kMaxCrashes)
-                return Fail(E_FAIL, QStringLiteral("the translation pipeline keeps crashing"));
-            const QList<QByteArray> pieces = mayResplit ? SplitStream(block, 1) : QList<QByteArray>();
-            if (pieces.size() <= 1) {
-                KeepSource(block);
-                return true;
+            if (done > prev && progress)
+                progress(done, total);
+        };
+        std::vector<Item> queue;
+        for (qsizetype i = 0; i < blocks.size(); ++i)
+            queue.push_back({blocks[i], true, long(i), true});
+        while (!queue.empty()) {
+            std::vector<Item> items;
+            items.swap(queue);
+            QList<QByteArray> bodies;
+            std::vector<size_t> itemOfBody;
+            std::vector<int> bodyOfItem(items.size(), -1);
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (HasLetters(items[i].block)) {
+                    bodyOfItem[i] = int(bodies.size());
+                    itemOfBody.push_back(i);
+                    bodies << items[i].block;
+                }
             }
-            for (const QByteArray& piece : pieces) {
-                if (!Send(piece, false))
-                    return false;
+            std::vector<CPipelineReply> replies;
+            if (!bodies.isEmpty()) {
+                replies = m_req.pipeline->RequestMany(bodies, &m_stop, [&](int body, const CPipelineReply& reply) {
+                    const Item& item = items[itemOfBody[size_t(body)]];
+                    const bool handled = reply.status == CPipelineReply::Ok || reply.status == CPipelineReply::Lost;
+                    if (handled && item.lastOfOriginal)
+                        report(item.original + 1);
+                });
             }
-            return true;
+            for (size_t i = 0; i < items.size(); ++i) {
+                const Item& item = items[i];
+                if (bodyOfItem[i] < 0) {
+                    // Markup only: nothing to translate.
+                    document += ReformatStream(item.block, m_req.style, &unknown);
+                    continue;
+                }
+                const CPipelineReply& reply = replies[size_t(bodyOfItem[i])];
+                switch (reply.status) {
+                case CPipelineReply::Ok:
+                    if (HasLetters(reply.text)) {
+                        document += ReformatStream(reply.text, m_req.style, &unknown);
+                        anyTranslated = true;
+                    } else {
+                        KeepSource(item.block);
+                    }
+                    continue;
+                case CPipelineReply::Lost:
+                    KeepSource(item.block);
+                    continue;
+                case CPipelineReply::Exited: {
+                    if (++crashes > kMaxCrashes)
+                        return Fail(E_FAIL, QStringLiteral("the translation pipeline keeps crashing"));
+                    const QList<QByteArray> pieces =
+                        item.mayResplit ? SplitStream(item.block, 1) : QList<QByteArray>();
+                    if (pieces.size() <= 1) {
+                        KeepSource(item.block);
+                        if (item.lastOfOriginal)
+                            report(item.original + 1);
+                        queue.assign(items.begin() + long(i) + 1, items.end());
+                    } else {
+                        for (qsizetype p = 0; p < pieces.size(); ++p)
+                            queue.push_back({pieces[p], false, item.original,
+                                             item.lastOfOriginal && p + 1 == pieces.size()});
+                        queue.insert(queue.end(), items.begin() + long(i) + 1, items.end());
+                    }
+                    break;
+                }
+                case CPipelineReply::Stopped:
+                    return Fail(E_ABORT, reply.reason);
+                case CPipelineReply::TimedOut:
+                case CPipelineReply::Failed:
+                    return Fail(E_FAIL, reply.reason);
+                }
+                break; // the rest goes again in the next round
+            }
         }
-        case CPipelineReply::Stopped:
-            return Fail(E_ABORT, reply.reason);
-        case CPipelineReply::TimedOut:
-        case CPipelineReply::Failed:
-            break;
-        }
-        return Fail(E_FAIL, reply.reason);
+        report(total);
+        return true;
     }
 
+    QByteArray document;
+    CWordList unknown;
+    int crashes = 0;
+    bool anyTranslated = false;
+    HRESULT hr = S_OK;
+    QString reason;
+
+private:
+    struct Item {
+        QByteArray block;
+        bool mayResplit = true;
+        long original = 0;          // index of the block it belongs to
+        bool lastOfOriginal = true; // finishing it finishes that block
+    };
+
     void KeepSource(const QByteArray& block) {
-        document += ReformatStream(block, req.style, nullptr);
+        document += ReformatStream(block, m_req.style, nullptr);
         StreamWords(block, &unknown);
     }
 
@@ -89,14 +151,8 @@ struct CBlockSender {
         return false;
     }
 
-    const CJobRequest& req;
-    const std::atomic_bool& stop;
-    QByteArray document;
-    CWordList unknown;
-    int crashes = 0;
-    bool anyTranslated = false;
-    HRESULT hr = S_OK;
-    QString reason;
+    const CJobRequest& m_req;
+    const std::atomic_bool& m_stop;
 };
 
 } // namespace
@@ -124,13 +180,8 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
     const QList<QByteArray> blocks = SplitStream(stream, req.blockBytes);
 
     CBlockSender sender(req, stop);
-    const long total = long(blocks.size());
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        if (!sender.Send(blocks[i], true))
-            return Failure(sender.hr, sender.reason);
-        if (progress)
-            progress(long(i) + 1, total);
-    }
+    if (!sender.Run(blocks, progress))
+        return Failure(sender.hr, sender.reason);
     // A pair that crashed on every piece of text is broken, not picky.
     if (sender.crashes > 0 && !sender.anyTranslated)
         return Failure(E_FAIL, QStringLiteral("the translation pipeline crashed on the text"));

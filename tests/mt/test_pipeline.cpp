@@ -50,8 +50,9 @@ private Q_SLOTS:
     void faultThenRecovery_data() {
         QTest::addColumn<QByteArray>("fault");
         QTest::addColumn<int>("status");
-        QTest::newRow("swallows the marker: time-out") << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
+        QTest::newRow("hangs: time-out") << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
         QTest::newRow("stage exits: failure") << QByteArray("now EXIT") << int(CPipelineReply::Exited);
+        QTest::newRow("swallows its end marker: lost") << QByteArray("MARKER gone") << int(CPipelineReply::Lost);
         QTest::newRow("flush without text: lost") << QByteArray("DROP it") << int(CPipelineReply::Lost);
     }
     void faultThenRecovery() {
@@ -72,6 +73,30 @@ private Q_SLOTS:
         QCOMPARE(next.status, CPipelineReply::Ok);
         QCOMPARE(next.text, QByteArray("NEXT ONE"));
         QCOMPARE(p.StartCount(), 2);
+    }
+
+    void manyRequestsInFlight() {
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {3000, 300});
+        std::vector<int> answeredOrder;
+        auto replies = p.RequestMany({"one", "two DROP", "NULS three four", "five"}, nullptr,
+                                     [&](int i, const CPipelineReply&) { answeredOrder.push_back(i); });
+        QCOMPARE(int(replies.size()), 4);
+        QCOMPARE(replies[0].text, QByteArray("ONE"));
+        QCOMPARE(replies[1].status, CPipelineReply::Lost); // seen by the next answer, no waiting
+        QCOMPARE(replies[2].text, QByteArray("NULS THREE FOUR"));
+        QCOMPARE(replies[3].text, QByteArray("FIVE"));
+        QCOMPARE(answeredOrder, std::vector<int>({0, 1, 2, 3}));
+        QCOMPARE(p.StartCount(), 1);
+
+        // A stage that exits on the second request: the first is answered,
+        // the rest are left for the caller to send again.
+        replies = p.RequestMany({"six", "EXIT", "seven"}, nullptr);
+        QCOMPARE(replies[0].text, QByteArray("SIX"));
+        QCOMPARE(replies[1].status, CPipelineReply::Exited);
+        QCOMPARE(replies[2].status, CPipelineReply::Failed);
+        QCOMPARE(replies[2].reason, CPipeline::kNotAnswered);
+        QCOMPARE(p.Request("seven", nullptr).text, QByteArray("SEVEN"));
     }
 
     void strayNulsNeverMixAnswers() {
