@@ -1,7 +1,7 @@
 // Measures the warm engine against Apertium's own HTML translation run as a
 // process, on a 1 KB page translated 50 times and on a 100 KB page, and the
 // bare warm pipeline on the same 100 KB of deformatted text.
-//   bench/engine [DIRECTION]    (eng-spa by default)
+//   bench/engine [DIRECTION [BLOCK_BYTES]]    (eng-spa, the engine's default block size)
 #include <mt/CtlDirections.h>
 #include <mt/Deformatter.h>
 #include <mt/EngineComponents.h>
@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
 
     CComponentRegistry registry;
     CEngineConfig config = CEngineConfig::Defaults(tmp.filePath("data"));
+    if (argc > 2)
+        config.blockBytes = std::max(1, atoi(argv[2]));
     auto context = RegisterEngineComponents(registry, config);
     auto dirs = registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
     std::shared_ptr<IKernel> kernel;
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
 
     engineOnce(smallPath)(); // start the pipeline: a warm engine is what is measured
     const int smallWords = Words(small), largeWords = Words(large);
-    std::printf("engine benchmark, direction %s\n", qPrintable(mode));
+    std::printf("engine benchmark, direction %s, blocks of %d bytes\n", qPrintable(mode), config.blockBytes);
     std::printf("1 KB page (%lld bytes, %d words) x 50\n", qlonglong(small.size()), smallWords);
     const Figures eSmall = Measure(50, smallWords, engineOnce(smallPath));
     const Figures aSmall = Measure(50, smallWords, apertiumOnce(smallPath));

@@ -3,7 +3,9 @@
 #include "mt/Charset.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace lingwin::mt {
 
@@ -155,6 +157,26 @@ private:
     const std::atomic_bool& m_stop;
 };
 
+// The target appears complete or not at all: written beside it, then renamed
+// over it. A translated page is a cache file, so no fsync: the rename alone
+// keeps readers from seeing half a file. Where no file can be made beside it,
+// it is written in place.
+bool WriteTarget(const QString& path, const QByteArray& bytes) {
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(true);
+    if (temp.open()) {
+        if (temp.write(bytes) != bytes.size() || !temp.flush())
+            return false;
+        temp.close();
+        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+            return false;
+        temp.setAutoRemove(false);
+        return true;
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& stop, const Progress& progress) {
@@ -188,9 +210,7 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
 
     CJobResult result;
     const QByteArray& document = sender.document;
-    QSaveFile target(req.targetPath);
-    target.setDirectWriteFallback(true);
-    if (!target.open(QIODevice::WriteOnly) || target.write(document) != document.size() || !target.commit())
+    if (!WriteTarget(req.targetPath, document))
         return Failure(E_ACCESSDENIED, QStringLiteral("cannot write %1").arg(req.targetPath));
     result.hr = S_OK;
     result.unknownWords = sender.unknown.words;
