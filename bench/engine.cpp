@@ -38,7 +38,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 
 // Pages made of the paragraphs of the sample page, up to a size.
 QByteArray MakePage(const QByteArray& sample, int bytes) {
-    static const QRegularExpression para(QStringLiteral("<p>.*?</p>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression para(QStringLiteral("<p>.*?</p>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
     QStringList paras;
     for (auto it = para.globalMatch(QString::fromUtf8(sample)); it.hasNext();)
         paras << it.next().captured(0);
@@ -98,14 +99,16 @@ int main(int argc, char** argv) {
     auto context = RegisterEngineComponents(registry, config);
     auto dirs = registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
     std::shared_ptr<IKernel> kernel;
-    const int index = dirs && SUCCEEDED(dirs->Initialize("LINGWIN")) ? context->Catalog().IndexOfMode(mode) : -1;
+    const int index =
+        dirs && SUCCEEDED(dirs->Initialize("LINGWIN")) ? context->Catalog().IndexOfMode(mode) : -1;
     if (index < 0 || FAILED(dirs->OpenKernelByIndex(short(index), &kernel))) {
         std::fprintf(stderr, "engine bench: no direction %s\n", qPrintable(mode));
         return 1;
     }
     auto settings = kernel->GetSettings();
     std::shared_ptr<ITranslator> tr;
-    registry.Create<IFTManager>(QLatin1String(kFTManagerClass))->CreateTranslator(kHtmlTranslator, kHtmlTranslator, &tr);
+    registry.Create<IFTManager>(QLatin1String(kFTManagerClass))
+        ->CreateTranslator(kHtmlTranslator, kHtmlTranslator, &tr);
 
     auto engineOnce = [&](const QString& in) {
         return [&, in] {
@@ -145,8 +148,8 @@ int main(int argc, char** argv) {
     CPipeline bareSmall(ReadModeFile(context->Catalog().Directions()[size_t(index)].modePath),
                         {config.requestTimeoutMs, config.lostReplyGraceMs});
     bareSmall.Request("warm up.", nullptr);
-    const Figures bSmall =
-        Measure(50, smallWords, [&] { return bareSmall.Request(smallStream, nullptr).status == CPipelineReply::Ok; });
+    const Figures bSmall = Measure(
+        50, smallWords, [&] { return bareSmall.Request(smallStream, nullptr).status == CPipelineReply::Ok; });
     QElapsedTimer dt;
     dt.start();
     for (int i = 0; i < 50; ++i) {
@@ -179,6 +182,7 @@ int main(int argc, char** argv) {
     Print("apertium -f html", aLarge);
     Print("bare warm pipeline", bLarge);
     std::printf("  speed-up %.2fx (goal 1.3x), %.0f%% of the bare pipeline (goal 90%%)\n",
-                aLarge.secondsPerDoc / eLarge.secondsPerDoc, 100.0 * eLarge.wordsPerSecond / bLarge.wordsPerSecond);
+                aLarge.secondsPerDoc / eLarge.secondsPerDoc,
+                100.0 * eLarge.wordsPerSecond / bLarge.wordsPerSecond);
     return 0;
 }

@@ -123,7 +123,8 @@ QString DeclareUtf8(const QString& html) {
         out.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("utf-8"));
         return out;
     }
-    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
     const auto h = head.match(html);
     const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
     if (h.hasMatch())

@@ -12,7 +12,9 @@ namespace lingwin::mt {
 
 namespace {
 
-bool IsMangledByte(char16_t c) { return c >= 0xFF80; }
+bool IsMangledByte(char16_t c) {
+    return c >= 0xFF80;
+}
 
 } // namespace
 
@@ -72,8 +74,8 @@ bool CDeformatter::Html(const QByteArray& utf8, QByteArray* stream, const std::a
     // widened one by one (U+FFC3 U+FFA9 for "é"); put them back together,
     // unless the document really holds characters from that range.
     const QString original = QString::fromUtf8(utf8);
-    const bool documentUsesRange = std::any_of(original.begin(), original.end(),
-                                               [](QChar c) { return IsMangledByte(c.unicode()); });
+    const bool documentUsesRange =
+        std::any_of(original.begin(), original.end(), [](QChar c) { return IsMangledByte(c.unicode()); });
     *stream = documentUsesRange ? out : RepairDecodedEntities(QString::fromUtf8(out)).toUtf8();
     return true;
 }

@@ -17,7 +17,8 @@ public:
     explicit CDeformatter(QString htmlProgram) : m_strHtmlProgram(std::move(htmlProgram)) {}
 
     // False with a reason when the deformatter failed or `stop` was raised.
-    bool Html(const QByteArray& utf8, QByteArray* stream, const std::atomic_bool& stop, QString* reason) const;
+    bool Html(const QByteArray& utf8, QByteArray* stream, const std::atomic_bool& stop,
+              QString* reason) const;
     static QByteArray PlainText(const QString& text);
 
 private:

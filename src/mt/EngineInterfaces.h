@@ -153,7 +153,8 @@ struct CPageParams {
 class IPageParamStore {
 public:
     virtual ~IPageParamStore() = default;
-    virtual HRESULT Store(const QString& pageAddress, std::int32_t direction, const QString& templateName) = 0;
+    virtual HRESULT Store(const QString& pageAddress, std::int32_t direction,
+                          const QString& templateName) = 0;
     virtual std::optional<CPageParams> Lookup(const QString& pageAddress) = 0;
     virtual HRESULT ClearAll() = 0;
     virtual int GetKeepDays() const = 0;

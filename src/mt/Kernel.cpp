@@ -10,9 +10,13 @@ CKernel::CKernel(std::shared_ptr<CCtlDirections> directions, int index)
     m_settings = std::make_shared<CTranslationSettings>(*this, m_directions->Context());
 }
 
-IDirections* CKernel::GetDirections() { return m_directions.get(); }
+IDirections* CKernel::GetDirections() {
+    return m_directions.get();
+}
 
-std::shared_ptr<ITranslationSettings> CKernel::GetSettings() { return m_settings; }
+std::shared_ptr<ITranslationSettings> CKernel::GetSettings() {
+    return m_settings;
+}
 
 std::int32_t CKernel::GetDirectionID() const {
     const auto& dirs = m_directions->Context().Catalog().Directions();

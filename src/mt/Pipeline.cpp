@@ -23,7 +23,9 @@ int MsSince(Clock::time_point t) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
-void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 } // namespace
 
@@ -53,8 +55,8 @@ CPipelineReply CPipeline::Request(const QByteArray& body, const std::atomic_bool
     return RequestMany({body}, stop).front();
 }
 
-std::vector<CPipelineReply> CPipeline::RequestMany(const QList<QByteArray>& bodies, const std::atomic_bool* stop,
-                                                   const Answered& answered) {
+std::vector<CPipelineReply> CPipeline::RequestMany(const QList<QByteArray>& bodies,
+                                                   const std::atomic_bool* stop, const Answered& answered) {
     auto job = std::make_shared<Job>();
     job->bodies = bodies;
     job->stop = stop;
@@ -265,7 +267,8 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
             if (close < 0)
                 return -1;
             bool ok = false;
-            const quint64 serial = out.mid(pos + beginPrefix.size(), close - pos - beginPrefix.size()).toULongLong(&ok);
+            const quint64 serial =
+                out.mid(pos + beginPrefix.size(), close - pos - beginPrefix.size()).toULongLong(&ok);
             if (ok && serial > serials[size_t(k)])
                 return pos;
         }
@@ -293,8 +296,9 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
             return finish(CPipelineReply::Failed, QStringLiteral("poll failed"), true);
 
         if (r > 0 && nfds > 1 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t w = ::send(m_inFd, request.constData() + written,
-                                     size_t(std::min<qsizetype>(request.size() - written, 65536)), MSG_NOSIGNAL);
+            const ssize_t w =
+                ::send(m_inFd, request.constData() + written,
+                       size_t(std::min<qsizetype>(request.size() - written, 65536)), MSG_NOSIGNAL);
             if (w > 0) {
                 written += w;
                 lastProgress = Clock::now();
@@ -323,7 +327,8 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
                         const QByteArray begin = beginOf(k);
                         const qsizetype beginAt = out.lastIndexOf(begin, endAt);
                         if (beginAt < 0) {
-                            replies[size_t(k)] = {CPipelineReply::Lost, {}, QStringLiteral("the begin marker was lost")};
+                            replies[size_t(k)] = {
+                                CPipelineReply::Lost, {}, QStringLiteral("the begin marker was lost")};
                         } else {
                             QByteArray text = out.mid(beginAt + begin.size(), endAt - beginAt - begin.size());
                             text.replace('\0', QByteArray()); // stray flushes inside the answer
@@ -332,7 +337,8 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
                         out.remove(0, nulAt + 1);
                     } else if (later >= 0) {
                         // A later answer began: this one was dropped.
-                        replies[size_t(k)] = {CPipelineReply::Lost, {},
+                        replies[size_t(k)] = {CPipelineReply::Lost,
+                                              {},
                                               QStringLiteral("the pipeline returned nothing for the text")};
                         out.remove(0, later);
                     } else {
@@ -352,9 +358,11 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
             }
         }
         if (sawBareFlush && MsSince(lastData) >= m_timings.lostReplyGraceMs)
-            return finish(CPipelineReply::Lost, QStringLiteral("the pipeline returned nothing for the text"), true);
+            return finish(CPipelineReply::Lost, QStringLiteral("the pipeline returned nothing for the text"),
+                          true);
         if (MsSince(lastProgress) >= m_timings.requestTimeoutMs)
-            return finish(CPipelineReply::TimedOut, QStringLiteral("the pipeline did not answer in time"), true);
+            return finish(CPipelineReply::TimedOut, QStringLiteral("the pipeline did not answer in time"),
+                          true);
     }
 }
 

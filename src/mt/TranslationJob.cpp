@@ -38,7 +38,8 @@ class CBlockSender {
 public:
     static constexpr int kMaxCrashes = 5;
 
-    CBlockSender(const CJobRequest& request, const std::atomic_bool& stopFlag) : m_req(request), m_stop(stopFlag) {}
+    CBlockSender(const CJobRequest& request, const std::atomic_bool& stopFlag)
+        : m_req(request), m_stop(stopFlag) {}
 
     bool Run(const QList<QByteArray>& blocks, const CTranslationJob::Progress& progress) {
         const long total = long(blocks.size());
@@ -69,12 +70,14 @@ public:
             }
             std::vector<CPipelineReply> replies;
             if (!bodies.isEmpty()) {
-                replies = m_req.pipeline->RequestMany(bodies, &m_stop, [&](int body, const CPipelineReply& reply) {
-                    const Item& item = items[itemOfBody[size_t(body)]];
-                    const bool handled = reply.status == CPipelineReply::Ok || reply.status == CPipelineReply::Lost;
-                    if (handled && item.lastOfOriginal)
-                        report(item.original + 1);
-                });
+                replies =
+                    m_req.pipeline->RequestMany(bodies, &m_stop, [&](int body, const CPipelineReply& reply) {
+                        const Item& item = items[itemOfBody[size_t(body)]];
+                        const bool handled =
+                            reply.status == CPipelineReply::Ok || reply.status == CPipelineReply::Lost;
+                        if (handled && item.lastOfOriginal)
+                            report(item.original + 1);
+                    });
             }
             for (size_t i = 0; i < items.size(); ++i) {
                 const Item& item = items[i];
@@ -168,7 +171,8 @@ bool WriteTarget(const QString& path, const QByteArray& bytes) {
         if (temp.write(bytes) != bytes.size() || !temp.flush())
             return false;
         temp.close();
-        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) !=
+            0)
             return false;
         temp.setAutoRemove(false);
         return true;
@@ -179,7 +183,8 @@ bool WriteTarget(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& stop, const Progress& progress) {
+CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& stop,
+                                const Progress& progress) {
     QFile src(req.sourcePath);
     if (!src.open(QIODevice::ReadOnly))
         return Failure(STG_E_FILENOTFOUND, QStringLiteral("cannot read %1").arg(req.sourcePath));

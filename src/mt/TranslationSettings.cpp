@@ -7,7 +7,8 @@
 namespace lingwin::mt {
 
 CTranslationSettings::CTranslationSettings(CKernel& kernel, CEngineContext& context)
-    : m_kernel(kernel), m_context(context), m_data(context.Database()), m_unknown(std::make_shared<CUnknownWords>()) {
+    : m_kernel(kernel), m_context(context), m_data(context.Database()),
+      m_unknown(std::make_shared<CUnknownWords>()) {
     DirectionChanged();
 }
 
@@ -38,7 +39,9 @@ HRESULT CTranslationSettings::SetAccessLevel(long level) {
     return S_OK;
 }
 
-std::shared_ptr<ITemplateList> CTranslationSettings::GetTemplates() const { return m_data.Templates(m_kernel.ModeName()); }
+std::shared_ptr<ITemplateList> CTranslationSettings::GetTemplates() const {
+    return m_data.Templates(m_kernel.ModeName());
+}
 
 short CTranslationSettings::GetUserDictionaryCount() const {
     const auto list = m_data.Templates(m_kernel.ModeName());
@@ -49,7 +52,9 @@ short CTranslationSettings::GetUserDictionaryCount() const {
     return 0;
 }
 
-QStringList CTranslationSettings::GetReservedWords() const { return m_data.ReservedWords(m_kernel.ModeName()); }
+QStringList CTranslationSettings::GetReservedWords() const {
+    return m_data.ReservedWords(m_kernel.ModeName());
+}
 
 HRESULT CTranslationSettings::AddReservedWord(const QString& word) {
     return m_data.AddReservedWord(m_kernel.ModeName(), word);
@@ -59,7 +64,9 @@ HRESULT CTranslationSettings::RemoveReservedWord(const QString& word) {
     return m_data.RemoveReservedWord(m_kernel.ModeName(), word);
 }
 
-QString CTranslationSettings::ModePath() const { return m_kernel.ModePath(); }
+QString CTranslationSettings::ModePath() const {
+    return m_kernel.ModePath();
+}
 
 HRESULT CTranslationSettings::ShowReservedWords() {
     IEngineDialogs* d = m_context.Dialogs();

@@ -45,11 +45,14 @@ public:
         *d = std::make_shared<CDictionary>();
         return Call(QStringLiteral("dictionaries %1").arg(flags));
     }
-    HRESULT ShowDirectionDictionaries(IDirections&, long, std::int32_t id, std::shared_ptr<IDictionary>*) override {
+    HRESULT ShowDirectionDictionaries(IDirections&, long, std::int32_t id,
+                                      std::shared_ptr<IDictionary>*) override {
         return Call(QStringLiteral("direction dictionaries %1").arg(id, 0, 16));
     }
     HRESULT ShowEntry(ITranslationSettings&, const QString& word) override { return Call("entry " + word); }
-    HRESULT ReserveWord(ITranslationSettings&, const QString& word) override { return Call("reserve " + word); }
+    HRESULT ReserveWord(ITranslationSettings&, const QString& word) override {
+        return Call("reserve " + word);
+    }
     HRESULT SelectTemplate(ITranslationSettings&, bool* confirmed) override {
         *confirmed = true;
         return Call("select template");
@@ -203,14 +206,16 @@ private Q_SLOTS:
         home.AddFakeMode("eng-spa");
         home.AddFakeMode("bel-rus");
         CEngine e(home.Config());
-        QCOMPARE(CEngineData(e.context->Database()).SaveTemplate("eng-spa", QStringLiteral("Медицина"), {}), S_OK);
+        QCOMPARE(CEngineData(e.context->Database()).SaveTemplate("eng-spa", QStringLiteral("Медицина"), {}),
+                 S_OK);
         CMenuModel menu;
         QCOMPARE(e.directions->FillDirectionMenu(&menu, 51600), S_OK);
         QCOMPARE(menu, CMenuModel({{51600, QStringLiteral("Белорусский - Русский")},
                                    {51601, QStringLiteral("Английский - Испанский")}}));
         menu.clear();
         QCOMPARE(e.directions->FillTemplateMenu(&menu, 51200, 1), S_OK);
-        QCOMPARE(menu, CMenuModel({{51200, QStringLiteral("Общая лексика")}, {51201, QStringLiteral("Медицина")}}));
+        QCOMPARE(menu,
+                 CMenuModel({{51200, QStringLiteral("Общая лексика")}, {51201, QStringLiteral("Медицина")}}));
         menu.clear();
         QCOMPARE(e.directions->FillTemplateMenu(&menu, 51200, 5), E_INVALIDARG);
         QVERIFY(menu.empty());
@@ -262,8 +267,8 @@ private Q_SLOTS:
         QCOMPARE(s->ShowEntry("word"), S_OK);
         QCOMPARE(k->ShowDirectionDialog(&confirmed), S_OK);
         QCOMPARE(e.directions->ShowDirectionDictionaries(0, 0x10001, &dict), S_OK);
-        QCOMPARE(dialogs->calls, QStringList({"dictionaries 65536", "select template", "entry word", "direction",
-                                              "direction dictionaries 10001"}));
+        QCOMPARE(dialogs->calls, QStringList({"dictionaries 65536", "select template", "entry word",
+                                              "direction", "direction dictionaries 10001"}));
     }
 };
 

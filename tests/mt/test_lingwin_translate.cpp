@@ -13,7 +13,8 @@ struct CRun {
     QByteArray out, err;
 };
 
-CRun Run(const QString& program, const QStringList& args, const QString& dataDir, const QByteArray& input = {}) {
+CRun Run(const QString& program, const QStringList& args, const QString& dataDir,
+         const QByteArray& input = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LINGWIN_DATA_DIR", dataDir);
@@ -33,7 +34,8 @@ CRun Tool(const QStringList& args, const QString& dataDir, const QByteArray& inp
 
 // The engine's marks on words it could not handle.
 QString WithoutMarks(const QByteArray& html) {
-    static const QRegularExpression marks(QStringLiteral("[*#@](?=\\w)"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression marks(QStringLiteral("[*#@](?=\\w)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
     return QString::fromUtf8(html).remove(marks);
 }
 
@@ -53,7 +55,8 @@ private Q_SLOTS:
         QCOMPARE(Run("apertium", {"-f", "html", "eng-spa", kPage, theirs}, dir.path()).exitCode, 0);
         const QByteArray translated = ReadAll(mine);
         QVERIFY(translated.contains("biblioteca")); // really translated
-        QVERIFY(!QString::fromUtf8(translated).contains(QRegularExpression(QStringLiteral("[*@]\\w")))); // no marks left
+        QVERIFY(!QString::fromUtf8(translated)
+                     .contains(QRegularExpression(QStringLiteral("[*@]\\w")))); // no marks left
         QCOMPARE(WithoutMarks(translated), WithoutMarks(ReadAll(theirs)));
     }
 
@@ -62,8 +65,10 @@ private Q_SLOTS:
         const CRun r = Tool({"--list"}, dir.path());
         QCOMPARE(r.exitCode, 0);
         const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
-        QVERIFY(lines.contains(QRegularExpression(QStringLiteral("^0x0001[0-9A-F]{4} eng-spa Английский - Испанский$"))));
-        QVERIFY(lines.contains(QRegularExpression(QStringLiteral("^0x0002[0-9A-F]{4} bel-rus Белорусский - Русский$"))));
+        QVERIFY(lines.contains(
+            QRegularExpression(QStringLiteral("^0x0001[0-9A-F]{4} eng-spa Английский - Испанский$"))));
+        QVERIFY(lines.contains(
+            QRegularExpression(QStringLiteral("^0x0002[0-9A-F]{4} bel-rus Белорусский - Русский$"))));
     }
 
     // Several processes starting at once on fresh data agree on every id.
@@ -88,30 +93,35 @@ private Q_SLOTS:
                 first = out;
             QCOMPARE(out, first);
         }
-        const QStringList ids = QString::fromUtf8(first).split('\n', Qt::SkipEmptyParts).replaceInStrings(
-            QRegularExpression(" .*"), QString());
+        const QStringList ids = QString::fromUtf8(first)
+                                    .split('\n', Qt::SkipEmptyParts)
+                                    .replaceInStrings(QRegularExpression(" .*"), QString());
         QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
     }
 
     void batchGivesWhatSingleRunsGive() {
         QTemporaryDir dir;
-        const QStringList texts = {"The dog sleeps.", "My house is big.\n\nIt has a garden.", "Good morning, zzqx!"};
+        const QStringList texts = {"The dog sleeps.", "My house is big.\n\nIt has a garden.",
+                                   "Good morning, zzqx!"};
         QStringList inputs;
         for (int i = 0; i < texts.size(); ++i) {
             inputs << dir.filePath(QStringLiteral("in%1.txt").arg(i));
             WriteAll(inputs.last(), texts[i].toUtf8());
         }
-        const CRun batch = Tool(QStringList{"-d", "eng-spa", "--text", "--out-dir", dir.filePath("out")} + inputs,
-                                dir.filePath("data"));
+        const CRun batch =
+            Tool(QStringList{"-d", "eng-spa", "--text", "--out-dir", dir.filePath("out")} + inputs,
+                 dir.filePath("data"));
         QCOMPARE(batch.exitCode, 0);
         for (int i = 0; i < texts.size(); ++i) {
-            const CRun single = Tool({"-d", "eng-spa", "--text", "-", "-"}, dir.filePath("data"), texts[i].toUtf8());
+            const CRun single =
+                Tool({"-d", "eng-spa", "--text", "-", "-"}, dir.filePath("data"), texts[i].toUtf8());
             QCOMPARE(single.exitCode, 0);
             QVERIFY(!single.out.isEmpty());
             QCOMPARE(ReadAll(dir.filePath(QStringLiteral("out/in%1.txt").arg(i))), single.out);
         }
         const CRun apertium = Run("apertium", {"eng-spa"}, dir.path(), texts[1].toUtf8());
-        QCOMPARE(WithoutMarks(ReadAll(dir.filePath("out/in1.txt"))).trimmed(), WithoutMarks(apertium.out).trimmed());
+        QCOMPARE(WithoutMarks(ReadAll(dir.filePath("out/in1.txt"))).trimmed(),
+                 WithoutMarks(apertium.out).trimmed());
     }
 
     void unknownWordsGoToAFile() {

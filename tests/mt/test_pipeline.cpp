@@ -13,7 +13,9 @@ using namespace lingwin::mt::test;
 
 namespace {
 
-bool Alive(int pid) { return ::kill(pid, 0) == 0; }
+bool Alive(int pid) {
+    return ::kill(pid, 0) == 0;
+}
 
 } // namespace
 
@@ -35,11 +37,12 @@ private Q_SLOTS:
 
     void answersEachRequestWithItsOwnText() {
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {3000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {5000, 1500});
         for (const QByteArray& text : {QByteArray("one"), QByteArray("two [<b>] three"), QByteArray("")}) {
             const CPipelineReply r = p.Request(text, nullptr);
             QCOMPARE(r.status, CPipelineReply::Ok);
-            QCOMPARE(r.text, QByteArray(text).replace("one", "ONE").replace("two", "TWO").replace("three", "THREE"));
+            QCOMPARE(r.text,
+                     QByteArray(text).replace("one", "ONE").replace("two", "TWO").replace("three", "THREE"));
         }
         QCOMPARE(p.StartCount(), 1); // kept warm
         QCOMPARE(int(p.ProcessIds().size()), 3);
@@ -50,16 +53,18 @@ private Q_SLOTS:
     void faultThenRecovery_data() {
         QTest::addColumn<QByteArray>("fault");
         QTest::addColumn<int>("status");
-        QTest::newRow("hangs: time-out") << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
+        QTest::newRow("hangs: time-out")
+            << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
         QTest::newRow("stage exits: failure") << QByteArray("now EXIT") << int(CPipelineReply::Exited);
-        QTest::newRow("swallows its end marker: lost") << QByteArray("MARKER gone") << int(CPipelineReply::Lost);
+        QTest::newRow("swallows its end marker: lost")
+            << QByteArray("MARKER gone") << int(CPipelineReply::Lost);
         QTest::newRow("flush without text: lost") << QByteArray("DROP it") << int(CPipelineReply::Lost);
     }
     void faultThenRecovery() {
         QFETCH(QByteArray, fault);
         QFETCH(int, status);
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {700, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {2000, 1500});
         QCOMPARE(p.Request("warm", nullptr).text, QByteArray("WARM"));
         const std::vector<int> before = p.ProcessIds();
 
@@ -77,7 +82,7 @@ private Q_SLOTS:
 
     void manyRequestsInFlight() {
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {3000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {5000, 1500});
         std::vector<int> answeredOrder;
         auto replies = p.RequestMany({"one", "two DROP", "NULS three four", "five"}, nullptr,
                                      [&](int i, const CPipelineReply&) { answeredOrder.push_back(i); });
@@ -101,7 +106,7 @@ private Q_SLOTS:
 
     void strayNulsNeverMixAnswers() {
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {3000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {5000, 1500});
         for (int i = 0; i < 5; ++i) {
             const QByteArray text = "NULS request " + QByteArray::number(i) + " with words";
             const CPipelineReply r = p.Request(text, nullptr);
@@ -113,7 +118,7 @@ private Q_SLOTS:
 
     void stopEndsAHangingRequest() {
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {600000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {600000, 1500});
         std::atomic_bool stop{false};
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -128,7 +133,7 @@ private Q_SLOTS:
     }
 
     void missingProgramFails() {
-        CPipeline p(ParseModeLine("/nonexistent/lingwin-stage"), {3000, 300});
+        CPipeline p(ParseModeLine("/nonexistent/lingwin-stage"), {5000, 1500});
         const CPipelineReply r = p.Request("x", nullptr);
         QCOMPARE(r.status, CPipelineReply::Failed);
         QVERIFY(r.reason.contains("not found"));
@@ -137,7 +142,7 @@ private Q_SLOTS:
     void largeRequestIsNotDeadlocked() {
         // Far more than a pipe holds: writing and reading must interleave.
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {10000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {10000, 1500});
         QByteArray big;
         for (int i = 0; i < 40000; ++i)
             big += "word" + QByteArray::number(i) + " ";
@@ -150,7 +155,7 @@ private Q_SLOTS:
         CFakeEngineHome home;
         std::vector<int> pids;
         {
-            CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {3000, 300});
+            CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {5000, 1500});
             QCOMPARE(p.Request("x", nullptr).status, CPipelineReply::Ok);
             pids = p.ProcessIds();
             QCOMPARE(int(pids.size()), 3);

@@ -10,7 +10,8 @@ using namespace lingwin::mt::test;
 class TestRealPairs : public QObject {
     Q_OBJECT
 
-    QByteArray Translate(CEngineFixture& e, const QTemporaryDir& dir, const QByteArray& source, long* state = nullptr) {
+    QByteArray Translate(CEngineFixture& e, const QTemporaryDir& dir, const QByteArray& source,
+                         long* state = nullptr) {
         static int n = 0;
         const QString in = dir.filePath(QStringLiteral("in%1").arg(++n));
         const QString out = dir.filePath(QStringLiteral("out%1").arg(n));
@@ -33,8 +34,8 @@ private Q_SLOTS:
                                                      "<span style=\"color:#FF0000\">zzqx</span> 3*4.</p>");
         QTest::newRow("html, plain") << short(kHtmlTranslator) << false
                                      << QByteArray("<p>El dog come zzqx y blorp zzqx 3*4.</p>");
-        QTest::newRow("text ignores colours") << short(kTextTranslator) << true
-                                              << QByteArray("El dog come zzqx y blorp zzqx 3*4.");
+        QTest::newRow("text ignores colours")
+            << short(kTextTranslator) << true << QByteArray("El dog come zzqx y blorp zzqx 3*4.");
     }
     void unknownAndReservedWords() {
         QFETCH(short, kind);
@@ -119,8 +120,8 @@ private Q_SLOTS:
         config.blockBytes = 16;
         QVERIFY(e.Open(config, "rus-bel"));
         long state = 0;
-        const QString out = QString::fromUtf8(
-            Translate(e, dir, "<meta charset=\"utf-8\"><p>Привет, как дела?</p><p>Я люблю свою страну.</p>", &state));
+        const QString out = QString::fromUtf8(Translate(
+            e, dir, "<meta charset=\"utf-8\"><p>Привет, как дела?</p><p>Я люблю свою страну.</p>", &state));
         QCOMPARE(state, long(kStateDone));
         QVERIFY2(out.contains(QStringLiteral("<p>Привет, как дела?</p>")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("краіну")), qPrintable(out));

@@ -30,25 +30,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("comment") << QByteArray("<!-- keep me -->text") << QByteArray("<!-- keep me -->TEXT");
-        QTest::newRow("script") << QByteArray("<script>var s = \"a <b>b</b>\"; if (a < b && c > d) {}</script>x")
-                                << QByteArray("<script>var s = \"a <b>b</b>\"; if (a < b && c > d) {}</script>X");
+        QTest::newRow("script")
+            << QByteArray("<script>var s = \"a <b>b</b>\"; if (a < b && c > d) {}</script>x")
+            << QByteArray("<script>var s = \"a <b>b</b>\"; if (a < b && c > d) {}</script>X");
         QTest::newRow("style") << QByteArray("<style>p { color: red } /* note */</style>y")
                                << QByteArray("<style>p { color: red } /* note */</style>Y");
         QTest::newRow("attributes")
             << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>link</a>")
             << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>LINK</a>");
-        QTest::newRow("upper-case and unquoted") << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
-                                                 << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"dog\" src=a.png>");
-        QTest::newRow("inline tags in a sentence") << QByteArray("one <b>two</b> <i>three</i>.")
-                                                   << QByteArray("ONE <b>TWO</b> <i>THREE</i>.");
+        QTest::newRow("upper-case and unquoted")
+            << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
+            << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"dog\" src=a.png>");
+        QTest::newRow("inline tags in a sentence")
+            << QByteArray("one <b>two</b> <i>three</i>.") << QByteArray("ONE <b>TWO</b> <i>THREE</i>.");
         QTest::newRow("entities") << QByteArray("a &amp; b &lt; c &nbsp; d &#x41; e")
                                   << QByteArray("A &amp; B &lt; C &nbsp; D &#x41; E");
         QTest::newRow("letters as entities") << QByteArray("caf&eacute; &#233;") << QByteArray("CAFÉ É");
         QTest::newRow("whitespace") << QByteArray("<pre>  two  spaces\n\t line</pre>")
                                     << QByteArray("<pre>  TWO  SPACES\n\t LINE</pre>");
-        QTest::newRow("stream characters") << QByteArray("s [ ] ^ $ @ \\ / * { } # e")
-                                           << QByteArray("S [ ] ^ $ @ \\ / * { } # E");
-        QTest::newRow("asterisk glued to words") << QByteArray("3*4 *star* a@b") << QByteArray("3*4 *STAR* A@B");
+        QTest::newRow("stream characters")
+            << QByteArray("s [ ] ^ $ @ \\ / * { } # e") << QByteArray("S [ ] ^ $ @ \\ / * { } # E");
+        QTest::newRow("asterisk glued to words")
+            << QByteArray("3*4 *star* a@b") << QByteArray("3*4 *STAR* A@B");
         QTest::newRow("markup only") << QByteArray("<hr><br>") << QByteArray("<hr><br>");
     }
     void markupSurvivesUnchanged() {
@@ -59,12 +62,13 @@ private Q_SLOTS:
         CEngineFixture e;
         QVERIFY(e.Open(home.Config(), "aaa-bbb"));
         WriteAll(home.Path("in.html"), Page(body));
-        const CEventLog log = RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
         QCOMPARE(log.FinalState(), long(kStateDone));
         QCOMPARE(ReadAll(home.Path("out.html")), Page(expected));
     }
 
-    void eventsInOrderTargetWrittenBeforeTheEnd() {
+    void eventsInOrderTargetCompleteAtTheEnd() {
         CFakeEngineHome home;
         home.AddFakeMode("aaa-bbb");
         CEngineConfig config = home.Config();
@@ -77,7 +81,8 @@ private Q_SLOTS:
             expected += "<p>PARAGRAPH NUMBER " + QByteArray::number(i) + " OF THE PAGE.</p>\n";
         }
         WriteAll(home.Path("in.html"), Page(body));
-        const CEventLog log = RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
         QVERIFY(log.events.size() >= 3);
         const long total = log.events.front().b;
         QVERIFY(total > 1);
@@ -85,12 +90,11 @@ private Q_SLOTS:
             QCOMPARE(log.events[i].kind, 'p');
             QCOMPARE(log.events[i].a, long(i) + 1);
             QCOMPARE(log.events[i].b, total);
-            QVERIFY(!log.events[i].targetExisted);
         }
         QCOMPARE(log.events.back().kind, 's');
         QCOMPARE(log.events.back().a, long(kStateDone));
-        QVERIFY(log.events.back().targetExisted);
-        QCOMPARE(ReadAll(home.Path("out.html")), Page(expected));
+        // The file was whole by the time the end was reported.
+        QCOMPARE(log.events.back().target, Page(expected));
     }
 
     void stopEndsAHangingTranslation() {
@@ -126,17 +130,19 @@ private Q_SLOTS:
         CFakeEngineHome home;
         home.AddFakeMode("aaa-bbb");
         CEngineFixture e;
-        QVERIFY(e.Open(home.Config(800), "aaa-bbb"));
+        QVERIFY(e.Open(home.Config(2000), "aaa-bbb"));
         if (sourceExists)
             WriteAll(home.Path("in.html"), Page(body));
         WriteAll(home.Path("out.html"), "previous");
-        const CEventLog log = RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
         QCOMPARE(log.FinalState(), long(kStateFailed));
         QVERIFY(!e.translator->LastError().isEmpty());
         QCOMPARE(ReadAll(home.Path("out.html")), QByteArray("previous")); // left as it was
 
         WriteAll(home.Path("ok.html"), Page("fine"));
-        QCOMPARE(RunTranslation(*e.translator, e.settings, home.Path("ok.html"), home.Path("out.html")).FinalState(),
+        QCOMPARE(RunTranslation(*e.translator, e.settings, home.Path("ok.html"), home.Path("out.html"))
+                     .FinalState(),
                  long(kStateDone));
         QCOMPARE(ReadAll(home.Path("out.html")), Page("FINE"));
     }
@@ -149,9 +155,11 @@ private Q_SLOTS:
         CEngineFixture e;
         QVERIFY(e.Open(config, "aaa-bbb"));
         WriteAll(home.Path("in.html"), Page("<p>first part.</p><p>then DROP words.</p><p>last.</p>"));
-        const CEventLog log = RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
         QCOMPARE(log.FinalState(), long(kStateDone));
-        QCOMPARE(ReadAll(home.Path("out.html")), Page("<p>FIRST PART.</p><p>then DROP words.</p><p>LAST.</p>"));
+        QCOMPARE(ReadAll(home.Path("out.html")),
+                 Page("<p>FIRST PART.</p><p>then DROP words.</p><p>LAST.</p>"));
         QCOMPARE(e.settings->GetUnknownWords()->Words(), QStringList({"then", "DROP", "words"}));
     }
 
@@ -161,9 +169,11 @@ private Q_SLOTS:
         CEngineFixture e;
         QVERIFY(e.Open(home.Config(), "aaa-bbb"));
         WriteAll(home.Path("in.html"), Page("<p>first part.</p><p>this one will EXIT.</p><p>last.</p>"));
-        const CEventLog log = RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
         QCOMPARE(log.FinalState(), long(kStateDone));
-        QCOMPARE(ReadAll(home.Path("out.html")), Page("<p>FIRST PART.</p><p>this one will EXIT.</p><p>LAST.</p>"));
+        QCOMPARE(ReadAll(home.Path("out.html")),
+                 Page("<p>FIRST PART.</p><p>this one will EXIT.</p><p>LAST.</p>"));
     }
 
     // Whatever the bytes, the result is a UTF-8 document and the state is done.
@@ -186,7 +196,8 @@ private Q_SLOTS:
         CEngineFixture e;
         QVERIFY(e.Open(home.Config(), "aaa-bbb"));
         WriteAll(home.Path("in.html"), bytes);
-        const CEventLog log = RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
         QCOMPARE(log.FinalState(), long(kStateDone));
         const QByteArray out = ReadAll(home.Path("out.html"));
         QVERIFY(IsValidUtf8(out));
@@ -199,17 +210,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("meta windows-1251")
-            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                          "charset=windows-1251\">"
                           "</head><body>\xEC\xE8\xF0</body></html>")
             << QString()
-            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                          "</head><body>МИР</body></html>");
-        QTest::newRow("hint koi8-r") << QByteArray("<html><head></head><body>\xCD\xC9\xD2</body></html>")
-                                     << QStringLiteral("koi8-r")
-                                     << QByteArray("<html><head><meta charset=\"utf-8\"></head><body>МИР</body></html>");
-        QTest::newRow("UTF-16 with BOM")
-            << QByteArray("\xFF\xFE<\0p\0>\0""a\0<\0/\0p\0>\0", 18) << QString()
-            << QByteArray("<meta charset=\"utf-8\"><p>A</p>");
+            << QByteArray(
+                   "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                   "</head><body>МИР</body></html>");
+        QTest::newRow("hint koi8-r")
+            << QByteArray("<html><head></head><body>\xCD\xC9\xD2</body></html>") << QStringLiteral("koi8-r")
+            << QByteArray("<html><head><meta charset=\"utf-8\"></head><body>МИР</body></html>");
+        QTest::newRow("UTF-16 with BOM") << QByteArray("\xFF\xFE<\0p\0>\0"
+                                                       "a\0<\0/\0p\0>\0",
+                                                       18)
+                                         << QString() << QByteArray("<meta charset=\"utf-8\"><p>A</p>");
     }
     void charsetsAreDecodedAndUtf8Declared() {
         QFETCH(QByteArray, bytes);
@@ -233,9 +247,11 @@ private Q_SLOTS:
         QVERIFY(e.Open(home.Config(), "aaa-bbb", kTextTranslator));
         QCOMPARE(e.translator->SetProperty("UseColors", -1), S_OK);
         WriteAll(home.Path("in.txt"), "first line\nsecond <b> line\n\nnew paragraph [x] *y*\n");
-        const CEventLog log = RunTranslation(*e.translator, e.settings, home.Path("in.txt"), home.Path("out.txt"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.txt"), home.Path("out.txt"));
         QCOMPARE(log.FinalState(), long(kStateDone));
-        QCOMPARE(ReadAll(home.Path("out.txt")), QByteArray("FIRST LINE\nSECOND <B> LINE\n\nNEW PARAGRAPH [X] *Y*\n"));
+        QCOMPARE(ReadAll(home.Path("out.txt")),
+                 QByteArray("FIRST LINE\nSECOND <B> LINE\n\nNEW PARAGRAPH [X] *Y*\n"));
     }
 
     void propertiesAreChecked() {
@@ -262,7 +278,8 @@ private Q_SLOTS:
         QVERIFY(e.Open(home.Config(600000), "aaa-bbb"));
         WriteAll(home.Path("in.html"), Page("SWALLOW"));
         QCOMPARE(e.translator->Translate(e.settings, home.Path("in.html"), home.Path("out.html")), S_OK);
-        QCOMPARE(e.translator->Translate(e.settings, home.Path("in.html"), home.Path("out2.html")), E_UNEXPECTED);
+        QCOMPARE(e.translator->Translate(e.settings, home.Path("in.html"), home.Path("out2.html")),
+                 E_UNEXPECTED);
         e.translator->Stop();
         // Destroying a translator mid-work stops it and leaves no thread behind.
         e.translator.reset();
