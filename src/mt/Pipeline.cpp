@@ -75,7 +75,18 @@ void CPipeline::ThreadMain() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(m_mutex);
-            m_cv.wait(lock, [&] { return m_bQuit || !m_queue.empty(); });
+            auto ready = [&] { return m_bQuit || !m_queue.empty(); };
+            if (m_timings.idleShutdownMs > 0 && m_inFd >= 0) {
+                // A pipeline nobody used for a while gives its memory back;
+                // the next request starts it again.
+                if (!m_cv.wait_for(lock, std::chrono::milliseconds(m_timings.idleShutdownMs), ready)) {
+                    lock.unlock();
+                    Kill();
+                    continue;
+                }
+            } else {
+                m_cv.wait(lock, ready);
+            }
             if (m_bQuit) {
                 for (auto& j : m_queue) {
                     j->replies.assign(size_t(j->bodies.size()), {CPipelineReply::Failed, {}, kNotAnswered});

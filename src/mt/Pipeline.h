@@ -33,6 +33,7 @@ struct CPipelineReply {
 struct CPipelineTimings {
     int requestTimeoutMs = 30000;
     int lostReplyGraceMs = 1500;
+    int idleShutdownMs = 0; // 0: kept running until the pipeline is destroyed
 };
 
 // One direction's running programs, started on first use and kept warm.

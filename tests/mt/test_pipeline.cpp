@@ -132,6 +132,19 @@ private Q_SLOTS:
         QCOMPARE(p.Request("again", &go).text, QByteArray("AGAIN"));
     }
 
+    void idlePipelineStopsAndStartsAgain() {
+        CFakeEngineHome home;
+        CPipelineTimings timings{5000, 1500, 200};
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), timings);
+        QCOMPARE(p.Request("one", nullptr).text, QByteArray("ONE"));
+        const std::vector<int> pids = p.ProcessIds();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.IsRunning(), 20000);
+        for (int pid : pids)
+            QVERIFY(!Alive(pid));
+        QCOMPARE(p.Request("two", nullptr).text, QByteArray("TWO"));
+        QCOMPARE(p.StartCount(), 2);
+    }
+
     void missingProgramFails() {
         CPipeline p(ParseModeLine("/nonexistent/lingwin-stage"), {5000, 1500});
         const CPipelineReply r = p.Request("x", nullptr);
