@@ -78,4 +78,9 @@ HRESULT CCtlDirections::FillTemplateMenu(CMenuModel* menu, int firstId, short di
     return S_OK;
 }
 
+HRESULT CCtlDirections::ShowAbout() {
+    IEngineDialogs* dialogs = m_context->Dialogs();
+    return dialogs ? dialogs->About() : E_NOTIMPL;
+}
+
 } // namespace lingwin::mt

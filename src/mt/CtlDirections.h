@@ -23,6 +23,7 @@ public:
                                       std::shared_ptr<IDictionary>* dictionary) override;
     HRESULT FillDirectionMenu(CMenuModel* menu, int firstId) const override;
     HRESULT FillTemplateMenu(CMenuModel* menu, int firstId, short directionIndex) const override;
+    HRESULT ShowAbout() override;
 
     const QString& ClientName() const { return m_strClient; }
     CEngineContext& Context() { return *m_context; }

@@ -15,7 +15,8 @@ CEngineConfig CEngineConfig::Defaults(const QString& dataDir) {
 CEngineContext::CEngineContext(CEngineConfig config)
     : m_config(std::move(config)), m_db(QDir(m_config.dataDir).filePath(QStringLiteral("engine.db"))),
       m_catalog(m_db, m_config.modesDirs),
-      m_pool(CPipelineTimings{m_config.requestTimeoutMs, m_config.lostReplyGraceMs, m_config.idleShutdownMs}) {
+      m_pool(
+          CPipelineTimings{m_config.requestTimeoutMs, m_config.lostReplyGraceMs, m_config.idleShutdownMs}) {
 }
 
 } // namespace lingwin::mt

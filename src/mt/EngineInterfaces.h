@@ -72,6 +72,8 @@ public:
     // Item id = firstId + index.
     virtual HRESULT FillDirectionMenu(CMenuModel* menu, int firstId) const = 0;
     virtual HRESULT FillTemplateMenu(CMenuModel* menu, int firstId, short directionIndex) const = 0;
+    // The engine's About box (E_NOTIMPL while no dialogs are installed).
+    virtual HRESULT ShowAbout() = 0;
 };
 
 class IKernel {

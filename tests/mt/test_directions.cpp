@@ -256,6 +256,7 @@ private Q_SLOTS:
         QCOMPARE(k->ShowDirectionDialog(&confirmed), E_NOTIMPL);
         QVERIFY(!confirmed);
         QCOMPARE(e.directions->ShowDirectionDictionaries(0, k->GetDirectionID(), &dict), E_NOTIMPL);
+        QCOMPARE(e.directions->ShowAbout(), E_NOTIMPL);
 
         auto dialogs = std::make_shared<CRecordingDialogs>();
         e.context->SetDialogs(dialogs);
@@ -267,8 +268,9 @@ private Q_SLOTS:
         QCOMPARE(s->ShowEntry("word"), S_OK);
         QCOMPARE(k->ShowDirectionDialog(&confirmed), S_OK);
         QCOMPARE(e.directions->ShowDirectionDictionaries(0, 0x10001, &dict), S_OK);
+        QCOMPARE(e.directions->ShowAbout(), S_OK);
         QCOMPARE(dialogs->calls, QStringList({"dictionaries 65536", "select template", "entry word",
-                                              "direction", "direction dictionaries 10001"}));
+                                              "direction", "direction dictionaries 10001", "about"}));
     }
 };
 
