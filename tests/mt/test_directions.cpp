@@ -151,6 +151,12 @@ private Q_SLOTS:
         QCOMPARE(k->GetDirectionIndex(), short(0));
         QCOMPARE(k->GetDirections(), e.directions.get());
 
+        // Settings outlive the kernel they came from.
+        auto settings = k->GetSettings();
+        k.reset();
+        QCOMPARE(settings->GetDirectionName(), QStringLiteral("Белорусский - Русский"));
+        QCOMPARE(settings->GetTemplates()->Count(), short(1));
+
         std::shared_ptr<IKernel> none;
         QCOMPARE(e.directions->OpenKernelById(0x00019999, &none), E_INVALIDARG);
         QCOMPARE(e.directions->OpenKernelByIndex(2, &none), E_INVALIDARG);
