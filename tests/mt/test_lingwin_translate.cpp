@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+
 using namespace lingwin::mt::test;
 
 namespace {
@@ -135,6 +137,40 @@ private Q_SLOTS:
                              dir.filePath("data"), "blorp and zzqx and blorp");
         QCOMPARE(ok.exitCode, 0);
         QCOMPARE(ReadAll(dir.filePath("u.txt")), QByteArray("blorp\nzzqx\n"));
+    }
+
+    // Killed outright, the program leaves no stage of its pipeline behind.
+    void noStageOutlivesAKilledProgram() {
+        CFakeEngineHome home;
+        QDir(home.DataDir()).mkpath("modes");
+        WriteAll(home.DataDir() + "/modes/aaa-bbb.mode",
+                 "'" + home.Stage().toUtf8() + "' | '" + home.Stage().toUtf8() + "'\n");
+        WriteAll(home.Path("in.html"), "<p>SWALLOW</p>");
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LINGWIN_DATA_DIR", home.DataDir());
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(LINGWIN_TRANSLATE_TOOL),
+                   {"-d", "aaa-bbb", home.Path("in.html"), home.Path("out.html")});
+        QVERIFY(tool.waitForStarted());
+        auto stages = [&] {
+            QList<int> pids;
+            for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+                bool isPid = false;
+                const int pid = entry.toInt(&isPid);
+                if (isPid && ReadAll("/proc/" + entry + "/cmdline").contains(home.Stage().toUtf8()))
+                    pids << pid;
+            }
+            return pids;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stages().size(), 2, 30000);
+        const QList<int> pids = stages();
+        ::kill(pid_t(tool.processId()), SIGKILL);
+        QVERIFY(tool.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(stages().isEmpty(), 30000);
+        for (int pid : pids)
+            QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 30000);
+        QVERIFY(!QFile::exists(home.Path("out.html")));
     }
 
     void failuresGiveOneLine_data() {
