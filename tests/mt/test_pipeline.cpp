@@ -53,7 +53,7 @@ private Q_SLOTS:
     void faultThenRecovery_data() {
         QTest::addColumn<QByteArray>("fault");
         QTest::addColumn<int>("status");
-        QTest::newRow("hangs: time-out")
+        QTest::newRow("swallows the marker and hangs: time-out")
             << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
         QTest::newRow("stage exits: failure") << QByteArray("now EXIT") << int(CPipelineReply::Exited);
         QTest::newRow("swallows its end marker: lost")
