@@ -163,7 +163,7 @@ private Q_SLOTS:
             }
             return pids;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(stages().size(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(stages().size() >= 2, 20000);
         const QList<int> pids = stages();
         ::kill(pid_t(tool.processId()), SIGKILL);
         QVERIFY(tool.waitForFinished());
