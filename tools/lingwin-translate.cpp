@@ -29,9 +29,10 @@ int Fail(const QString& message, int code = 1) {
 }
 
 int Usage() {
-    return Fail(QStringLiteral("usage: lingwin-translate --list | -d DIRECTION [-t TEMPLATE] [--text] [--colors]"
-                               " [--charset CS] [--unknown FILE] (IN OUT | --out-dir DIR IN...)"),
-                2);
+    return Fail(
+        QStringLiteral("usage: lingwin-translate --list | -d DIRECTION [-t TEMPLATE] [--text] [--colors]"
+                       " [--charset CS] [--unknown FILE] (IN OUT | --out-dir DIR IN...)"),
+        2);
 }
 
 struct Options {
@@ -90,8 +91,9 @@ int FindDirection(CEngineContext& ctx, const QString& wanted) {
             return int(i);
     }
     bool ok = false;
-    const qint64 id = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? wanted.mid(2).toLongLong(&ok, 16)
-                                                                                   : wanted.toLongLong(&ok, 10);
+    const qint64 id = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                          ? wanted.mid(2).toLongLong(&ok, 16)
+                          : wanted.toLongLong(&ok, 10);
     if (ok) {
         const int index = ctx.Catalog().IndexOfId(std::int32_t(id));
         if (index >= 0)
@@ -116,7 +118,8 @@ bool TranslateOne(ITranslator& tr, const std::shared_ptr<ITranslationSettings>& 
     }
     loop.exec();
     if (state != kStateDone) {
-        *error = QStringLiteral("%1: %2").arg(in, tr.LastError().isEmpty() ? QStringLiteral("failed") : tr.LastError());
+        *error = QStringLiteral("%1: %2").arg(in, tr.LastError().isEmpty() ? QStringLiteral("failed")
+                                                                           : tr.LastError());
         return false;
     }
     return true;

@@ -78,7 +78,7 @@ CDecodedSource DecodeSource(const QByteArray& bytes, bool html, const QString& h
     if (body.startsWith("\xEF\xBB\xBF")) {
         charset = QStringLiteral("UTF-8");
         body.remove(0, 3);
-    } else if (body.startsWith("\xFF\xFE\x00\x00")) {
+    } else if (body.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4))) {
         charset = QStringLiteral("UTF-32LE");
         body.remove(0, 4);
     } else if (body.startsWith("\xFF\xFE")) {
@@ -123,7 +123,8 @@ QString DeclareUtf8(const QString& html) {
         out.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("utf-8"));
         return out;
     }
-    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
     const auto h = head.match(html);
     const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
     if (h.hasMatch())

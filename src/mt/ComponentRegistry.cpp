@@ -6,7 +6,9 @@ void CComponentRegistry::Register(const QString& className, Factory factory) {
     m_factories[className] = std::move(factory);
 }
 
-void CComponentRegistry::Unregister(const QString& className) { m_factories.erase(className); }
+void CComponentRegistry::Unregister(const QString& className) {
+    m_factories.erase(className);
+}
 
 bool CComponentRegistry::IsRegistered(const QString& className) const {
     return m_factories.count(className) > 0;

@@ -28,8 +28,7 @@ public:
 
     std::shared_ptr<QObject> Create(const QString& className) const;
 
-    template <class T>
-    std::shared_ptr<T> Create(const QString& className) const {
+    template <class T> std::shared_ptr<T> Create(const QString& className) const {
         return std::dynamic_pointer_cast<T>(Create(className));
     }
 

@@ -5,7 +5,8 @@
 
 namespace lingwin::mt {
 
-CCtlDirections::CCtlDirections(std::shared_ptr<CEngineContext> context) : m_context(std::move(context)) {}
+CCtlDirections::CCtlDirections(std::shared_ptr<CEngineContext> context) : m_context(std::move(context)) {
+}
 
 HRESULT CCtlDirections::Initialize(const QString& clientName) {
     m_strClient = clientName;
@@ -70,10 +71,16 @@ HRESULT CCtlDirections::FillTemplateMenu(CMenuModel* menu, int firstId, short di
         return E_POINTER;
     if (directionIndex < 0 || directionIndex >= GetDirectionCount())
         return E_INVALIDARG;
-    const auto list = CEngineData(m_context->Database()).Templates(m_context->Catalog().Directions()[size_t(directionIndex)].mode);
+    const auto list = CEngineData(m_context->Database())
+                          .Templates(m_context->Catalog().Directions()[size_t(directionIndex)].mode);
     for (short i = 0; i < list->Count(); ++i)
         menu->push_back({firstId + i, list->Item(i)->Name()});
     return S_OK;
+}
+
+HRESULT CCtlDirections::ShowAbout() {
+    IEngineDialogs* dialogs = m_context->Dialogs();
+    return dialogs ? dialogs->About() : E_NOTIMPL;
 }
 
 } // namespace lingwin::mt

@@ -7,7 +7,9 @@ namespace lingwin::mt {
 
 // The directions control: lists the installed directions and opens a kernel
 // on one of them.
-class CCtlDirections : public QObject, public IDirections, public std::enable_shared_from_this<CCtlDirections> {
+class CCtlDirections : public QObject,
+                       public IDirections,
+                       public std::enable_shared_from_this<CCtlDirections> {
     Q_OBJECT
 public:
     explicit CCtlDirections(std::shared_ptr<CEngineContext> context);
@@ -21,6 +23,7 @@ public:
                                       std::shared_ptr<IDictionary>* dictionary) override;
     HRESULT FillDirectionMenu(CMenuModel* menu, int firstId) const override;
     HRESULT FillTemplateMenu(CMenuModel* menu, int firstId, short directionIndex) const override;
+    HRESULT ShowAbout() override;
 
     const QString& ClientName() const { return m_strClient; }
     CEngineContext& Context() { return *m_context; }

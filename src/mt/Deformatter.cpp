@@ -4,8 +4,40 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace lingwin::mt {
+
+namespace {
+
+bool IsMangledByte(char16_t c) {
+    return c >= 0xFF80;
+}
+
+} // namespace
+
+QString RepairDecodedEntities(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!IsMangledByte(text[i].unicode())) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype j = i;
+        QByteArray bytes;
+        while (j < text.size() && IsMangledByte(text[j].unicode()))
+            bytes += char(text[j++].unicode() & 0xFF);
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = dec.decode(bytes);
+        out += dec.hasError() ? text.mid(i, j - i) : decoded;
+        i = j;
+    }
+    return out;
+}
 
 bool CDeformatter::Html(const QByteArray& utf8, QByteArray* stream, const std::atomic_bool& stop,
                         QString* reason) const {
@@ -38,7 +70,13 @@ bool CDeformatter::Html(const QByteArray& utf8, QByteArray* stream, const std::a
         return false;
     }
     out.replace('\0', QByteArray());
-    *stream = out;
+    // Letters written as entities come out of the deformatter as UTF-8 bytes
+    // widened one by one (U+FFC3 U+FFA9 for "é"); put them back together,
+    // unless the document really holds characters from that range.
+    const QString original = QString::fromUtf8(utf8);
+    const bool documentUsesRange =
+        std::any_of(original.begin(), original.end(), [](QChar c) { return IsMangledByte(c.unicode()); });
+    *stream = documentUsesRange ? out : RepairDecodedEntities(QString::fromUtf8(out)).toUtf8();
     return true;
 }
 

@@ -17,11 +17,17 @@ public:
     explicit CDeformatter(QString htmlProgram) : m_strHtmlProgram(std::move(htmlProgram)) {}
 
     // False with a reason when the deformatter failed or `stop` was raised.
-    bool Html(const QByteArray& utf8, QByteArray* stream, const std::atomic_bool& stop, QString* reason) const;
+    bool Html(const QByteArray& utf8, QByteArray* stream, const std::atomic_bool& stop,
+              QString* reason) const;
     static QByteArray PlainText(const QString& text);
 
 private:
     QString m_strHtmlProgram;
 };
+
+// The deformatter writes letters it decoded from entities as UTF-8 bytes
+// widened one by one into U+FF80..U+FFFF; this joins them back into the
+// letters they were. Runs that are not valid UTF-8 stay as they are.
+QString RepairDecodedEntities(const QString& text);
 
 } // namespace lingwin::mt

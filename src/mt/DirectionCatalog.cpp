@@ -13,12 +13,14 @@
 namespace lingwin::mt {
 
 CDirectionCatalog::CDirectionCatalog(CEngineDatabase& db, QStringList modesDirs)
-    : m_db(db), m_modesDirs(std::move(modesDirs)) {}
+    : m_db(db), m_modesDirs(std::move(modesDirs)) {
+}
 
 bool CDirectionCatalog::Refresh() {
     std::map<QString, CDirectionInfo> byMode;
     for (const QString& dir : m_modesDirs) {
-        const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.mode")}, QDir::Files | QDir::Readable);
+        const QFileInfoList files =
+            QDir(dir).entryInfoList({QStringLiteral("*.mode")}, QDir::Files | QDir::Readable);
         for (const QFileInfo& fi : files) {
             const QString mode = fi.completeBaseName();
             QString src, dst;
@@ -70,8 +72,9 @@ bool CDirectionCatalog::AssignIds(std::vector<CDirectionInfo>& found) {
         }
         // Every direction has at least one template.
         for (const CDirectionInfo& info : found) {
-            q.prepare(QStringLiteral("INSERT OR IGNORE INTO templates(mode, name, position, dictionaries)"
-                                     " SELECT ?, ?, 0, '' WHERE NOT EXISTS (SELECT 1 FROM templates WHERE mode = ?)"));
+            q.prepare(QStringLiteral(
+                "INSERT OR IGNORE INTO templates(mode, name, position, dictionaries)"
+                " SELECT ?, ?, 0, '' WHERE NOT EXISTS (SELECT 1 FROM templates WHERE mode = ?)"));
             q.addBindValue(info.mode);
             q.addBindValue(QStringLiteral("Общая лексика"));
             q.addBindValue(info.mode);

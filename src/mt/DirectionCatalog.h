@@ -11,10 +11,10 @@
 namespace lingwin::mt {
 
 struct CDirectionInfo {
-    std::int32_t id = 0;   // stable; upper 16 bits 2 for a Cyrillic target, else 1
-    QString mode;          // "eng-spa"
-    QString name;          // "Английский - Испанский"
-    QString modePath;      // the mode file in use
+    std::int32_t id = 0; // stable; upper 16 bits 2 for a Cyrillic target, else 1
+    QString mode;        // "eng-spa"
+    QString name;        // "Английский - Испанский"
+    QString modePath;    // the mode file in use
 };
 
 // Upper 16 bits of a DirectionID.
@@ -32,7 +32,7 @@ public:
     bool Refresh();
 
     const std::vector<CDirectionInfo>& Directions() const { return m_directions; }
-    int IndexOfId(std::int32_t id) const;      // -1 when not installed
+    int IndexOfId(std::int32_t id) const;       // -1 when not installed
     int IndexOfMode(const QString& mode) const; // -1 when not installed
 
 private:

@@ -6,7 +6,8 @@
 
 namespace lingwin::mt {
 
-std::shared_ptr<CEngineContext> RegisterEngineComponents(CComponentRegistry& registry, const CEngineConfig& config,
+std::shared_ptr<CEngineContext> RegisterEngineComponents(CComponentRegistry& registry,
+                                                         const CEngineConfig& config,
                                                          std::function<QDateTime()> clock) {
     auto context = std::make_shared<CEngineContext>(config);
     if (!clock)

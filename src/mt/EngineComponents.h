@@ -16,7 +16,8 @@ namespace lingwin::mt {
 // program can install its dialogs. Unregister a class afterwards to have it
 // "cannot be created". `clock` dates the per-page parameters (the system
 // clock when empty).
-std::shared_ptr<CEngineContext> RegisterEngineComponents(CComponentRegistry& registry, const CEngineConfig& config,
+std::shared_ptr<CEngineContext> RegisterEngineComponents(CComponentRegistry& registry,
+                                                         const CEngineConfig& config,
                                                          std::function<QDateTime()> clock = {});
 
 } // namespace lingwin::mt

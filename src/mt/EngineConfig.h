@@ -7,11 +7,12 @@ namespace lingwin::mt {
 
 // Everything the engine needs from outside, handed in by whoever registers it.
 struct CEngineConfig {
-    QString dataDir;                 // engine.db and the user's modes live here
-    QStringList modesDirs;           // searched in order; a later folder overrides an earlier one
-    int requestTimeoutMs = 30000;    // a pipeline silent this long is broken
-    int lostReplyGraceMs = 1500;     // wait after a reply with no end marker before giving it up
-    int blockBytes = 8192;           // text sent to the pipeline per request
+    QString dataDir;              // engine.db and the user's modes live here
+    QStringList modesDirs;        // searched in order; a later folder overrides an earlier one
+    int requestTimeoutMs = 30000; // a pipeline silent this long is broken
+    int lostReplyGraceMs = 1500;  // wait after a reply with no end marker before giving it up
+    int idleShutdownMs = 600000;  // a pipeline unused this long is stopped (0: never)
+    int blockBytes = 8192;        // text sent to the pipeline per request
     QString deformatterProgram = QStringLiteral("apertium-deshtml");
 
     // The system modes folder, then "<dataDir>/modes".

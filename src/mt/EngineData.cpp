@@ -6,6 +6,15 @@
 
 namespace lingwin::mt {
 
+namespace {
+
+// A null QString binds as SQL NULL; the columns want text.
+QString Text(const QString& s) {
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+} // namespace
+
 std::shared_ptr<ITemplate> CTemplateList::Item(short index) const {
     return index >= 0 && size_t(index) < m_items.size() ? m_items[size_t(index)] : nullptr;
 }
@@ -14,7 +23,8 @@ std::shared_ptr<CTemplateList> CEngineData::Templates(const QString& mode) const
     std::vector<std::shared_ptr<ITemplate>> items;
     QSqlDatabase db = m_db.Connection();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
+    q.prepare(
+        QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
     q.addBindValue(mode);
     if (q.exec()) {
         while (q.next()) {
@@ -32,18 +42,19 @@ HRESULT CEngineData::SaveTemplate(const QString& mode, const QString& name, cons
     const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("UPDATE templates SET dictionaries = ? WHERE mode = ? AND name = ?"));
-        q.addBindValue(dictionaries.join(QLatin1Char('\n')));
+        q.addBindValue(Text(dictionaries.join(QLatin1Char('\n'))));
         q.addBindValue(mode);
         q.addBindValue(name);
         if (!q.exec())
             return false;
         if (q.numRowsAffected() > 0)
             return true;
-        q.prepare(QStringLiteral("INSERT INTO templates(mode, name, position, dictionaries)"
-                                 " SELECT ?, ?, COALESCE(MAX(position), -1) + 1, ? FROM templates WHERE mode = ?"));
+        q.prepare(
+            QStringLiteral("INSERT INTO templates(mode, name, position, dictionaries)"
+                           " SELECT ?, ?, COALESCE(MAX(position), -1) + 1, ? FROM templates WHERE mode = ?"));
         q.addBindValue(mode);
         q.addBindValue(name);
-        q.addBindValue(dictionaries.join(QLatin1Char('\n')));
+        q.addBindValue(Text(dictionaries.join(QLatin1Char('\n'))));
         q.addBindValue(mode);
         return q.exec();
     });
@@ -69,7 +80,8 @@ HRESULT CEngineData::AddReservedWord(const QString& mode, const QString& word) {
         return E_INVALIDARG;
     const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO reserved_words(mode, word, folded) VALUES(?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO reserved_words(mode, word, folded) VALUES(?, ?, ?)"));
         q.addBindValue(mode);
         q.addBindValue(w);
         q.addBindValue(w.toCaseFolded());

@@ -9,7 +9,8 @@ namespace lingwin::mt {
 
 class CTemplate : public ITemplate {
 public:
-    CTemplate(QString name, QStringList dictionaries) : m_strName(std::move(name)), m_dictionaries(std::move(dictionaries)) {}
+    CTemplate(QString name, QStringList dictionaries)
+        : m_strName(std::move(name)), m_dictionaries(std::move(dictionaries)) {}
     QString Name() const override { return m_strName; }
     QStringList Dictionaries() const override { return m_dictionaries; }
 

@@ -19,7 +19,8 @@ const char* const kSchema[] = {
     " dictionaries TEXT NOT NULL DEFAULT '', PRIMARY KEY(mode, name))",
     "CREATE TABLE IF NOT EXISTS reserved_words(mode TEXT NOT NULL, word TEXT NOT NULL, folded TEXT NOT NULL,"
     " PRIMARY KEY(mode, folded))",
-    "CREATE TABLE IF NOT EXISTS page_params(key TEXT PRIMARY KEY, url TEXT NOT NULL, direction INTEGER NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS page_params(key TEXT PRIMARY KEY, url TEXT NOT NULL, direction INTEGER NOT "
+    "NULL,"
     " template TEXT NOT NULL, stored_at INTEGER NOT NULL)",
 };
 
@@ -27,11 +28,13 @@ const char* const kSchema[] = {
 
 CEngineDatabase::CEngineDatabase(QString filePath)
     : m_strPath(std::move(filePath)),
-      m_strConnectionPrefix(QStringLiteral("lingwin-engine-") + QUuid::createUuid().toString(QUuid::Id128)) {}
+      m_strConnectionPrefix(QStringLiteral("lingwin-engine-") + QUuid::createUuid().toString(QUuid::Id128)) {
+}
 
 CEngineDatabase::~CEngineDatabase() {
     // Only this thread's connection can be closed here; others close with the process.
-    const QString name = m_strConnectionPrefix + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()));
+    const QString name =
+        m_strConnectionPrefix + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()));
     if (QSqlDatabase::contains(name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -42,15 +45,17 @@ CEngineDatabase::~CEngineDatabase() {
 }
 
 QSqlDatabase CEngineDatabase::Connection() {
-    const QString name = m_strConnectionPrefix + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()));
+    const QString name =
+        m_strConnectionPrefix + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()));
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen())
             return db;
     }
     QDir().mkpath(QFileInfo(m_strPath).absolutePath());
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = QSqlDatabase::contains(name)
+                          ? QSqlDatabase::database(name, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(m_strPath);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open() || !Prepare(db))

@@ -72,6 +72,8 @@ public:
     // Item id = firstId + index.
     virtual HRESULT FillDirectionMenu(CMenuModel* menu, int firstId) const = 0;
     virtual HRESULT FillTemplateMenu(CMenuModel* menu, int firstId, short directionIndex) const = 0;
+    // The engine's About box (E_NOTIMPL while no dialogs are installed).
+    virtual HRESULT ShowAbout() = 0;
 };
 
 class IKernel {
@@ -153,7 +155,8 @@ struct CPageParams {
 class IPageParamStore {
 public:
     virtual ~IPageParamStore() = default;
-    virtual HRESULT Store(const QString& pageAddress, std::int32_t direction, const QString& templateName) = 0;
+    virtual HRESULT Store(const QString& pageAddress, std::int32_t direction,
+                          const QString& templateName) = 0;
     virtual std::optional<CPageParams> Lookup(const QString& pageAddress) = 0;
     virtual HRESULT ClearAll() = 0;
     virtual int GetKeepDays() const = 0;

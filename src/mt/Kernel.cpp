@@ -5,31 +5,58 @@
 
 namespace lingwin::mt {
 
-CKernel::CKernel(std::shared_ptr<CCtlDirections> directions, int index)
-    : m_directions(std::move(directions)), m_nIndex(index) {
-    m_settings = std::make_shared<CTranslationSettings>(*this, m_directions->Context());
+namespace {
+
+const CDirectionInfo* Info(const CKernelState& state) {
+    const auto& dirs = state.directions->Context().Catalog().Directions();
+    return size_t(state.index) < dirs.size() ? &dirs[size_t(state.index)] : nullptr;
 }
 
-IDirections* CKernel::GetDirections() { return m_directions.get(); }
+} // namespace
 
-std::shared_ptr<ITranslationSettings> CKernel::GetSettings() { return m_settings; }
+QString CKernelState::ModeName() const {
+    const CDirectionInfo* info = Info(*this);
+    return info ? info->mode : QString();
+}
+
+QString CKernelState::ModePath() const {
+    const CDirectionInfo* info = Info(*this);
+    return info ? info->modePath : QString();
+}
+
+std::int32_t CKernelState::DirectionId() const {
+    const CDirectionInfo* info = Info(*this);
+    return info ? info->id : 0;
+}
+
+CKernel::CKernel(std::shared_ptr<CCtlDirections> directions, int index)
+    : m_state(std::make_shared<CKernelState>(CKernelState{std::move(directions), index})),
+      m_settings(std::make_shared<CTranslationSettings>(m_state)) {
+}
+
+IDirections* CKernel::GetDirections() {
+    return m_state->directions.get();
+}
+
+std::shared_ptr<ITranslationSettings> CKernel::GetSettings() {
+    return m_settings;
+}
 
 std::int32_t CKernel::GetDirectionID() const {
-    const auto& dirs = m_directions->Context().Catalog().Directions();
-    return size_t(m_nIndex) < dirs.size() ? dirs[size_t(m_nIndex)].id : 0;
+    return m_state->DirectionId();
 }
 
 HRESULT CKernel::SetDirectionID(std::int32_t id) {
-    const int index = m_directions->Context().Catalog().IndexOfId(id);
+    const int index = m_state->directions->Context().Catalog().IndexOfId(id);
     if (index < 0)
         return E_INVALIDARG;
     return SetDirectionIndex(short(index));
 }
 
 HRESULT CKernel::SetDirectionIndex(short index) {
-    if (index < 0 || index >= m_directions->GetDirectionCount())
+    if (index < 0 || index >= m_state->directions->GetDirectionCount())
         return E_INVALIDARG;
-    m_nIndex = index;
+    m_state->index = index;
     m_settings->DirectionChanged();
     return S_OK;
 }
@@ -37,18 +64,8 @@ HRESULT CKernel::SetDirectionIndex(short index) {
 HRESULT CKernel::ShowDirectionDialog(bool* confirmed) {
     if (confirmed)
         *confirmed = false;
-    IEngineDialogs* dialogs = m_directions->Context().Dialogs();
+    IEngineDialogs* dialogs = m_state->directions->Context().Dialogs();
     return dialogs ? dialogs->ShowDirectionDialog(*this, confirmed) : E_NOTIMPL;
-}
-
-QString CKernel::ModeName() const {
-    const auto& dirs = m_directions->Context().Catalog().Directions();
-    return size_t(m_nIndex) < dirs.size() ? dirs[size_t(m_nIndex)].mode : QString();
-}
-
-QString CKernel::ModePath() const {
-    const auto& dirs = m_directions->Context().Catalog().Directions();
-    return size_t(m_nIndex) < dirs.size() ? dirs[size_t(m_nIndex)].modePath : QString();
 }
 
 } // namespace lingwin::mt

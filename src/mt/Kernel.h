@@ -7,6 +7,17 @@ namespace lingwin::mt {
 class CCtlDirections;
 class CTranslationSettings;
 
+// The direction a kernel is on, shared with its settings so that settings
+// handed out stay valid after the kernel is released.
+struct CKernelState {
+    std::shared_ptr<CCtlDirections> directions;
+    int index = 0;
+
+    QString ModeName() const;
+    QString ModePath() const;
+    std::int32_t DirectionId() const;
+};
+
 // The engine opened on one direction; the direction can be changed later,
 // the settings object stays the same.
 class CKernel : public IKernel, public std::enable_shared_from_this<CKernel> {
@@ -17,17 +28,12 @@ public:
     std::shared_ptr<ITranslationSettings> GetSettings() override;
     std::int32_t GetDirectionID() const override;
     HRESULT SetDirectionID(std::int32_t id) override;
-    short GetDirectionIndex() const override { return short(m_nIndex); }
+    short GetDirectionIndex() const override { return short(m_state->index); }
     HRESULT SetDirectionIndex(short index) override;
     HRESULT ShowDirectionDialog(bool* confirmed) override;
 
-    QString ModeName() const;
-    QString ModePath() const;
-    CCtlDirections& Directions() { return *m_directions; }
-
 private:
-    std::shared_ptr<CCtlDirections> m_directions;
-    int m_nIndex;
+    std::shared_ptr<CKernelState> m_state;
     std::shared_ptr<CTranslationSettings> m_settings;
 };
 

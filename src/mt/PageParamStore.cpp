@@ -6,20 +6,23 @@
 namespace lingwin::mt {
 
 CPageParamStore::CPageParamStore(std::shared_ptr<CEngineDatabase> db, Clock clock)
-    : m_db(std::move(db)), m_clock(std::move(clock)) {}
+    : m_db(std::move(db)), m_clock(std::move(clock)) {
+}
 
-HRESULT CPageParamStore::Store(const QString& pageAddress, std::int32_t direction, const QString& templateName) {
+HRESULT CPageParamStore::Store(const QString& pageAddress, std::int32_t direction,
+                               const QString& templateName) {
     if (pageAddress.isEmpty())
         return E_INVALIDARG;
     const qint64 now = m_clock().toSecsSinceEpoch();
     const bool ok = m_db->WriteTransaction([&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO page_params(key, url, direction, template, stored_at)"
-                                 " VALUES(?, ?, ?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO page_params(key, url, direction, template, stored_at)"
+                           " VALUES(?, ?, ?, ?, ?)"));
         q.addBindValue(pageAddress.toCaseFolded());
         q.addBindValue(pageAddress);
         q.addBindValue(direction);
-        q.addBindValue(templateName);
+        q.addBindValue(templateName.isNull() ? QStringLiteral("") : templateName);
         q.addBindValue(now);
         return q.exec();
     });
@@ -48,9 +51,10 @@ std::optional<CPageParams> CPageParamStore::Lookup(const QString& pageAddress) {
 }
 
 HRESULT CPageParamStore::ClearAll() {
-    return m_db->WriteTransaction([](QSqlDatabase& db) {
-        return QSqlQuery(db).exec(QStringLiteral("DELETE FROM page_params"));
-    }) ? S_OK : E_FAIL;
+    return m_db->WriteTransaction(
+               [](QSqlDatabase& db) { return QSqlQuery(db).exec(QStringLiteral("DELETE FROM page_params")); })
+               ? S_OK
+               : E_FAIL;
 }
 
 int CPageParamStore::GetKeepDays() const {
@@ -73,7 +77,9 @@ HRESULT CPageParamStore::SetKeepDays(int days) {
         q.prepare(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('keep_days', ?)"));
         q.addBindValue(QString::number(days));
         return q.exec();
-    }) ? S_OK : E_FAIL;
+    })
+               ? S_OK
+               : E_FAIL;
 }
 
 } // namespace lingwin::mt

@@ -23,7 +23,9 @@ int MsSince(Clock::time_point t) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
-void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 } // namespace
 
@@ -47,17 +49,25 @@ std::vector<int> CPipeline::ProcessIds() const {
     return m_pids;
 }
 
+const QString CPipeline::kNotAnswered = QStringLiteral("not answered");
+
 CPipelineReply CPipeline::Request(const QByteArray& body, const std::atomic_bool* stop) {
+    return RequestMany({body}, stop).front();
+}
+
+std::vector<CPipelineReply> CPipeline::RequestMany(const QList<QByteArray>& bodies,
+                                                   const std::atomic_bool* stop, const Answered& answered) {
     auto job = std::make_shared<Job>();
-    job->body = body;
+    job->bodies = bodies;
     job->stop = stop;
+    job->answered = answered;
     std::unique_lock lock(m_mutex);
     if (m_bQuit)
-        return {CPipelineReply::Failed, {}, QStringLiteral("the engine is shutting down")};
+        return std::vector<CPipelineReply>(size_t(bodies.size()), {CPipelineReply::Failed, {}, kNotAnswered});
     m_queue.push_back(job);
     m_cv.notify_all();
     m_cv.wait(lock, [&] { return job->done; });
-    return job->reply;
+    return job->replies;
 }
 
 void CPipeline::ThreadMain() {
@@ -65,10 +75,21 @@ void CPipeline::ThreadMain() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(m_mutex);
-            m_cv.wait(lock, [&] { return m_bQuit || !m_queue.empty(); });
+            auto ready = [&] { return m_bQuit || !m_queue.empty(); };
+            if (m_timings.idleShutdownMs > 0 && m_inFd >= 0) {
+                // A pipeline nobody used for a while gives its memory back;
+                // the next request starts it again.
+                if (!m_cv.wait_for(lock, std::chrono::milliseconds(m_timings.idleShutdownMs), ready)) {
+                    lock.unlock();
+                    Kill();
+                    continue;
+                }
+            } else {
+                m_cv.wait(lock, ready);
+            }
             if (m_bQuit) {
                 for (auto& j : m_queue) {
-                    j->reply = {CPipelineReply::Failed, {}, QStringLiteral("the engine is shutting down")};
+                    j->replies.assign(size_t(j->bodies.size()), {CPipelineReply::Failed, {}, kNotAnswered});
                     j->done = true;
                 }
                 m_queue.clear();
@@ -79,10 +100,10 @@ void CPipeline::ThreadMain() {
             job = m_queue.front();
             m_queue.pop_front();
         }
-        CPipelineReply reply = Serve(*job);
+        std::vector<CPipelineReply> replies = Serve(*job);
         {
             std::lock_guard lock(m_mutex);
-            job->reply = std::move(reply);
+            job->replies = std::move(replies);
             job->done = true;
         }
         m_cv.notify_all();
@@ -210,90 +231,149 @@ void CPipeline::Kill() {
     m_bRunning = false;
 }
 
-CPipelineReply CPipeline::Serve(const Job& job) {
+std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
+    const qsizetype n = job.bodies.size();
+    std::vector<CPipelineReply> replies(size_t(n), {CPipelineReply::Failed, {}, kNotAnswered});
+    if (n == 0)
+        return replies;
     auto stopped = [&] { return job.stop && job.stop->load(); };
+    qsizetype k = 0; // the request whose answer we wait for
+    auto finish = [&](CPipelineReply::Status status, const QString& reason, bool kill) {
+        if (kill)
+            Kill();
+        replies[size_t(k)] = {status, {}, reason};
+        if (job.answered)
+            job.answered(int(k), replies[size_t(k)]);
+        return replies;
+    };
     if (stopped())
-        return {CPipelineReply::Stopped, {}, QStringLiteral("stopped")};
+        return finish(CPipelineReply::Stopped, QStringLiteral("stopped"), false);
     if (m_inFd < 0) {
         QString reason;
         if (!Start(&reason))
-            return {CPipelineReply::Failed, {}, reason};
+            return finish(CPipelineReply::Failed, reason, false);
     }
 
-    ++m_nSerial;
-    const QByteArray id = m_strSession + QByteArray::number(m_nSerial);
-    const QByteArray begin = "[lwb" + id + "]";
-    const QByteArray end = "[lwe" + id + "]";
+    // Markers carry a serial number, so an answer that never came shows as
+    // soon as a later request's begin marker does.
+    const QByteArray beginPrefix = "[lwb" + m_strSession + "-";
+    std::vector<quint64> serials(static_cast<size_t>(n));
     QByteArray request;
-    request.reserve(job.body.size() + begin.size() + end.size() + 4);
-    request += begin;
-    request += job.body;
-    request += end;
-    request += '\0';
+    for (qsizetype i = 0; i < n; ++i) {
+        serials[size_t(i)] = ++m_nSerial;
+        const QByteArray id = QByteArray::number(serials[size_t(i)]);
+        request += beginPrefix + id + "]";
+        request += job.bodies[i];
+        request += "[lwe" + m_strSession + "-" + id + "]";
+        request += '\0';
+    }
+    auto beginOf = [&](qsizetype i) { return beginPrefix + QByteArray::number(serials[size_t(i)]) + "]"; };
+    auto endOf = [&](qsizetype i) {
+        return "[lwe" + m_strSession + "-" + QByteArray::number(serials[size_t(i)]) + "]";
+    };
+    // Where the first begin marker of a request after k stands in `out`, or -1.
+    auto laterBegin = [&](const QByteArray& out) -> qsizetype {
+        for (qsizetype pos = out.indexOf(beginPrefix); pos >= 0; pos = out.indexOf(beginPrefix, pos + 1)) {
+            const qsizetype close = out.indexOf(']', pos);
+            if (close < 0)
+                return -1;
+            bool ok = false;
+            const quint64 serial =
+                out.mid(pos + beginPrefix.size(), close - pos - beginPrefix.size()).toULongLong(&ok);
+            if (ok && serial > serials[size_t(k)])
+                return pos;
+        }
+        return -1;
+    };
 
     QByteArray out;
     qsizetype written = 0;
     auto lastProgress = Clock::now();
-    bool sawBareFlush = false;
     auto lastData = Clock::now();
+    bool sawBareFlush = false;
     char buf[65536];
-
-    auto fail = [&](CPipelineReply::Status status, const QString& reason) {
-        Kill();
-        return CPipelineReply{status, {}, reason};
-    };
 
     for (;;) {
         if (stopped())
-            return fail(CPipelineReply::Stopped, QStringLiteral("stopped"));
+            return finish(CPipelineReply::Stopped, QStringLiteral("stopped"), true);
 
         pollfd fds[2];
-        int n = 0;
-        fds[n++] = {m_outFd, POLLIN, 0};
+        int nfds = 0;
+        fds[nfds++] = {m_outFd, POLLIN, 0};
         if (written < request.size())
-            fds[n++] = {m_inFd, POLLOUT, 0};
-        const int r = ::poll(fds, n, 50);
+            fds[nfds++] = {m_inFd, POLLOUT, 0};
+        const int r = ::poll(fds, nfds, 50);
         if (r < 0 && errno != EINTR)
-            return fail(CPipelineReply::Failed, QStringLiteral("poll failed"));
+            return finish(CPipelineReply::Failed, QStringLiteral("poll failed"), true);
 
-        if (r > 0 && n > 1 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t w = ::send(m_inFd, request.constData() + written,
-                                     size_t(std::min<qsizetype>(request.size() - written, 65536)), MSG_NOSIGNAL);
+        if (r > 0 && nfds > 1 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t w =
+                ::send(m_inFd, request.constData() + written,
+                       size_t(std::min<qsizetype>(request.size() - written, 65536)), MSG_NOSIGNAL);
             if (w > 0) {
                 written += w;
                 lastProgress = Clock::now();
             } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-                return fail(CPipelineReply::Failed, QStringLiteral("a stage of the pipeline exited"));
+                return finish(CPipelineReply::Exited, QStringLiteral("a stage of the pipeline exited"), true);
             }
         }
         if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t got = ::read(m_outFd, buf, sizeof buf);
             if (got == 0)
-                return fail(CPipelineReply::Failed, QStringLiteral("a stage of the pipeline exited"));
+                return finish(CPipelineReply::Exited, QStringLiteral("a stage of the pipeline exited"), true);
             if (got < 0 && errno != EAGAIN && errno != EINTR)
-                return fail(CPipelineReply::Failed, QStringLiteral("cannot read from the pipeline"));
+                return finish(CPipelineReply::Failed, QStringLiteral("cannot read from the pipeline"), true);
             if (got > 0) {
                 out.append(buf, got);
                 lastProgress = lastData = Clock::now();
-                const qsizetype endAt = out.indexOf(end);
-                if (endAt >= 0 && out.indexOf('\0', endAt) >= 0) {
-                    const qsizetype beginAt = out.lastIndexOf(begin, endAt);
-                    if (beginAt < 0)
-                        return fail(CPipelineReply::Lost, QStringLiteral("the begin marker was lost"));
-                    QByteArray text = out.mid(beginAt + begin.size(), endAt - beginAt - begin.size());
-                    text.replace('\0', QByteArray()); // stray flushes inside the answer
-                    return {CPipelineReply::Ok, text, {}};
+                // Take every answer that is complete.
+                while (k < n) {
+                    const QByteArray end = endOf(k);
+                    const qsizetype endAt = out.indexOf(end);
+                    const qsizetype later = laterBegin(out);
+                    if (endAt >= 0 && (later < 0 || later > endAt)) {
+                        const qsizetype nulAt = out.indexOf('\0', endAt);
+                        if (nulAt < 0)
+                            break; // the flush is still on its way
+                        const QByteArray begin = beginOf(k);
+                        const qsizetype beginAt = out.lastIndexOf(begin, endAt);
+                        if (beginAt < 0) {
+                            replies[size_t(k)] = {
+                                CPipelineReply::Lost, {}, QStringLiteral("the begin marker was lost")};
+                        } else {
+                            QByteArray text = out.mid(beginAt + begin.size(), endAt - beginAt - begin.size());
+                            text.replace('\0', QByteArray()); // stray flushes inside the answer
+                            replies[size_t(k)] = {CPipelineReply::Ok, text, {}};
+                        }
+                        out.remove(0, nulAt + 1);
+                    } else if (later >= 0) {
+                        // A later answer began: this one was dropped.
+                        replies[size_t(k)] = {CPipelineReply::Lost,
+                                              {},
+                                              QStringLiteral("the pipeline returned nothing for the text")};
+                        out.remove(0, later);
+                    } else {
+                        // A flush without our end marker: the text was
+                        // dropped, unless the rest is still on its way.
+                        if (out.contains('\0'))
+                            sawBareFlush = true;
+                        break;
+                    }
+                    sawBareFlush = false;
+                    if (job.answered)
+                        job.answered(int(k), replies[size_t(k)]);
+                    ++k;
                 }
-                // A flush without our end marker: the text was dropped, unless
-                // the rest is still on its way.
-                if (endAt < 0 && out.contains('\0'))
-                    sawBareFlush = true;
+                if (k == n)
+                    return replies;
             }
         }
         if (sawBareFlush && MsSince(lastData) >= m_timings.lostReplyGraceMs)
-            return fail(CPipelineReply::Lost, QStringLiteral("the pipeline returned nothing for the text"));
+            return finish(CPipelineReply::Lost, QStringLiteral("the pipeline returned nothing for the text"),
+                          true);
         if (MsSince(lastProgress) >= m_timings.requestTimeoutMs)
-            return fail(CPipelineReply::TimedOut, QStringLiteral("the pipeline did not answer in time"));
+            return finish(CPipelineReply::TimedOut, QStringLiteral("the pipeline did not answer in time"),
+                          true);
     }
 }
 

@@ -21,7 +21,8 @@ struct CPipelineReply {
         Ok,       // text is the pipeline's answer to this request and nothing else
         Lost,     // the pipeline flushed without our end marker: it dropped the text
         TimedOut, // no progress for the time-out; the pipeline was killed
-        Failed,   // it could not start or a stage exited
+        Exited,   // a stage exited or crashed on this request; restarted for the next
+        Failed,   // it could not start
         Stopped,  // the caller asked to stop; the pipeline was killed
     };
     Status status = Failed;
@@ -32,6 +33,7 @@ struct CPipelineReply {
 struct CPipelineTimings {
     int requestTimeoutMs = 30000;
     int lostReplyGraceMs = 1500;
+    int idleShutdownMs = 0; // 0: kept running until the pipeline is destroyed
 };
 
 // One direction's running programs, started on first use and kept warm.
@@ -52,20 +54,31 @@ public:
     // Blocks until the answer; `stop` (may be null) is watched throughout.
     CPipelineReply Request(const QByteArray& body, const std::atomic_bool* stop);
 
+    // Sends all the requests without waiting for each answer, so every stage
+    // stays busy, and returns one reply per request in order. `answered`
+    // (may be empty) is called on the pipeline's thread as each answer is
+    // complete. When a request fails, the ones after it are left unanswered
+    // (status Failed, reason kNotAnswered) for the caller to send again.
+    using Answered = std::function<void(int index, const CPipelineReply& reply)>;
+    std::vector<CPipelineReply> RequestMany(const QList<QByteArray>& bodies, const std::atomic_bool* stop,
+                                            const Answered& answered = {});
+    static const QString kNotAnswered;
+
     int StartCount() const { return m_nStarts.load(); }
     bool IsRunning() const { return m_bRunning.load(); }
     std::vector<int> ProcessIds() const; // of the running stages
 
 private:
     struct Job {
-        QByteArray body;
+        QList<QByteArray> bodies;
         const std::atomic_bool* stop = nullptr;
-        CPipelineReply reply;
+        Answered answered;
+        std::vector<CPipelineReply> replies;
         bool done = false;
     };
 
     void ThreadMain();
-    CPipelineReply Serve(const Job& job);
+    std::vector<CPipelineReply> Serve(const Job& job);
     bool Start(QString* reason);
     void Kill();
 

@@ -9,18 +9,33 @@ namespace {
 
 bool IsStreamSpecial(QChar c) {
     switch (c.unicode()) {
-    case '[': case ']': case '^': case '$': case '@': case '\\': case '/': case '*':
-    case '{': case '}': case '<': case '>': case '#':
+    case '[':
+    case ']':
+    case '^':
+    case '$':
+    case '@':
+    case '\\':
+    case '/':
+    case '*':
+    case '{':
+    case '}':
+    case '<':
+    case '>':
+    case '#':
         return true;
     default:
         return false;
     }
 }
 
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
 
 // Characters the engine puts before a word it could not handle.
-bool IsMarkChar(QChar c) { return c == QLatin1Char('*') || c == QLatin1Char('@') || c == QLatin1Char('#'); }
+bool IsMarkChar(QChar c) {
+    return c == QLatin1Char('*') || c == QLatin1Char('@') || c == QLatin1Char('#');
+}
 
 QString HtmlSpan(const QString& word, std::uint32_t color) {
     return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(ColorRefToCss(color), word);
@@ -97,7 +112,8 @@ QString ColorRefToCss(std::uint32_t c) {
         .toUpper();
 }
 
-QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords, const CMarkupStyle& style) {
+QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords,
+                         const CMarkupStyle& style) {
     QSet<QString> reserved;
     for (const QString& w : reservedWords)
         reserved.insert(w.toCaseFolded());
@@ -128,7 +144,8 @@ QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWo
                 const QString word = text.mid(i, j - i);
                 if (reserved.contains(word.toCaseFolded())) {
                     flush();
-                    out += MakeSuperblank(style.html && style.useColors ? HtmlSpan(word, style.colorPreserved) : word);
+                    out += MakeSuperblank(style.html && style.useColors ? HtmlSpan(word, style.colorPreserved)
+                                                                        : word);
                 } else {
                     pending += word;
                 }
@@ -153,8 +170,8 @@ QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes) {
         if (cur.size() < blockBytes)
             continue;
         // A sentence end the deformatter added: "." then "[]".
-        const bool sentenceEnd = t.blank && t.raw == "[]" && k > 0 && !tokens[k - 1].blank &&
-                                 tokens[k - 1].raw.endsWith('.');
+        const bool sentenceEnd =
+            t.blank && t.raw == "[]" && k > 0 && !tokens[k - 1].blank && tokens[k - 1].raw.endsWith('.');
         const bool tooLong = cur.size() >= 4 * qsizetype(blockBytes) && t.blank;
         if (sentenceEnd || tooLong) {
             blocks.append(cur);
@@ -220,9 +237,9 @@ QByteArray ReformatStream(const QByteArray& stream, const CMarkupStyle& style, C
                 // The word ends where word characters end (punctuation after it is not part of it).
                 const QString full = UnescapeStream(wordRaw);
                 qsizetype w = 0;
-                while (w < full.size() &&
-                       (IsWordChar(full[w]) || ((full[w] == QLatin1Char('-') || full[w] == QLatin1Char('\'')) &&
-                                                w + 1 < full.size() && IsWordChar(full[w + 1]))))
+                while (w < full.size() && (IsWordChar(full[w]) ||
+                                           ((full[w] == QLatin1Char('-') || full[w] == QLatin1Char('\'')) &&
+                                            w + 1 < full.size() && IsWordChar(full[w + 1]))))
                     ++w;
                 const QString word = full.left(w);
                 const QString rest = full.mid(w);

@@ -46,7 +46,8 @@ struct CMarkupStyle {
 // ("*", "#", "@") and the reserved words out of the text into superblanks,
 // so the engine never sees them and they come back exactly as written
 // (reserved words coloured when asked).
-QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords, const CMarkupStyle& style);
+QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords,
+                         const CMarkupStyle& style);
 
 // Cuts a stream into requests at sentence ends the deformatter marked, never
 // inside a superblank; a block grows past `blockBytes` only until the next

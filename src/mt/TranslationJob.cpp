@@ -3,7 +3,9 @@
 #include "mt/Charset.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace lingwin::mt {
 
@@ -28,9 +30,161 @@ bool HasLetters(const QByteArray& stream) {
     return false;
 }
 
+// Sends blocks through the pipeline and puts the document together. All
+// blocks go at once, so every stage of the pipeline stays busy. A block the
+// engine drops keeps its source text; a block a stage crashes on is tried
+// again piece by piece, so one bad sentence costs only itself.
+class CBlockSender {
+public:
+    static constexpr int kMaxCrashes = 5;
+
+    CBlockSender(const CJobRequest& request, const std::atomic_bool& stopFlag)
+        : m_req(request), m_stop(stopFlag) {}
+
+    bool Run(const QList<QByteArray>& blocks, const CTranslationJob::Progress& progress) {
+        const long total = long(blocks.size());
+        std::atomic_long reported{0};
+        auto report = [&](long done) {
+            // Called from the pipeline's thread too; never goes backwards.
+            long prev = reported.load();
+            while (done > prev && !reported.compare_exchange_weak(prev, done)) {
+            }
+            if (done > prev && progress)
+                progress(done, total);
+        };
+        std::vector<Item> queue;
+        for (qsizetype i = 0; i < blocks.size(); ++i)
+            queue.push_back({blocks[i], true, long(i), true});
+        while (!queue.empty()) {
+            std::vector<Item> items;
+            items.swap(queue);
+            QList<QByteArray> bodies;
+            std::vector<size_t> itemOfBody;
+            std::vector<int> bodyOfItem(items.size(), -1);
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (HasLetters(items[i].block)) {
+                    bodyOfItem[i] = int(bodies.size());
+                    itemOfBody.push_back(i);
+                    bodies << items[i].block;
+                }
+            }
+            std::vector<CPipelineReply> replies;
+            if (!bodies.isEmpty()) {
+                replies =
+                    m_req.pipeline->RequestMany(bodies, &m_stop, [&](int body, const CPipelineReply& reply) {
+                        const Item& item = items[itemOfBody[size_t(body)]];
+                        const bool handled =
+                            reply.status == CPipelineReply::Ok || reply.status == CPipelineReply::Lost;
+                        if (handled && item.lastOfOriginal)
+                            report(item.original + 1);
+                    });
+            }
+            for (size_t i = 0; i < items.size(); ++i) {
+                const Item& item = items[i];
+                if (bodyOfItem[i] < 0) {
+                    // Markup only: nothing to translate.
+                    document += ReformatStream(item.block, m_req.style, &unknown);
+                    continue;
+                }
+                const CPipelineReply& reply = replies[size_t(bodyOfItem[i])];
+                switch (reply.status) {
+                case CPipelineReply::Ok:
+                    if (HasLetters(reply.text)) {
+                        document += ReformatStream(reply.text, m_req.style, &unknown);
+                        anyTranslated = true;
+                    } else {
+                        KeepSource(item.block);
+                    }
+                    continue;
+                case CPipelineReply::Lost:
+                    KeepSource(item.block);
+                    continue;
+                case CPipelineReply::Exited: {
+                    if (++crashes > kMaxCrashes)
+                        return Fail(E_FAIL, QStringLiteral("the translation pipeline keeps crashing"));
+                    const QList<QByteArray> pieces =
+                        item.mayResplit ? SplitStream(item.block, 1) : QList<QByteArray>();
+                    if (pieces.size() <= 1) {
+                        KeepSource(item.block);
+                        if (item.lastOfOriginal)
+                            report(item.original + 1);
+                        queue.assign(items.begin() + long(i) + 1, items.end());
+                    } else {
+                        for (qsizetype p = 0; p < pieces.size(); ++p)
+                            queue.push_back({pieces[p], false, item.original,
+                                             item.lastOfOriginal && p + 1 == pieces.size()});
+                        queue.insert(queue.end(), items.begin() + long(i) + 1, items.end());
+                    }
+                    break;
+                }
+                case CPipelineReply::Stopped:
+                    return Fail(E_ABORT, reply.reason);
+                case CPipelineReply::TimedOut:
+                case CPipelineReply::Failed:
+                    return Fail(E_FAIL, reply.reason);
+                }
+                break; // the rest goes again in the next round
+            }
+        }
+        report(total);
+        return true;
+    }
+
+    QByteArray document;
+    CWordList unknown;
+    int crashes = 0;
+    bool anyTranslated = false;
+    HRESULT hr = S_OK;
+    QString reason;
+
+private:
+    struct Item {
+        QByteArray block;
+        bool mayResplit = true;
+        long original = 0;          // index of the block it belongs to
+        bool lastOfOriginal = true; // finishing it finishes that block
+    };
+
+    void KeepSource(const QByteArray& block) {
+        document += ReformatStream(block, m_req.style, nullptr);
+        StreamWords(block, &unknown);
+    }
+
+    bool Fail(HRESULT code, const QString& why) {
+        hr = code;
+        reason = why;
+        return false;
+    }
+
+    const CJobRequest& m_req;
+    const std::atomic_bool& m_stop;
+};
+
+// The target appears complete or not at all: written beside it, then renamed
+// over it. A translated page is a cache file, so no fsync: the rename alone
+// keeps readers from seeing half a file. Where no file can be made beside it,
+// it is written in place.
+bool WriteTarget(const QString& path, const QByteArray& bytes) {
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(true);
+    if (temp.open()) {
+        if (temp.write(bytes) != bytes.size() || !temp.flush())
+            return false;
+        temp.close();
+        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) !=
+            0)
+            return false;
+        temp.setAutoRemove(false);
+        return true;
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
-CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& stop, const Progress& progress) {
+CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& stop,
+                                const Progress& progress) {
     QFile src(req.sourcePath);
     if (!src.open(QIODevice::ReadOnly))
         return Failure(STG_E_FILENOTFOUND, QStringLiteral("cannot read %1").arg(req.sourcePath));
@@ -52,48 +206,19 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
     stream = ProtectStream(stream, req.reservedWords, req.style);
     const QList<QByteArray> blocks = SplitStream(stream, req.blockBytes);
 
-    CJobResult result;
-    CWordList unknown;
-    QByteArray document;
-    const long total = long(blocks.size());
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        if (stop.load())
-            return Failure(E_ABORT, QStringLiteral("stopped"));
-        const QByteArray& block = blocks[i];
-        if (!HasLetters(block)) {
-            // Nothing to translate: markup only, never sent.
-            document += ReformatStream(block, req.style, &unknown);
-        } else {
-            const CPipelineReply reply = req.pipeline->Request(block, &stop);
-            switch (reply.status) {
-            case CPipelineReply::Ok:
-                if (HasLetters(reply.text)) {
-                    document += ReformatStream(reply.text, req.style, &unknown);
-                    break;
-                }
-                [[fallthrough]];
-            case CPipelineReply::Lost:
-                // The engine dropped this text: keep it as it was, its words unknown.
-                document += ReformatStream(block, req.style, nullptr);
-                StreamWords(block, &unknown);
-                break;
-            case CPipelineReply::Stopped:
-                return Failure(E_ABORT, reply.reason);
-            case CPipelineReply::TimedOut:
-            case CPipelineReply::Failed:
-                return Failure(E_FAIL, reply.reason);
-            }
-        }
-        if (progress)
-            progress(long(i) + 1, total);
-    }
+    CBlockSender sender(req, stop);
+    if (!sender.Run(blocks, progress))
+        return Failure(sender.hr, sender.reason);
+    // A pair that crashed on every piece of text is broken, not picky.
+    if (sender.crashes > 0 && !sender.anyTranslated)
+        return Failure(E_FAIL, QStringLiteral("the translation pipeline crashed on the text"));
 
-    QSaveFile target(req.targetPath);
-    target.setDirectWriteFallback(true);
-    if (!target.open(QIODevice::WriteOnly) || target.write(document) != document.size() || !target.commit())
+    CJobResult result;
+    const QByteArray& document = sender.document;
+    if (!WriteTarget(req.targetPath, document))
         return Failure(E_ACCESSDENIED, QStringLiteral("cannot write %1").arg(req.targetPath));
     result.hr = S_OK;
-    result.unknownWords = unknown.words;
+    result.unknownWords = sender.unknown.words;
     return result;
 }
 

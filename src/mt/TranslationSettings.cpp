@@ -6,22 +6,23 @@
 
 namespace lingwin::mt {
 
-CTranslationSettings::CTranslationSettings(CKernel& kernel, CEngineContext& context)
-    : m_kernel(kernel), m_context(context), m_data(context.Database()), m_unknown(std::make_shared<CUnknownWords>()) {
+CTranslationSettings::CTranslationSettings(std::shared_ptr<CKernelState> kernel)
+    : m_kernel(std::move(kernel)), m_context(m_kernel->directions->Context()), m_data(m_context.Database()),
+      m_unknown(std::make_shared<CUnknownWords>()) {
     DirectionChanged();
 }
 
 void CTranslationSettings::DirectionChanged() {
-    const auto list = m_data.Templates(m_kernel.ModeName());
+    const auto list = m_data.Templates(m_kernel->ModeName());
     m_strTemplate = list->Count() > 0 ? list->Item(0)->Name() : QString();
 }
 
 QString CTranslationSettings::GetDirectionName() const {
-    return m_kernel.Directions().GetDirectionName(m_kernel.GetDirectionIndex());
+    return m_kernel->directions->GetDirectionName(short(m_kernel->index));
 }
 
 HRESULT CTranslationSettings::SetTemplate(const QString& name) {
-    const auto list = m_data.Templates(m_kernel.ModeName());
+    const auto list = m_data.Templates(m_kernel->ModeName());
     for (short i = 0; i < list->Count(); ++i) {
         if (list->Item(i)->Name() == name) {
             m_strTemplate = name;
@@ -38,10 +39,12 @@ HRESULT CTranslationSettings::SetAccessLevel(long level) {
     return S_OK;
 }
 
-std::shared_ptr<ITemplateList> CTranslationSettings::GetTemplates() const { return m_data.Templates(m_kernel.ModeName()); }
+std::shared_ptr<ITemplateList> CTranslationSettings::GetTemplates() const {
+    return m_data.Templates(m_kernel->ModeName());
+}
 
 short CTranslationSettings::GetUserDictionaryCount() const {
-    const auto list = m_data.Templates(m_kernel.ModeName());
+    const auto list = m_data.Templates(m_kernel->ModeName());
     for (short i = 0; i < list->Count(); ++i) {
         if (list->Item(i)->Name() == m_strTemplate)
             return short(list->Item(i)->Dictionaries().size());
@@ -49,17 +52,21 @@ short CTranslationSettings::GetUserDictionaryCount() const {
     return 0;
 }
 
-QStringList CTranslationSettings::GetReservedWords() const { return m_data.ReservedWords(m_kernel.ModeName()); }
+QStringList CTranslationSettings::GetReservedWords() const {
+    return m_data.ReservedWords(m_kernel->ModeName());
+}
 
 HRESULT CTranslationSettings::AddReservedWord(const QString& word) {
-    return m_data.AddReservedWord(m_kernel.ModeName(), word);
+    return m_data.AddReservedWord(m_kernel->ModeName(), word);
 }
 
 HRESULT CTranslationSettings::RemoveReservedWord(const QString& word) {
-    return m_data.RemoveReservedWord(m_kernel.ModeName(), word);
+    return m_data.RemoveReservedWord(m_kernel->ModeName(), word);
 }
 
-QString CTranslationSettings::ModePath() const { return m_kernel.ModePath(); }
+QString CTranslationSettings::ModePath() const {
+    return m_kernel->ModePath();
+}
 
 HRESULT CTranslationSettings::ShowReservedWords() {
     IEngineDialogs* d = m_context.Dialogs();

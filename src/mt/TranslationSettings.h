@@ -5,14 +5,14 @@
 
 namespace lingwin::mt {
 
-class CKernel;
+struct CKernelState;
 class CEngineContext;
 
 // The kernel's translation settings: template, access level, reserved and
 // unknown words of the current direction.
 class CTranslationSettings : public ITranslationSettings {
 public:
-    CTranslationSettings(CKernel& kernel, CEngineContext& context);
+    explicit CTranslationSettings(std::shared_ptr<CKernelState> kernel);
 
     QString GetDirectionName() const override;
     QString GetTemplate() const override { return m_strTemplate; }
@@ -43,8 +43,8 @@ public:
     void DirectionChanged();
 
 private:
-    CKernel& m_kernel;
-    CEngineContext& m_context;
+    std::shared_ptr<CKernelState> m_kernel;
+    CEngineContext& m_context; // kept alive through m_kernel
     CEngineData m_data;
     QString m_strTemplate;
     long m_nAccessLevel = 0;

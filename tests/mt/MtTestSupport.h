@@ -45,12 +45,12 @@ public:
     QString ModesDir() const { return m_dir.filePath(QStringLiteral("modes")); }
     const QString& Stage() const { return m_strStage; }
 
-    CEngineConfig Config(int timeoutMs = 3000) const {
+    CEngineConfig Config(int timeoutMs = 5000) const {
         CEngineConfig c;
         c.dataDir = DataDir();
         c.modesDirs = {ModesDir()};
         c.requestTimeoutMs = timeoutMs;
-        c.lostReplyGraceMs = 300;
+        c.lostReplyGraceMs = 1500;
         return c;
     }
 
@@ -75,7 +75,7 @@ struct CEventLog {
     struct Event {
         char kind; // 'p' progress, 's' state
         long a = 0, b = 0;
-        bool targetExisted = false; // at the moment of the event
+        QByteArray target; // the target file's content when a state arrived
     };
     std::vector<Event> events;
     long FinalState() const { return events.empty() || events.back().kind != 's' ? 0 : events.back().a; }
@@ -83,12 +83,13 @@ struct CEventLog {
 
 // Starts a translation and serves events until its state arrives (or a
 // generous safety limit passes, which fails the caller's checks).
-inline CEventLog RunTranslation(ITranslator& tr, std::shared_ptr<ITranslationSettings> settings, const QString& in,
-                                const QString& out, const QString& hint = {}, std::function<void()> onFirstProgress = {}) {
+inline CEventLog RunTranslation(ITranslator& tr, std::shared_ptr<ITranslationSettings> settings,
+                                const QString& in, const QString& out, const QString& hint = {},
+                                std::function<void()> onFirstProgress = {}) {
     CEventLog log;
     QEventLoop loop;
     auto c1 = QObject::connect(&tr, &ITranslator::ProgressChange, &loop, [&](long d, long t) {
-        log.events.push_back({'p', d, t, QFile::exists(out)});
+        log.events.push_back({'p', d, t, {}});
         if (onFirstProgress) {
             auto f = std::move(onFirstProgress);
             onFirstProgress = {};
@@ -96,7 +97,7 @@ inline CEventLog RunTranslation(ITranslator& tr, std::shared_ptr<ITranslationSet
         }
     });
     auto c2 = QObject::connect(&tr, &ITranslator::StateChange, &loop, [&](long s) {
-        log.events.push_back({'s', s, 0, QFile::exists(out)});
+        log.events.push_back({'s', s, 0, ReadAll(out)});
         loop.quit();
     });
     if (FAILED(tr.Translate(std::move(settings), in, out, hint)))

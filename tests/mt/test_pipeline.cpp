@@ -13,7 +13,9 @@ using namespace lingwin::mt::test;
 
 namespace {
 
-bool Alive(int pid) { return ::kill(pid, 0) == 0; }
+bool Alive(int pid) {
+    return ::kill(pid, 0) == 0;
+}
 
 } // namespace
 
@@ -35,11 +37,12 @@ private Q_SLOTS:
 
     void answersEachRequestWithItsOwnText() {
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {3000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {5000, 1500});
         for (const QByteArray& text : {QByteArray("one"), QByteArray("two [<b>] three"), QByteArray("")}) {
             const CPipelineReply r = p.Request(text, nullptr);
             QCOMPARE(r.status, CPipelineReply::Ok);
-            QCOMPARE(r.text, QByteArray(text).replace("one", "ONE").replace("two", "TWO").replace("three", "THREE"));
+            QCOMPARE(r.text,
+                     QByteArray(text).replace("one", "ONE").replace("two", "TWO").replace("three", "THREE"));
         }
         QCOMPARE(p.StartCount(), 1); // kept warm
         QCOMPARE(int(p.ProcessIds().size()), 3);
@@ -50,15 +53,18 @@ private Q_SLOTS:
     void faultThenRecovery_data() {
         QTest::addColumn<QByteArray>("fault");
         QTest::addColumn<int>("status");
-        QTest::newRow("swallows the marker: time-out") << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
-        QTest::newRow("stage exits: failure") << QByteArray("now EXIT") << int(CPipelineReply::Failed);
+        QTest::newRow("swallows the marker and hangs: time-out")
+            << QByteArray("please SWALLOW this") << int(CPipelineReply::TimedOut);
+        QTest::newRow("stage exits: failure") << QByteArray("now EXIT") << int(CPipelineReply::Exited);
+        QTest::newRow("swallows its end marker: lost")
+            << QByteArray("MARKER gone") << int(CPipelineReply::Lost);
         QTest::newRow("flush without text: lost") << QByteArray("DROP it") << int(CPipelineReply::Lost);
     }
     void faultThenRecovery() {
         QFETCH(QByteArray, fault);
         QFETCH(int, status);
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {700, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {2000, 1500});
         QCOMPARE(p.Request("warm", nullptr).text, QByteArray("WARM"));
         const std::vector<int> before = p.ProcessIds();
 
@@ -74,9 +80,33 @@ private Q_SLOTS:
         QCOMPARE(p.StartCount(), 2);
     }
 
+    void manyRequestsInFlight() {
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {5000, 1500});
+        std::vector<int> answeredOrder;
+        auto replies = p.RequestMany({"one", "two DROP", "NULS three four", "five"}, nullptr,
+                                     [&](int i, const CPipelineReply&) { answeredOrder.push_back(i); });
+        QCOMPARE(int(replies.size()), 4);
+        QCOMPARE(replies[0].text, QByteArray("ONE"));
+        QCOMPARE(replies[1].status, CPipelineReply::Lost); // seen by the next answer, no waiting
+        QCOMPARE(replies[2].text, QByteArray("NULS THREE FOUR"));
+        QCOMPARE(replies[3].text, QByteArray("FIVE"));
+        QCOMPARE(answeredOrder, std::vector<int>({0, 1, 2, 3}));
+        QCOMPARE(p.StartCount(), 1);
+
+        // A stage that exits on the second request: the first is answered,
+        // the rest are left for the caller to send again.
+        replies = p.RequestMany({"six", "EXIT", "seven"}, nullptr);
+        QCOMPARE(replies[0].text, QByteArray("SIX"));
+        QCOMPARE(replies[1].status, CPipelineReply::Exited);
+        QCOMPARE(replies[2].status, CPipelineReply::Failed);
+        QCOMPARE(replies[2].reason, CPipeline::kNotAnswered);
+        QCOMPARE(p.Request("seven", nullptr).text, QByteArray("SEVEN"));
+    }
+
     void strayNulsNeverMixAnswers() {
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {3000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {5000, 1500});
         for (int i = 0; i < 5; ++i) {
             const QByteArray text = "NULS request " + QByteArray::number(i) + " with words";
             const CPipelineReply r = p.Request(text, nullptr);
@@ -88,7 +118,7 @@ private Q_SLOTS:
 
     void stopEndsAHangingRequest() {
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {600000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {600000, 1500});
         std::atomic_bool stop{false};
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -102,8 +132,21 @@ private Q_SLOTS:
         QCOMPARE(p.Request("again", &go).text, QByteArray("AGAIN"));
     }
 
+    void idlePipelineStopsAndStartsAgain() {
+        CFakeEngineHome home;
+        CPipelineTimings timings{5000, 1500, 200};
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), timings);
+        QCOMPARE(p.Request("one", nullptr).text, QByteArray("ONE"));
+        const std::vector<int> pids = p.ProcessIds();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.IsRunning(), 20000);
+        for (int pid : pids)
+            QVERIFY(!Alive(pid));
+        QCOMPARE(p.Request("two", nullptr).text, QByteArray("TWO"));
+        QCOMPARE(p.StartCount(), 2);
+    }
+
     void missingProgramFails() {
-        CPipeline p(ParseModeLine("/nonexistent/lingwin-stage"), {3000, 300});
+        CPipeline p(ParseModeLine("/nonexistent/lingwin-stage"), {5000, 1500});
         const CPipelineReply r = p.Request("x", nullptr);
         QCOMPARE(r.status, CPipelineReply::Failed);
         QVERIFY(r.reason.contains("not found"));
@@ -112,7 +155,7 @@ private Q_SLOTS:
     void largeRequestIsNotDeadlocked() {
         // Far more than a pipe holds: writing and reading must interleave.
         CFakeEngineHome home;
-        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {10000, 300});
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {10000, 1500});
         QByteArray big;
         for (int i = 0; i < 40000; ++i)
             big += "word" + QByteArray::number(i) + " ";
@@ -125,7 +168,7 @@ private Q_SLOTS:
         CFakeEngineHome home;
         std::vector<int> pids;
         {
-            CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {3000, 300});
+            CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {5000, 1500});
             QCOMPARE(p.Request("x", nullptr).status, CPipelineReply::Ok);
             pids = p.ProcessIds();
             QCOMPARE(int(pids.size()), 3);

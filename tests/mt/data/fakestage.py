@@ -2,11 +2,14 @@
 # A stand-in pipeline stage for tests. It reads NUL-ended requests and
 # answers each with its text upper-cased (superblanks untouched), unless the
 # request asks for a fault:
-#   SWALLOW  answer nothing at all (no flush)
+#   SWALLOW  hang: answer nothing, read nothing more
 #   EXIT     exit at once
 #   DROP     flush without any text, as a faulty pair does
+#   MARKER   answer, but without the request's end marker
 #   NULS     answer with stray NULs between the words
+import re
 import sys
+import time
 
 
 def upper_outside_blanks(s):
@@ -31,11 +34,13 @@ def upper_outside_blanks(s):
 def answer(chunk):
     text = chunk.decode('utf-8', 'surrogateescape')
     if 'SWALLOW' in text:
-        return None
+        time.sleep(3600)
     if 'EXIT' in text:
         sys.exit(3)
     if 'DROP' in text:
         return b'\0'
+    if 'MARKER' in text:
+        text = re.sub(r'\[lwe[^\]]*\]', '', text)
     out = upper_outside_blanks(text).encode('utf-8', 'surrogateescape')
     if 'NULS' in text:
         out = out.replace(b' ', b' \0')

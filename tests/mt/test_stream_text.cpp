@@ -1,0 +1,119 @@
+#include <mt/Charset.h>
+#include <mt/Deformatter.h>
+#include <mt/StreamText.h>
+
+#include <QTest>
+
+using namespace lingwin::mt;
+
+class TestStreamText : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void reformatTakesMarksOff_data() {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<bool>("colors");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QStringList>("unknown");
+        const QByteArray red = "<span style=\"color:#FF0000\">";
+        QTest::newRow("unknown word")
+            << QByteArray("El *zzqx come.") << false << QByteArray("El zzqx come.") << QStringList{"zzqx"};
+        QTest::newRow("coloured, listed once")
+            << QByteArray("*zzqx, *zzqx y *blorp.") << true
+            << QByteArray(red + "zzqx</span>, " + red + "zzqx</span> y " + red + "blorp</span>.")
+            << QStringList{"zzqx", "blorp"};
+        QTest::newRow("not in the bilingual dictionary")
+            << QByteArray("@dog come") << true << QByteArray(red + "dog</span> come") << QStringList{"dog"};
+        QTest::newRow("not generated: known, no colour")
+            << QByteArray("#comer ya") << true << QByteArray("comer ya") << QStringList{};
+        QTest::newRow("escaped characters are the text's own")
+            << QByteArray("3\\*4 \\@ \\# \\[x\\] \\\\ \\/") << true << QByteArray("3*4 @ # [x] \\ /")
+            << QStringList{};
+        QTest::newRow("hyphenated word")
+            << QByteArray("*foo-bar.") << false << QByteArray("foo-bar.") << QStringList{"foo-bar"};
+        QTest::newRow("added sentence ends go")
+            << QByteArray(".[][<p>]Hola.[][<\\/p>]") << false << QByteArray("<p>Hola</p>") << QStringList{};
+        QTest::newRow("superblank kept as written") << QByteArray("a[ <b class=\"x\\]\"> ]*b") << false
+                                                    << QByteArray("a <b class=\"x]\"> b") << QStringList{"b"};
+    }
+    void reformatTakesMarksOff() {
+        QFETCH(QByteArray, stream);
+        QFETCH(bool, colors);
+        QFETCH(QByteArray, expected);
+        QFETCH(QStringList, unknown);
+        CMarkupStyle style;
+        style.useColors = colors;
+        CWordList words;
+        QCOMPARE(ReformatStream(stream, style, &words), expected);
+        QCOMPARE(words.words, unknown);
+    }
+
+    // What the engine could mistake for its marks, and reserved words, are
+    // out of its sight; putting the stream back gives the text unchanged.
+    void protectHidesMarksAndReservedWords() {
+        const QString text = QStringLiteral("a * b # c @ d Bee bees 3*4");
+        CMarkupStyle style;
+        const QByteArray stream = ProtectStream(EscapeStreamText(text), {"bee"}, style);
+        for (const CStreamToken& t : TokenizeStream(stream)) {
+            if (t.blank)
+                continue;
+            const QString visible = UnescapeStream(t.raw);
+            QVERIFY2(!visible.contains('*') && !visible.contains('#') && !visible.contains('@'),
+                     t.raw.constData());
+            QVERIFY2(!visible.split(' ').contains("Bee"), t.raw.constData());
+        }
+        QCOMPARE(QString::fromUtf8(ReformatStream(stream, style, nullptr)), text);
+        style.useColors = true;
+        QVERIFY(ReformatStream(ProtectStream(EscapeStreamText(text), {"bee"}, style), style, nullptr)
+                    .contains("<span style=\"color:#008000\">Bee</span> bees"));
+    }
+
+    void splitNeverCutsASuperblank() {
+        QByteArray stream;
+        for (int i = 0; i < 50; ++i)
+            stream += "Sentence number " + QByteArray::number(i) + ".[][<p title=\"a.\\[\\]b\">]";
+        const QList<QByteArray> blocks = SplitStream(stream, 40);
+        QVERIFY(blocks.size() > 5);
+        QCOMPARE(blocks.join(), stream);
+        for (qsizetype i = 0; i + 1 < blocks.size(); ++i)
+            QCOMPARE(TokenizeStream(blocks[i]).last().raw, QByteArray("[]")); // cut right after a sentence end
+        QVERIFY(TokenizeStream(blocks.last()).last().blank);
+    }
+
+    void plainTextBecomesAStream() {
+        const QString text = QStringLiteral("one [two]\n\nthree\r\nfour\n");
+        const QByteArray stream = CDeformatter::PlainText(text);
+        QCOMPARE(stream, QByteArray("one \\[two\\].[][\n\n]three[\n]four.[][\n]"));
+        QCOMPARE(QString::fromUtf8(ReformatStream(stream, CMarkupStyle{false}, nullptr)),
+                 QStringLiteral("one [two]\n\nthree\nfour\n"));
+    }
+
+    void mangledEntityLettersAreRepaired() {
+        QCOMPARE(RepairDecodedEntities(QString::fromUtf16(u"caf\uFFC3\uFFA9 \uFFD0\uFF9C")),
+                 QStringLiteral("café М"));
+        // Runs that are not UTF-8 stay.
+        QCOMPARE(RepairDecodedEntities(QString::fromUtf16(u"\uFF80\uFFC3")),
+                 QString::fromUtf16(u"\uFF80\uFFC3"));
+    }
+
+    void utf8IsDeclared_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("already UTF-8") << "<head><meta charset=\"UTF-8\"></head>"
+                                       << "<head><meta charset=\"UTF-8\"></head>";
+        QTest::newRow("other charset")
+            << "<head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=koi8-r\"></head>"
+            << "<head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\"></head>";
+        QTest::newRow("none, with head") << "<html><HEAD lang=x><title>t</title>"
+                                         << "<html><HEAD lang=x><meta charset=\"utf-8\"><title>t</title>";
+        QTest::newRow("none, no head") << "<p>x</p>"
+                                       << "<meta charset=\"utf-8\"><p>x</p>";
+    }
+    void utf8IsDeclared() {
+        QFETCH(QString, html);
+        QFETCH(QString, expected);
+        QCOMPARE(DeclareUtf8(html), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreamText)
+#include "test_stream_text.moc"

@@ -1,0 +1,290 @@
+#include "EngineFixture.h"
+
+#include <QStringDecoder>
+#include <QTest>
+
+using namespace lingwin;
+using namespace lingwin::mt;
+using namespace lingwin::mt::test;
+
+namespace {
+
+QByteArray Page(const QByteArray& body) {
+    return "<html><head><meta charset=\"utf-8\"></head><body>" + body + "</body></html>";
+}
+
+bool IsValidUtf8(const QByteArray& b) {
+    QStringDecoder d(QStringDecoder::Utf8);
+    (void)d.decode(b);
+    return !d.hasError();
+}
+
+} // namespace
+
+// Translations through a stand-in pair that upper-cases the text it gets:
+// what comes back shows exactly what the engine was given.
+class TestTranslator : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void markupSurvivesUnchanged_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("comment") << QByteArray("<!-- keep me -->text") << QByteArray("<!-- keep me -->TEXT");
+        QTest::newRow("script")
+            << QByteArray("<script>var s = \"a <b>b</b>\"; if (a < b && c > d) {}</script>x")
+            << QByteArray("<script>var s = \"a <b>b</b>\"; if (a < b && c > d) {}</script>X");
+        QTest::newRow("style") << QByteArray("<style>p { color: red } /* note */</style>y")
+                               << QByteArray("<style>p { color: red } /* note */</style>Y");
+        QTest::newRow("attributes")
+            << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>link</a>")
+            << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>LINK</a>");
+        QTest::newRow("upper-case and unquoted")
+            << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
+            << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"dog\" src=a.png>");
+        QTest::newRow("inline tags in a sentence")
+            << QByteArray("one <b>two</b> <i>three</i>.") << QByteArray("ONE <b>TWO</b> <i>THREE</i>.");
+        QTest::newRow("entities") << QByteArray("a &amp; b &lt; c &nbsp; d &#x41; e")
+                                  << QByteArray("A &amp; B &lt; C &nbsp; D &#x41; E");
+        QTest::newRow("letters as entities") << QByteArray("caf&eacute; &#233;") << QByteArray("CAFÉ É");
+        QTest::newRow("whitespace") << QByteArray("<pre>  two  spaces\n\t line</pre>")
+                                    << QByteArray("<pre>  TWO  SPACES\n\t LINE</pre>");
+        QTest::newRow("stream characters")
+            << QByteArray("s [ ] ^ $ @ \\ / * { } # e") << QByteArray("S [ ] ^ $ @ \\ / * { } # E");
+        QTest::newRow("asterisk glued to words")
+            << QByteArray("3*4 *star* a@b") << QByteArray("3*4 *STAR* A@B");
+        QTest::newRow("markup only") << QByteArray("<hr><br>") << QByteArray("<hr><br>");
+    }
+    void markupSurvivesUnchanged() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        WriteAll(home.Path("in.html"), Page(body));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")), Page(expected));
+    }
+
+    void eventsInOrderTargetCompleteAtTheEnd() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineConfig config = home.Config();
+        config.blockBytes = 64; // many blocks, many progress events
+        CEngineFixture e;
+        QVERIFY(e.Open(config, "aaa-bbb"));
+        QByteArray body, expected;
+        for (int i = 0; i < 20; ++i) {
+            body += "<p>paragraph number " + QByteArray::number(i) + " of the page.</p>\n";
+            expected += "<p>PARAGRAPH NUMBER " + QByteArray::number(i) + " OF THE PAGE.</p>\n";
+        }
+        WriteAll(home.Path("in.html"), Page(body));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QVERIFY(log.events.size() >= 3);
+        const long total = log.events.front().b;
+        QVERIFY(total > 1);
+        for (size_t i = 0; i + 1 < log.events.size(); ++i) {
+            QCOMPARE(log.events[i].kind, 'p');
+            QCOMPARE(log.events[i].a, long(i) + 1);
+            QCOMPARE(log.events[i].b, total);
+        }
+        QCOMPARE(log.events.back().kind, 's');
+        QCOMPARE(log.events.back().a, long(kStateDone));
+        // The file was whole by the time the end was reported.
+        QCOMPARE(log.events.back().target, Page(expected));
+    }
+
+    void stopEndsAHangingTranslation() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineConfig config = home.Config(600000); // only Stop can end it
+        config.blockBytes = 16;
+        CEngineFixture e;
+        QVERIFY(e.Open(config, "aaa-bbb"));
+        WriteAll(home.Path("in.html"), Page("<p>first part.</p><p>then SWALLOW it.</p><p>last.</p>"));
+        ITranslator* tr = e.translator.get();
+        const CEventLog log = RunTranslation(*tr, e.settings, home.Path("in.html"), home.Path("out.html"), {},
+                                             [tr] { tr->Stop(); });
+        QCOMPARE(log.FinalState(), long(kStateStopped));
+        QVERIFY(!QFile::exists(home.Path("out.html")));
+        // The translator and its pipeline serve the next request.
+        WriteAll(home.Path("in2.html"), Page("again"));
+        QCOMPARE(RunTranslation(*tr, e.settings, home.Path("in2.html"), home.Path("out2.html")).FinalState(),
+                 long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out2.html")), Page("AGAIN"));
+    }
+
+    void failuresAreReportedAndTheNextTranslationWorks_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sourceExists");
+        QTest::newRow("stage exits") << QByteArray("please EXIT now") << true;
+        QTest::newRow("stage hangs past the time-out") << QByteArray("SWALLOW this") << true;
+        QTest::newRow("no source file") << QByteArray() << false;
+    }
+    void failuresAreReportedAndTheNextTranslationWorks() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sourceExists);
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(2000), "aaa-bbb"));
+        if (sourceExists)
+            WriteAll(home.Path("in.html"), Page(body));
+        WriteAll(home.Path("out.html"), "previous");
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateFailed));
+        QVERIFY(!e.translator->LastError().isEmpty());
+        QCOMPARE(ReadAll(home.Path("out.html")), QByteArray("previous")); // left as it was
+
+        WriteAll(home.Path("ok.html"), Page("fine"));
+        QCOMPARE(RunTranslation(*e.translator, e.settings, home.Path("ok.html"), home.Path("out.html"))
+                     .FinalState(),
+                 long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")), Page("FINE"));
+    }
+
+    void blockTheEngineDropsKeepsItsSourceText() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineConfig config = home.Config();
+        config.blockBytes = 16;
+        CEngineFixture e;
+        QVERIFY(e.Open(config, "aaa-bbb"));
+        WriteAll(home.Path("in.html"), Page("<p>first part.</p><p>then DROP words.</p><p>last.</p>"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")),
+                 Page("<p>FIRST PART.</p><p>then DROP words.</p><p>LAST.</p>"));
+        QCOMPARE(e.settings->GetUnknownWords()->Words(), QStringList({"then", "DROP", "words"}));
+    }
+
+    void sentenceAStageCrashesOnKeepsItsSourceText() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb", 2);
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        WriteAll(home.Path("in.html"), Page("<p>first part.</p><p>this one will EXIT.</p><p>last.</p>"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")),
+                 Page("<p>FIRST PART.</p><p>this one will EXIT.</p><p>LAST.</p>"));
+    }
+
+    // Whatever the bytes, the result is a UTF-8 document and the state is done.
+    void badInputGivesADocument_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary += char((i * 7919) & 0xFF);
+        QTest::newRow("binary") << binary;
+        QTest::newRow("NUL bytes") << QByteArray("<p>one\0two\0\0three</p>", 22);
+        QTest::newRow("invalid UTF-8 said to be UTF-8") << Page("bad \xC3\x28 and \xFF\xFE bytes");
+        QTest::newRow("windows-1251 said to be UTF-8") << Page("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0");
+        QTest::newRow("unterminated tag") << QByteArray("<p>text <a href=\"x");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void badInputGivesADocument() {
+        QFETCH(QByteArray, bytes);
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        WriteAll(home.Path("in.html"), bytes);
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        const QByteArray out = ReadAll(home.Path("out.html"));
+        QVERIFY(IsValidUtf8(out));
+        QVERIFY(!out.contains('\0'));
+        QVERIFY(out.contains("charset=\"utf-8\"") || out.contains("charset=utf-8"));
+    }
+
+    void charsetsAreDecodedAndUtf8Declared_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("meta windows-1251")
+            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                          "charset=windows-1251\">"
+                          "</head><body>\xEC\xE8\xF0</body></html>")
+            << QString()
+            << QByteArray(
+                   "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                   "</head><body>МИР</body></html>");
+        QTest::newRow("hint koi8-r")
+            << QByteArray("<html><head></head><body>\xCD\xC9\xD2</body></html>") << QStringLiteral("koi8-r")
+            << QByteArray("<html><head><meta charset=\"utf-8\"></head><body>МИР</body></html>");
+        QTest::newRow("UTF-16 with BOM") << QByteArray("\xFF\xFE<\0p\0>\0"
+                                                       "a\0<\0/\0p\0>\0",
+                                                       18)
+                                         << QString() << QByteArray("<meta charset=\"utf-8\"><p>A</p>");
+    }
+    void charsetsAreDecodedAndUtf8Declared() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, hint);
+        QFETCH(QByteArray, expected);
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        WriteAll(home.Path("in.html"), bytes);
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"), hint);
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")), expected);
+    }
+
+    void plainTextKeepsLinesAndHasNoMarkup() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb", kTextTranslator));
+        QCOMPARE(e.translator->SetProperty("UseColors", -1), S_OK);
+        WriteAll(home.Path("in.txt"), "first line\nsecond <b> line\n\nnew paragraph [x] *y*\n");
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.txt"), home.Path("out.txt"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.txt")),
+                 QByteArray("FIRST LINE\nSECOND <B> LINE\n\nNEW PARAGRAPH [X] *Y*\n"));
+    }
+
+    void propertiesAreChecked() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        QCOMPARE(e.translator->SetProperty("ExFlags", 4), S_OK);
+        QCOMPARE(e.translator->SetProperty("UseColors", true), S_OK);
+        QCOMPARE(e.translator->SetProperty("ColorUnknown", 0x0000FF), S_OK);
+        QCOMPARE(e.translator->SetProperty("ColorPreserved", 0x008000), S_OK);
+        QCOMPARE(e.translator->SetProperty("NoSuchThing", 1), E_INVALIDARG);
+        QCOMPARE(e.translator->SetProperty("ColorUnknown", "red"), E_INVALIDARG);
+        auto ft = e.registry.Create<IFTManager>(QLatin1String(kFTManagerClass));
+        std::shared_ptr<ITranslator> other;
+        QCOMPARE(ft->CreateTranslator(131, 131, &other), E_INVALIDARG);
+        QVERIFY(!other);
+    }
+
+    void secondTranslateWhileBusyIsRefused() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(600000), "aaa-bbb"));
+        WriteAll(home.Path("in.html"), Page("SWALLOW"));
+        QCOMPARE(e.translator->Translate(e.settings, home.Path("in.html"), home.Path("out.html")), S_OK);
+        QCOMPARE(e.translator->Translate(e.settings, home.Path("in.html"), home.Path("out2.html")),
+                 E_UNEXPECTED);
+        e.translator->Stop();
+        // Destroying a translator mid-work stops it and leaves no thread behind.
+        e.translator.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslator)
+#include "test_translator.moc"
