@@ -335,7 +335,6 @@ bool CMainFrame::CanStartPageWork() const {
 }
 
 void CMainFrame::SetMessageText(const QString& text) {
-    fprintf(stderr, "MSG %s translating=%d\n", qPrintable(text), int(m_flags.m_bTranslating));
     // Nothing to say is the idle prompt.
     if (m_wndStatusBar->Model().SetMessageText(text.isEmpty() ? CStatusBarModel::IdleText() : text)) {
         m_wndStatusBar->Refresh();

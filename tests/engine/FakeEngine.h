@@ -151,6 +151,7 @@ public:
         return S_OK;
     }
     HRESULT ShowDirectionDictionaries(long, std::int32_t, std::shared_ptr<IDictionary>*) override { return E_NOTIMPL; }
+    HRESULT ShowAbout() override { return E_NOTIMPL; }
     HRESULT FillDirectionMenu(CMenuModel* menu, int firstId) const override {
         for (int i = 0; i < m_s.directions.size(); ++i)
             menu->push_back({firstId + i, m_s.directions[i]});

@@ -7,6 +7,8 @@
 #include <ui/LingwinApp.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,22 +149,29 @@ private Q_SLOTS:
     }
 
     void stopDuringTheEngineShowsTheInterruptedBanner() {
+        // The run pumps events while the engine works, so a timer is the
+        // user here: it presses Stop once the progress text shows.
+        bool stopped = false;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (!stopped && Frame()->Flags().m_bTranslating &&
+                Frame()->MessageText().startsWith(QStringLiteral("Перевод:"))) {
+                stopped = true;
+                QVERIFY(Frame()->Commands().Execute(ID_GO_STOP));
+            }
+        });
+        user.start(20);
         Frame()->NavigateSource(m_server.Url("/big.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(Frame()->Flags().m_bTranslating, 30000);
-        // Wait until the engine has the document (the banner says so), then stop.
-        QTRY_VERIFY_WITH_TIMEOUT(Frame()->MessageText().startsWith(QStringLiteral("Перевод:")) ||
-                                     !Frame()->Flags().m_bTranslating,
-                                 60000);
-        QVERIFY2(Frame()->Flags().m_bTranslating, "the page translated before Stop could be pressed");
-        QVERIFY(Frame()->Commands().Execute(ID_GO_STOP));
+        QTRY_VERIFY_WITH_TIMEOUT(stopped && !Frame()->Flags().m_bTranslating, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(Eval(Translation(), "(document.getElementById('ZORBAMELXY') || {}).innerText || ''")
                                      .toString()
                                      .contains("interrupted"),
                                  15000);
-        QVERIFY(!Frame()->Flags().m_bTranslating);
-        // Nothing of the stopped translation is kept: F9 starts it again.
-        QVERIFY(Frame()->Driver()->TranslatedUrls().isEmpty() ||
-                !Frame()->Driver()->TranslatedUrls().contains(m_server.Url("/big.html"), Qt::CaseInsensitive));
+        // Nothing of the stopped translation was kept for the page.
+        QVERIFY(!Frame()->Driver()->TranslatedUrls().contains(m_server.Url("/big.html"), Qt::CaseInsensitive));
+        QDir cache(m_dir.filePath("cache/cache"));
+        for (const QString& name : cache.entryList(QDir::Files))
+            QVERIFY2(QFileInfo(cache.filePath(name)).size() < 1000000, qPrintable(name));
     }
 
     void closeDuringARunClosesAfterIt() {
