@@ -27,6 +27,7 @@ constexpr Entry kStrings[] = {
     {32772, "Невозможно проинициализировать объект класса %s."},
     {32774, "Ошибка инициализации модуля перевода."},
     {32775, "К Вашей системе не подключен ни один пользовательский словарь. Вы хотите подключить его сейчас?"},
+    {32777, "Новая возможность в Lingwin  - сохранять параметры перевода для каждой страницы, которую Вы посетили. \nХотели бы Вы воспользоваться этим?"},
     {32778, "<DIV ID=ZORBAMELXY STYLE=\"background:blue;color:white\"><MARQUEE BEHAVIOR=ALTERNATE SCROLLAMOUNT=10 SCROLLDELAY=200><FONT FACE=\"Arial Cyr\" SIZE=2><I>Document is being translated...</I></FONT></MARQUEE></DIV>"},
     {32779, "<DIV ID=ZORBAMELXY ALIGN=CENTER STYLE=\"background:blue;color:white\"><FONT FACE=\"Arial Cyr\"><B>Translation is interrupted by the user.</B></FONT></DIV>"},
     {32780, "<DIV ID=ZORBAMELXY ALIGN=CENTER STYLE=\"background:blue;color:white\"><FONT FACE=\"Arial Cyr\"><B>Translation error.</B></FONT></DIV>"},

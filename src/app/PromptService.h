@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <deque>
 
 namespace lingwin {
@@ -37,6 +38,16 @@ public:
 private:
     std::deque<Answer> m_answers;
     std::deque<QString> m_asked;
+};
+
+// For runs nobody watches: says everything on standard error and takes the
+// cautious answer (No, Cancel).
+class CConsolePrompts : public IPromptService {
+public:
+    Answer Ask(const QString& text, Buttons buttons, Icon) override {
+        std::fprintf(stderr, "lingwin: %s\n", text.toLocal8Bit().constData());
+        return buttons == YesNo ? AnswerNo : (buttons == OkCancel ? AnswerCancel : AnswerOk);
+    }
 };
 
 // Starts another process of the program (or anything else) without a shell.

@@ -5,6 +5,7 @@
 #include "ui/FrameTranslation.h"
 
 #include <engine/DirectionCommands.h>
+#include <engine/PageParameters.h>
 #include <app/OfflineState.h>
 #include <pagememory/TranslatedPageCache.h>
 #include <translate/PageSources.h>
@@ -23,9 +24,11 @@ constexpr unsigned IDS_PROGRESS = 32785;
 constexpr int kMaxPumpedEvents = 16;
 } // namespace
 
-void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices) {
+void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices, CPageParameters* pageParameters) {
     m_pEngine = &client;
     m_pChoices = &choices;
+    m_pPageParameters = pageParameters;
+    choices.m_rememberPageParameters = [this] { RememberPageParameters(); };
     client.SetEventSink(this);
 
     auto toItems = [](const std::vector<CChoiceItem>& choices) {
@@ -89,6 +92,11 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
     });
 
     UpdateStatusPanes();
+}
+
+void CMainFrame::RememberPageParameters() {
+    if (m_pPageParameters)
+        m_pPageParameters->Remember(m_pViews[0]->Page()->url().toString());
 }
 
 std::int32_t CMainFrame::CurrentDirectionId() const {

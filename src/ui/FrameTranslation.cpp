@@ -30,4 +30,6 @@ std::int32_t CFrameDriverHost::CurrentDirectionId() { return m_frame.CurrentDire
 
 void CFrameDriverHost::RunEnded() { m_frame.EndRun(); }
 
+void CFrameDriverHost::RememberPageParameters() { m_frame.RememberPageParameters(); }
+
 } // namespace lingwin

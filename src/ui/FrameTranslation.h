@@ -18,7 +18,7 @@ public:
     QString SourceLocation() override;
     void NavigateTranslationPane(const QString& url) override;
     std::int32_t CurrentDirectionId() override;
-    void RememberPageParameters() override {}
+    void RememberPageParameters() override;
     void RunEnded() override;
 
 private:

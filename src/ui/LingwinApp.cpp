@@ -96,7 +96,9 @@ QString StartUrl(const QString& argument) {
 CLingwinApp::CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptService* prompts,
                          IProcessLauncher* launcher, ComponentSetup components)
     : m_paths(paths), m_cmd(std::move(commandLine)), m_registry(paths.userHive, paths.machineHive),
-      m_offline(m_registry), m_probe(m_components), m_prompts(prompts ? *prompts : m_widgetPrompts),
+      m_offline(m_registry), m_probe(m_components), m_prompts(prompts                           ? *prompts
+                : m_cmd.screenshotFile.isEmpty() ? static_cast<IPromptService&>(m_widgetPrompts)
+                                                 : m_consolePrompts),
       m_launcher(launcher ? *launcher : m_processLauncher), m_setupComponents(std::move(components)) {
     if (!m_setupComponents)
         m_setupComponents = [](mt::CComponentRegistry& registry, const CPaths& p) {
@@ -120,6 +122,10 @@ bool CLingwinApp::InitInstance() {
         return false;
     }
     m_pChoices = std::make_unique<CDirectionCommands>(*m_pEngineClient, m_options, m_prompts, m_doc);
+    m_pEngineClient->SetAboutBox([this] {
+        mt::IDirections* directions = m_pEngineClient->Directions();
+        return directions ? directions->ShowAbout() : E_NOTIMPL;
+    });
     // The engine's unknown words of each translated document go to the
     // chosen file when the options ask for it.
     m_pEngineClient->SetUnknownWordsHandler([this](const QString& pageUrl, const QStringList& words) {
@@ -135,7 +141,10 @@ bool CLingwinApp::InitInstance() {
     CFrameContext context{m_registry, m_options, m_offline, m_prompts, m_launcher, m_doc, m_profile.get(), m_paths};
     m_pFrame = std::make_unique<CMainFrame>(context);
     m_widgetPrompts.SetParent(m_pFrame.get());
-    m_pFrame->AttachEngine(*m_pEngineClient, *m_pChoices);
+    m_pPageParameters = std::make_unique<CPageParameters>(
+        *m_pEngineClient, m_options, m_registry, m_prompts,
+        m_components.Create<mt::IPageParamStore>(QLatin1String(mt::kPageParamsClass)));
+    m_pFrame->AttachEngine(*m_pEngineClient, *m_pChoices, m_pPageParameters.get());
     m_pFrame->Commands().Add(ID_APP_ABOUT, [this](unsigned) {
         if (!m_pEngineClient->ShowEngineAbout())
             ShowAboutDialog(m_pFrame.get());
@@ -151,6 +160,7 @@ bool CLingwinApp::InitInstance() {
 
 int CLingwinApp::ExitInstance() {
     m_pFrame.reset();
+    m_pPageParameters.reset();
     m_pChoices.reset();
     // Stores the direction and template for the next start.
     m_pEngineClient.reset();

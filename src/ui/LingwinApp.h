@@ -7,6 +7,7 @@
 #include <app/ComponentProbe.h>
 #include <engine/DirectionCommands.h>
 #include <engine/EngineClient.h>
+#include <engine/PageParameters.h>
 #include <app/LingwinDoc.h>
 #include <app/OfflineState.h>
 #include <app/Options.h>
@@ -56,6 +57,7 @@ private:
     mt::CComponentRegistry m_components;
     CComponentProbe m_probe;
     CWidgetPrompts m_widgetPrompts;
+    CConsolePrompts m_consolePrompts; // a run that takes a picture and quits asks nobody anything
     CProcessLauncher m_processLauncher;
     IPromptService& m_prompts;
     IProcessLauncher& m_launcher;
@@ -63,6 +65,7 @@ private:
     CLingwinDoc m_doc;
     std::unique_ptr<CEngineClient> m_pEngineClient;
     std::unique_ptr<CDirectionCommands> m_pChoices;
+    std::unique_ptr<CPageParameters> m_pPageParameters;
     std::unique_ptr<class QWebEngineProfile> m_profile;
     std::unique_ptr<class COfflineInterceptor> m_interceptor;
     std::unique_ptr<CMainFrame> m_pFrame;

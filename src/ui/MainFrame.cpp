@@ -7,6 +7,7 @@
 #include <pagememory/TranslatedPageCache.h>
 #include <platform/UrlCache.h>
 #include <translate/PageSources.h>
+#include <engine/PageParameters.h>
 #include <translate/TranslationDriver.h>
 
 #include <app/OfflineState.h>
@@ -313,6 +314,9 @@ void CMainFrame::OnSourceComplete(const QString& url) {
 }
 
 void CMainFrame::OnNavigateSrc() {
+    // The page's own direction and template come back before it is translated.
+    if (m_pPageParameters)
+        m_pPageParameters->Restore(m_pViews[0]->Page()->url().toString());
     if (m_pDriver) {
         m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
         m_pDriver->AutoTranslatePage();

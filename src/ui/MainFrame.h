@@ -86,7 +86,9 @@ public:
 
     // Connects the engine: its lists fill the direction and template menus,
     // its commands reach the engine, and its events reach this window.
-    void AttachEngine(CEngineClient& client, CDirectionCommands& choices);
+    void AttachEngine(CEngineClient& client, CDirectionCommands& choices, class CPageParameters* pageParameters = nullptr);
+    // Stores the page's direction and template, when the options ask for it.
+    void RememberPageParameters();
 
     // The window's side of the engine's work (IEngineEventSink).
     bool IsTranslating() const override { return m_flags.m_bTranslating; }
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<class ISourceFetcher> m_pFetcher;
     std::unique_ptr<class CTranslationDriver> m_pDriver;
     CDirectionCommands* m_pChoices = nullptr;
+    class CPageParameters* m_pPageParameters = nullptr;
     QString m_strCurrentUrl;
     QMenu* m_contextMenu = nullptr;
     int m_nTextSize = 2;

@@ -1,0 +1,114 @@
+#include "engine/FakeEngine.h"
+
+#include <app/Options.h>
+#include <app/PromptService.h>
+#include <engine/EngineClient.h>
+#include <engine/PageParameters.h>
+#include <platform/RegistryKey.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lingwin;
+
+namespace {
+class CMemoryStore : public mt::IPageParamStore {
+public:
+    HRESULT Store(const QString& page, std::int32_t direction, const QString& name) override {
+        entries[page.toCaseFolded()] = {direction, name};
+        ++stores;
+        return S_OK;
+    }
+    std::optional<mt::CPageParams> Lookup(const QString& page) override {
+        auto it = entries.find(page.toCaseFolded());
+        return it == entries.end() ? std::nullopt : std::optional(it->second);
+    }
+    HRESULT ClearAll() override {
+        entries.clear();
+        return S_OK;
+    }
+    int GetKeepDays() const override { return 7; }
+    HRESULT SetKeepDays(int) override { return S_OK; }
+    std::map<QString, mt::CPageParams> entries;
+    int stores = 0;
+};
+} // namespace
+
+class TestPageParameters : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CRegistry> m_registry;
+    fake::State m_state;
+    mt::CComponentRegistry m_components;
+    CScriptedPrompts m_prompts;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<CEngineClient> m_client;
+    std::shared_ptr<CMemoryStore> m_store;
+    std::unique_ptr<CPageParameters> m_params;
+
+private Q_SLOTS:
+    void init() {
+        // The client writes its choice at exit: it goes before the registry it writes to.
+        m_params.reset();
+        m_client.reset();
+        QFile::remove(m_dir.filePath("user.reg"));
+        m_registry = std::make_unique<CRegistry>(m_dir.filePath("user.reg"), m_dir.filePath("system.reg"));
+        m_state = fake::State();
+        fake::Register(m_components, m_state);
+        m_prompts = CScriptedPrompts();
+        m_options = std::make_unique<COptions>();
+        m_client = std::make_unique<CEngineClient>(*m_registry, m_components, m_prompts, *m_options,
+                                                   QStringList{"lingwin"});
+        QVERIFY(m_client->InitKernel());
+        m_store = std::make_shared<CMemoryStore>();
+        m_params = std::make_unique<CPageParameters>(*m_client, *m_options, *m_registry, m_prompts, m_store);
+    }
+
+    void theQuestionIsAskedOnce() {
+        m_prompts.QueueAnswer(IPromptService::AnswerNo);
+        m_params->Remember("http://h/a.html");
+        m_params->Remember("http://h/b.html");
+        QCOMPARE(m_prompts.Asked().size(), size_t(1));
+        QVERIFY(m_prompts.Asked()[0].contains(QStringLiteral("Хотели бы Вы воспользоваться этим?")));
+        QVERIFY(!m_options->m_bUseSmartUrl);
+        QCOMPARE(m_store->stores, 0);
+        // Kept: a new start asks no more.
+        CRegistryKey key(*m_registry);
+        QVERIFY(key.Open(HKEY::Null, "Options", KEY_READ));
+        QCOMPARE(key.ReadNumber("UseSmartUrlFirst", 1), DWORD(0));
+    }
+
+    void aPageComesBackWithItsDirectionAndTemplate() {
+        m_prompts.QueueAnswer(IPromptService::AnswerYes);
+        m_client->Kernel()->SetDirectionIndex(0);
+        m_client->Kernel()->GetSettings()->SetTemplate("Компьютеры");
+        m_params->Remember("http://h/page.html#part");
+        QVERIFY(m_options->m_bUseSmartUrl);
+        // Elsewhere the user switches to the other direction...
+        m_client->Kernel()->SetDirectionIndex(1);
+        QCOMPARE(m_state.currentTemplate, QStringLiteral("Общий"));
+        // ...and coming back to the page (another fragment, other letter case) restores it.
+        m_params->Restore("http://H/page.html#other");
+        QCOMPARE(m_client->Kernel()->GetDirectionIndex(), short(0));
+        QCOMPARE(m_state.currentTemplate, QStringLiteral("Компьютеры"));
+        // A page never remembered changes nothing.
+        m_client->Kernel()->SetDirectionIndex(1);
+        m_params->Restore("http://h/unknown.html");
+        QCOMPARE(m_client->Kernel()->GetDirectionIndex(), short(1));
+    }
+
+    void offMeansNeitherStoredNorRestored() {
+        m_options->m_bUseSmartUrlFirst = false;
+        m_options->m_bUseSmartUrl = false;
+        m_store->Store("http://h/p.html", 0x20002, "Общий");
+        m_params->Remember("http://h/q.html");
+        m_params->Restore("http://h/p.html");
+        QCOMPARE(m_store->stores, 1);
+        QCOMPARE(m_client->Kernel()->GetDirectionIndex(), short(0));
+        QVERIFY(m_prompts.Asked().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageParameters)
+#include "test_page_parameters.moc"
