@@ -3,6 +3,7 @@
 #include <app/PromptService.h>
 #include <lingwin/Commands.h>
 #include <platform/RegistryKey.h>
+#include <mt/EngineComponents.h>
 #include <translate/TranslationDriver.h>
 #include <ui/LingwinApp.h>
 
@@ -78,6 +79,7 @@ private Q_SLOTS:
                          "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe><iframe src='" +
                              m_other.Url("/f3.html").toUtf8() + "'></iframe></body></html>");
         m_server.SetPage("/f1.html", "<html><body><p>The dog is sleeping.</p></body></html>");
+        m_server.SetPage("/fresh.html", "<html><body><p>The dog is here.</p></body></html>");
         m_server.SetPage("/f2.html", "<html><body><p>The cat is black.</p></body></html>");
         m_other.SetPage("/f3.html", "<html><body><p>The car is red.</p></body></html>");
         m_server.SetPage("/frameset.html", "<html><frameset cols='50%,50%'><frame src='/f1.html'>"
@@ -172,6 +174,48 @@ private Q_SLOTS:
         QDir cache(m_dir.filePath("cache/cache"));
         for (const QString& name : cache.entryList(QDir::Files))
             QVERIFY2(QFileInfo(cache.filePath(name)).size() < 1000000, qPrintable(name));
+    }
+
+    void reloadTakesTheCacheAndF9TranslatesAgain() {
+        Open(m_server.Url("/simple.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+        // A reload shows the translation again from the cache: the source pane
+        // loads the page and nothing else fetches it (the translation pane
+        // already shows that page, and the engine is not asked).
+        const int before = m_server.CountRequests("GET", "/simple.html");
+        Source()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(!Source()->isLoading() && !Frame()->Flags().m_bTranslating &&
+                                     !Frame()->Flags().m_bLoading && !Translation()->isLoading(),
+                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+        QCOMPARE(m_server.CountRequests("GET", "/simple.html") - before, 1);
+        // F9 forgets the page's translation first: the engine gets the source again.
+        const int beforeF9 = m_server.CountRequests("GET", "/simple.html");
+        // Writing translated documents leaves neither pane busy: F9 is there.
+        QTRY_VERIFY_WITH_TIMEOUT(Frame()->CanStartPageWork(), 10000);
+        QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
+        QVERIFY(m_server.CountRequests("GET", "/simple.html") - beforeF9 >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+    }
+
+    void engineFailureShowsTheErrorBanner() {
+        Open(m_server.Url("/empty.html"));
+        m_app->Components().Unregister(mt::kFTManagerClass);
+        const size_t asked = m_prompts.Asked().size();
+        Frame()->NavigateSource(m_server.Url("/fresh.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Eval(Translation(), "(document.getElementById('ZORBAMELXY') || {}).innerText || ''")
+                                     .toString()
+                                     .contains("Translation error."),
+                                 20000);
+        QVERIFY(m_prompts.Asked().size() > asked);
+        QVERIFY(m_prompts.Asked().back().contains("VeltaFTManager"));
+        QVERIFY(!Frame()->Flags().m_bTranslating);
+        // With the engine back, the same page translates.
+        mt::RegisterEngineComponents(m_app->Components(), mt::CEngineConfig::Defaults(m_dir.filePath("data")));
+        QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
+        QCOMPARE(Eval(Translation(), "document.getElementById('ZORBAMELXY') === null").toBool(), true);
     }
 
     void closeDuringARunClosesAfterIt() {
