@@ -10,14 +10,25 @@ CCommandLine CCommandLine::Parse(const QStringList& args) {
         if (a == QLatin1String("--screenshot") && i + 1 < args.size()) {
             cmd.screenshotFile = args[++i];
             cmd.showSplash = false;
+        } else if (a == QLatin1String("--headless")) {
+            cmd.headless = true;
+            cmd.showSplash = false;
+        } else if (a == QLatin1String("--save-translated") && i + 1 < args.size()) {
+            cmd.saveTranslatedDir = args[++i];
+        } else if (a == QLatin1String("--direction") && i + 1 < args.size()) {
+            cmd.direction = args[++i];
+        } else if (a == QLatin1String("--template") && i + 1 < args.size()) {
+            cmd.templateName = args[++i];
         } else if (a.contains(QLatin1String("-VeltaInternet"))) {
             cmd.veltaInternet = true;
         } else if (a == QLatin1String("-nosplash")) {
             cmd.showSplash = false;
         } else if (a.startsWith(QLatin1Char('-'))) {
             continue; // the toolkit's own switches, or unknown ones
-        } else if (cmd.startAddress.isEmpty()) {
-            cmd.startAddress = a;
+        } else {
+            if (cmd.startAddress.isEmpty())
+                cmd.startAddress = a;
+            cmd.addresses.append(a);
         }
     }
     return cmd;

@@ -11,6 +11,12 @@ struct CCommandLine {
     QString startAddress;
     QString screenshotFile; // --screenshot FILE: save the window once the start page is shown, then quit
     bool veltaInternet = false;
+    // --headless: translate pages without a window and save them.
+    bool headless = false;
+    QString saveTranslatedDir; // --save-translated DIR
+    QString direction;         // --direction: mode name ("eng-spa"), display name or id
+    QString templateName;      // --template
+    QStringList addresses;     // every address given, in order
     bool showSplash = true;
     QStringList arguments; // as given, for the engine's own switch test
 

@@ -52,6 +52,7 @@ void CTranslationDriver::RunLoop() {
     // (a new page whose frames share addresses with the last one): the run
     // writes every document again, from the cache when it can.
     m_translatedUrls.clear();
+    m_bLastRunCompleted = false;
     if (m_sync.Synchronize()) {
         for (;;) {
             if (!m_host.PumpMessages())
@@ -61,6 +62,7 @@ void CTranslationDriver::RunLoop() {
             if (!source || !translation)
                 break;
             if (RecurseTranslate(*source, *translation)) {
+                m_bLastRunCompleted = true;
                 m_host.RememberPageParameters();
                 break;
             }

@@ -23,6 +23,8 @@ public:
     QString m_strBannerError;
 
     const QStringList& TranslatedUrls() const { return m_translatedUrls; }
+    // Whether the last run walked the whole page to its end.
+    bool LastRunCompleted() const { return m_bLastRunCompleted; }
 
 private:
     void RunLoop();
@@ -37,6 +39,7 @@ private:
     ISourceFetcher& m_fetcher;
     TranslateFileFn m_translate;
     QStringList m_translatedUrls;
+    bool m_bLastRunCompleted = false;
     CPaneSynchronizer m_sync;
 };
 

@@ -101,8 +101,8 @@ CLingwinApp::CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptS
                                                  : m_consolePrompts),
       m_launcher(launcher ? *launcher : m_processLauncher), m_setupComponents(std::move(components)) {
     if (!m_setupComponents)
-        m_setupComponents = [](mt::CComponentRegistry& registry, const CPaths& p) {
-            mt::RegisterEngineComponents(registry, mt::CEngineConfig::Defaults(p.dataDir));
+        m_setupComponents = [this](mt::CComponentRegistry& registry, const CPaths& p) {
+            m_engineContext = mt::RegisterEngineComponents(registry, mt::CEngineConfig::Defaults(p.dataDir));
         };
 }
 
@@ -152,10 +152,18 @@ bool CLingwinApp::InitInstance() {
     if (m_cmd.showSplash)
         ShowSplash();
     m_pFrame->show();
-    m_pFrame->OpenStartAddress(StartUrl(m_cmd.startAddress));
+    // A batch run loads its pages itself, one after the other.
+    m_pFrame->OpenStartAddress(m_cmd.headless ? QString() : StartUrl(m_cmd.startAddress));
     if (!m_cmd.screenshotFile.isEmpty())
         TakeScreenshotWhenReady();
     return true;
+}
+
+QString CLingwinApp::DirectionModeName(int index) const {
+    if (!m_engineContext)
+        return {};
+    const auto& directions = m_engineContext->Catalog().Directions();
+    return index >= 0 && index < int(directions.size()) ? directions[size_t(index)].mode : QString();
 }
 
 int CLingwinApp::ExitInstance() {

@@ -12,6 +12,7 @@
 #include <app/OfflineState.h>
 #include <app/Options.h>
 #include <mt/ComponentRegistry.h>
+#include <mt/EngineContext.h>
 #include <platform/Paths.h>
 #include <platform/Registry.h>
 
@@ -40,6 +41,8 @@ public:
     COptions& Options() { return m_options; }
     mt::CComponentRegistry& Components() { return m_components; }
     CEngineClient* EngineClient() const { return m_pEngineClient.get(); }
+    // The engine's short name of direction `index` ("eng-spa"); empty when unknown.
+    QString DirectionModeName(int index) const;
 
 Q_SIGNALS:
     // The start page and its translation are shown (for --screenshot).
@@ -62,6 +65,7 @@ private:
     IPromptService& m_prompts;
     IProcessLauncher& m_launcher;
     ComponentSetup m_setupComponents;
+    std::shared_ptr<mt::CEngineContext> m_engineContext; // the real engine, when it is the one in use
     CLingwinDoc m_doc;
     std::unique_ptr<CEngineClient> m_pEngineClient;
     std::unique_ptr<CDirectionCommands> m_pChoices;

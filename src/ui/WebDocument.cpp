@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWebEngineScript>
 
+#include <platform/UrlHelpers.h>
+
 namespace lingwin {
 
 namespace {
@@ -107,12 +109,15 @@ HRESULT CWebWindow::item(long index, std::shared_ptr<IHtmlWindow>* frame) {
 }
 
 HRESULT CWebWindow::navigate(const QString& url) {
+    // A page key of a local file has lost a slash after "file:"; load the file itself.
+    const QUrl target = url.startsWith(QLatin1String("file:")) ? QUrl::fromLocalFile(LocalPathFromAddress(url)) : QUrl(url);
     if (m_path.isEmpty() && m_page) {
-        m_page->load(QUrl(url));
+        m_page->load(target);
         return S_OK;
     }
     // Allowed even for a frame of another origin: only its location changes.
-    return Call(QStringLiteral("w.location.href = %1; return true;").arg(Json(url)), nullptr, false);
+    return Call(QStringLiteral("w.location.href = %1; return true;").arg(Json(target.toString(QUrl::FullyEncoded))),
+                nullptr, false);
 }
 
 HRESULT CWebDocument::String(const char* expression, QString* out) {

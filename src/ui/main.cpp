@@ -1,3 +1,4 @@
+#include "ui/HeadlessBatch.h"
 #include "ui/LingwinApp.h"
 
 #include <lingwin/StringTable.h>
@@ -5,6 +6,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -18,6 +20,9 @@ const char* kHelp =
     "A web browser that shows every page twice: as delivered, and translated.\n\n"
     "  address               a web address or a file to open in both panes\n"
     "  --screenshot FILE     save a picture of the window once the start page is shown, then quit\n"
+    "  --headless [--direction D] [--template T] --save-translated DIR ADDRESS...\n"
+    "                        translate each page without a window and save it into DIR;\n"
+    "                        D is a direction's short name (eng-spa), its name or its id\n"
     "  -VeltaInternet        take the direction and template from the VELTAIE4 key\n"
     "  -nosplash             start without the splash picture\n"
     "  -h, --help            show this help\n"
@@ -39,6 +44,9 @@ int main(int argc, char* argv[]) {
             return 0;
         }
     }
+    const bool headless = std::any_of(argv + 1, argv + argc, [](const char* a) { return !std::strcmp(a, "--headless"); });
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The browser engine refuses to run its sandbox as root.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -49,10 +57,17 @@ int main(int argc, char* argv[]) {
 
     int code = 1;
     {
-        CLingwinApp lingwin(CPaths::FromEnvironment(), CCommandLine::Parse(app.arguments()));
+        const CCommandLine cmd = CCommandLine::Parse(app.arguments());
+        CConsolePrompts quiet;
+        CLingwinApp lingwin(CPaths::FromEnvironment(), cmd, cmd.headless ? &quiet : nullptr);
         if (!lingwin.InitInstance())
             return 1;
-        code = app.exec();
+        if (cmd.headless) {
+            QTextStream out(stdout);
+            code = CHeadlessBatch(lingwin, cmd, out).Run();
+        } else {
+            code = app.exec();
+        }
     }
     return code;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <app/CommandLine.h>
+
+#include <QObject>
+#include <QTextStream>
+
+namespace lingwin {
+
+class CLingwinApp;
+
+// Translates pages without a window anyone sees: each address is loaded,
+// translated by the same run as F9 (frames included) and saved, the top
+// document and its frames with the frames pointing at the saved files. One
+// line per address says what happened.
+class CHeadlessBatch : public QObject {
+    Q_OBJECT
+public:
+    CHeadlessBatch(CLingwinApp& app, const CCommandLine& cmd, QTextStream& out);
+    // Returns the process exit code: 0 when every address was translated and saved.
+    int Run();
+
+private:
+    bool ChooseDirection(QString& error);
+    bool TranslateOne(const QString& address, int number, QString& result);
+    bool SaveTranslation(const QString& baseName, QString& file, QString& error);
+
+    CLingwinApp& m_app;
+    const CCommandLine& m_cmd;
+    QTextStream& m_out;
+};
+
+} // namespace lingwin
