@@ -131,7 +131,10 @@ long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceF
         ShowClassError(plainText ? "TextTranslator" : "HtmlTranslator");
         return plainText ? kNoManager : kNoHtmlTranslator;
     }
+    QElapsedTimer timer;
+    timer.start();
     const HRESULT hr = TranslateCore(*translator, source, target, !plainText, charsetHint);
+    m_nTotalMs += timer.elapsed();
     if (hr == S_FALSE)
         return kStoppedByUser;
     if (FAILED(hr))

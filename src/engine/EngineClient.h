@@ -75,6 +75,8 @@ public:
     std::int32_t SavedDirectionID() const { return m_lDirID; }
     const QString& SavedTemplate() const { return m_strTemplate; }
     QString LastError() const { return m_strLastError; }
+    // Time spent in TranslateFile so far, for measurements.
+    qint64 TotalTranslateMs() const { return m_nTotalMs; }
 
 private:
     bool InitCtlDirections();
@@ -98,6 +100,7 @@ private:
     std::int32_t m_lDirID = 0;
     QString m_strTemplate;
     QString m_strLastError;
+    qint64 m_nTotalMs = 0;
 };
 
 } // namespace lingwin

@@ -1,0 +1,109 @@
+// Times a page translated in the window: F9 to the last document written,
+// beside the engine's own time for the same documents in the same run (the
+// difference is what the program adds), and the page shown again from the
+// cache after a reload.
+#include "../tests/helpers/TestHttpServer.h"
+
+#include <app/PromptService.h>
+#include <translate/TranslationDriver.h>
+#include <lingwin/Commands.h>
+#include <ui/LingwinApp.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace lingwin;
+
+namespace {
+
+QByteArray Paragraphs(const char* sentence, int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += QByteArray("<p>") + sentence + " (" + QByteArray::number(i) + ")</p>\n";
+    return out;
+}
+
+class CNoLauncher : public IProcessLauncher {
+public:
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+
+    // About 30 KB of text: the top document and three frames.
+    CTestHttpServer server;
+    server.SetPage("/page.html", "<html><head><title>Bench</title></head><body>" +
+                                     Paragraphs("The old library in the centre of the town is open on weekdays.", 120) +
+                                     "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe>"
+                                     "<iframe src='/f3.html'></iframe></body></html>");
+    for (const char* f : {"/f1.html", "/f2.html", "/f3.html"})
+        server.SetPage(f, "<html><body>" + Paragraphs("She reads the newspaper every morning before work.", 110) +
+                              "</body></html>");
+
+    QTemporaryDir dir;
+    CPaths paths{dir.filePath("user.reg"), dir.filePath("system.reg"), dir.filePath("data"), dir.filePath("cache")};
+    CConsolePrompts prompts;
+    CNoLauncher launcher;
+    CLingwinApp lingwin(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &prompts, &launcher);
+    if (!lingwin.InitInstance())
+        return 1;
+    CMainFrame* frame = lingwin.MainFrame();
+    mt::IDirections* directions = lingwin.EngineClient()->Directions();
+    for (short i = 0; i < directions->GetDirectionCount(); ++i)
+        if (lingwin.DirectionModeName(i) == QLatin1String("eng-spa"))
+            frame->Commands().Execute(ID_DIRECTION_FIRST + unsigned(i));
+    frame->m_bAutoTranslate = false;
+
+    auto idle = [&] {
+        (void)QTest::qWaitFor(
+            [&] {
+                return frame->CanStartPageWork() && !frame->GetPane(0)->Page()->isLoading() &&
+                       !frame->GetPane(1)->Page()->isLoading();
+            },
+            60000);
+    };
+    frame->NavigateSource(server.Url("/page.html"));
+    idle();
+
+    std::printf("page of 4 documents, ~30 KB of text, eng-spa, %d rounds\n", rounds);
+    std::printf("%-8s %12s %12s %14s %16s\n", "round", "F9 (s)", "engine (s)", "program (ms)", "from cache (ms)");
+    for (int r = 1; r <= rounds; ++r) {
+        const qint64 engineBefore = lingwin.EngineClient()->TotalTranslateMs();
+        QElapsedTimer timer;
+        timer.start();
+        frame->Driver()->TranslatePage(); // forgets the page, then translates it
+        const qint64 total = timer.elapsed();
+        const qint64 engine = lingwin.EngineClient()->TotalTranslateMs() - engineBefore;
+        idle();
+
+        // A reload without translation, then one with automatic translation
+        // (every document from the cache): the difference is the showing.
+        auto reload = [&](bool translate) {
+            frame->m_bAutoTranslate = translate;
+            QElapsedTimer t;
+            t.start();
+            frame->GetPane(0)->Page()->triggerAction(QWebEnginePage::Reload);
+            (void)QTest::qWaitFor([&] { return frame->GetPane(0)->Page()->isLoading(); }, 5000);
+            idle();
+            frame->m_bAutoTranslate = false;
+            return t.elapsed();
+        };
+        const qint64 plain = reload(false);
+        const qint64 withCache = reload(true);
+        const qint64 cached = std::max<qint64>(0, withCache - plain);
+        std::printf("%-8d %12.3f %12.3f %14lld %16lld\n", r, total / 1000.0, engine / 1000.0, total - engine, cached);
+    }
+    std::printf("goals: the program adds at most 150 ms to the engine; a cached page is shown within 150 ms\n");
+    return 0;
+}
