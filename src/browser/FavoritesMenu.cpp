@@ -152,18 +152,27 @@ HRESULT CFavoritesMenu::ReadChannelHref(const QString& definitionUrl, QString& h
     if (!file.open(QIODevice::ReadOnly))
         return INET_E_RESOURCE_NOT_FOUND;
 
+    // The whole file must be well formed, as a definition the channel
+    // machinery could load; only then does the root's "HREF" count.
     QXmlStreamReader xml(&file);
+    bool haveRoot = false;
+    bool haveHref = false;
+    QString value;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement()) {
+        if (xml.isStartElement() && !haveRoot) {
+            haveRoot = true;
             const QXmlStreamAttributes attributes = xml.attributes();
-            if (!attributes.hasAttribute(QStringLiteral("HREF")))
-                return S_FALSE;
-            href = attributes.value(QStringLiteral("HREF")).toString();
-            return S_OK;
+            haveHref = attributes.hasAttribute(QStringLiteral("HREF"));
+            value = attributes.value(QStringLiteral("HREF")).toString();
         }
     }
-    return xml.hasError() ? E_FAIL : S_FALSE;
+    if (xml.hasError() || !haveRoot)
+        return E_FAIL;
+    if (!haveHref)
+        return S_FALSE;
+    href = value;
+    return S_OK;
 }
 
 } // namespace lingwin

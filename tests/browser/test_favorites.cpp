@@ -192,6 +192,8 @@ private Q_SLOTS:
         QTest::newRow("HREF only on a child")
             << QByteArray("<CHANNEL><ITEM HREF=\"http://item.test/\"/></CHANNEL>") << "";
         QTest::newRow("not XML") << QByteArray("this is not a channel") << "";
+        QTest::newRow("broken after the root")
+            << QByteArray("<CHANNEL HREF=\"http://channel.test/\"><ITEM></CHANNEL>") << "";
     }
     void channelWithLocalDefinitionIsOneItem() {
         QFETCH(QByteArray, definition);
