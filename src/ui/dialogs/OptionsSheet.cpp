@@ -1,6 +1,7 @@
 #include "ui/dialogs/OptionsSheet.h"
 
 #include "ui/dialogs/ColorButton.h"
+#include "ui/dialogs/FileFilter.h"
 
 #include <app/Options.h>
 #include <app/PromptService.h>
@@ -27,16 +28,6 @@ namespace {
 
 constexpr unsigned IDS_OPTIONS_CAPTION = 106;
 constexpr unsigned IDS_TEXT_FILE_FILTER = 108;
-
-// "Name|*.a;*.b|Other|*.*||" as the file dialog wants it: "Name (*.a *.b);;Other (*.*)".
-QString DialogFilter(const QString& table) {
-    const QStringList parts = table.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") +
-                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-    return filters.join(QStringLiteral(";;"));
-}
 
 QString DefaultChooseFile(QWidget* parent, const QString& current) {
     QFileDialog dialog(parent, QString(), current, DialogFilter(LoadString(IDS_TEXT_FILE_FILTER)));
