@@ -3,10 +3,13 @@
 #include "app/PromptService.h"
 #include "browser/IniFile.h"
 #include "lingwin/StringTable.h"
+#include "platform/UrlHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <functional>
 
 namespace lingwin {
 
@@ -62,6 +65,43 @@ ShortcutResult CreateDesktopShortcut(const QString& title, const QString& url, c
     if (name.isEmpty())
         return ShortcutResult::Failed;
     return WriteShortcut(name, url, desktopFolder, false, prompts);
+}
+
+QStringList FavoriteFolders(const QString& root) {
+    QStringList folders{QString()};
+    std::function<void(const QString&)> walk = [&](const QString& relative) {
+        QDir dir(relative.isEmpty() ? root : root + QLatin1Char('/') + relative);
+        QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QString& name : names) {
+            const QString sub = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+            // A channel folder is an item of the menu, not a place for favorites.
+            if (QFileInfo(dir.filePath(name) + QStringLiteral("/Desktop.ini")).isFile() &&
+                !ReadIniString(dir.filePath(name) + QStringLiteral("/Desktop.ini"), QStringLiteral("Channel"),
+                               QStringLiteral("CDFURL"))
+                     .isEmpty())
+                continue;
+            if (QFileInfo(dir.filePath(name)).isSymLink())
+                continue; // a link back up would never end
+            folders << sub;
+            walk(sub);
+        }
+    };
+    if (!root.isEmpty())
+        walk(QString());
+    return folders;
+}
+
+ShortcutResult AddFavorite(const QString& name, const QString& url, const QString& root,
+                           const QString& subFolder, IPromptService& prompts) {
+    const QString fileName = MakeFileName(name, true).trimmed();
+    if (fileName.isEmpty() || root.isEmpty())
+        return ShortcutResult::Failed;
+    // The chosen folder must stay inside the Favorites folder.
+    const QString folder = QDir::cleanPath(subFolder.isEmpty() ? root : root + QLatin1Char('/') + subFolder);
+    const QString cleanRoot = QDir::cleanPath(root);
+    if (folder != cleanRoot && !folder.startsWith(cleanRoot + QLatin1Char('/')))
+        return ShortcutResult::Failed;
+    return WriteShortcut(fileName, NormalizeUrl(url), folder, false, prompts);
 }
 
 } // namespace lingwin

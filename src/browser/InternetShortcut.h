@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace lingwin {
 
@@ -29,5 +30,15 @@ ShortcutResult WriteShortcut(const QString& name, const QString& url, const QStr
 // (OK/Cancel), then writes a shortcut named after the title into `desktopFolder`.
 ShortcutResult CreateDesktopShortcut(const QString& title, const QString& url, const QString& desktopFolder,
                                      IPromptService& prompts);
+
+// Every folder below `root` a favorite can be put in, as paths relative to
+// it, "" (the root itself) first and the rest by name, depth first.
+QStringList FavoriteFolders(const QString& root);
+
+// Adds the page to the favorites: a shortcut named `name` (made a file name)
+// to the page's normalised address in `root`/`subFolder`. An existing
+// favorite of that name is replaced only after a Yes to string 104.
+ShortcutResult AddFavorite(const QString& name, const QString& url, const QString& root,
+                           const QString& subFolder, IPromptService& prompts);
 
 } // namespace lingwin

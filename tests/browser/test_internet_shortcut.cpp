@@ -144,6 +144,49 @@ private Q_SLOTS:
         QVERIFY(QDir(desktop.path()).isEmpty(QDir::Files | QDir::Hidden));
     }
 
+    void favoriteFoldersListsPlacesToAddTo() {
+        QTemporaryDir root;
+        QDir().mkpath(root.filePath("work/b"));
+        QDir().mkpath(root.filePath("work/A"));
+        QDir().mkpath(root.filePath("Home"));
+        QDir().mkpath(root.filePath("channel"));
+        QVERIFY(WriteIniString(root.filePath("channel/Desktop.ini"), "Channel", "CDFURL", "file:///x.cdf"));
+        QCOMPARE(FavoriteFolders(root.path()), (QStringList{"", "Home", "work", "work/A", "work/b"}));
+    }
+
+    void addFavorite_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subFolder");
+        QTest::addColumn<QString>("file"); // empty: refused
+        QTest::newRow("root") << "Новости: главное"
+                              << ""
+                              << "Новости_ главное.url";
+        QTest::newRow("subfolder") << "Wiki"
+                                   << "work"
+                                   << "work/Wiki.url";
+        QTest::newRow("outside the folder") << "Evil"
+                                            << "../outside"
+                                            << "";
+        QTest::newRow("no name") << "  "
+                                 << ""
+                                 << "";
+    }
+    void addFavorite() {
+        QFETCH(QString, name);
+        QFETCH(QString, subFolder);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString root = dir.filePath("Favorites");
+        QDir().mkpath(root + "/work");
+        CScriptedPrompts prompts;
+        const QString url = "http://h.test/p.html%23top";
+        const auto result = AddFavorite(name, url, root, subFolder, prompts);
+        QCOMPARE(result, file.isEmpty() ? ShortcutResult::Failed : ShortcutResult::Written);
+        QVERIFY(!QFileInfo::exists(dir.filePath("outside/Evil.url")));
+        if (!file.isEmpty())
+            QCOMPARE(CFavoritesMenu::ShortcutUrl(root + "/" + file), QString("http://h.test/p.html#top"));
+    }
+
     void stringsAreThere() {
         for (unsigned id : {103u, 104u, 105u})
             QVERIFY2(!LoadString(id).isEmpty(), qPrintable(QString::number(id)));
