@@ -1,0 +1,47 @@
+#include "ui/dialogs/AddFavoriteDialog.h"
+
+#include <browser/InternetShortcut.h>
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace lingwin {
+
+CAddFavoriteDialog::CAddFavoriteDialog(const QString& title, const QString& url,
+                                       const QString& favoritesFolder, IPromptService& prompts,
+                                       QWidget* parent)
+    : QDialog(parent), m_strUrl(url), m_strRoot(favoritesFolder), m_prompts(prompts) {
+    setWindowTitle(QStringLiteral("Добавить в папку"));
+    QString name = MakeFileName(title, true).trimmed();
+    if (name.isEmpty())
+        name = MakeFileName(url, true).trimmed();
+    m_pName = new QLineEdit(name, this);
+    m_pFolder = new QComboBox(this);
+    for (const QString& folder : FavoriteFolders(favoritesFolder))
+        m_pFolder->addItem(folder.isEmpty() ? QStringLiteral("Избранное") : folder, folder);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CAddFavoriteDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CAddFavoriteDialog::reject);
+    connect(m_pName, &QLineEdit::textChanged, this,
+            [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
+    ok->setEnabled(!name.isEmpty());
+
+    auto* layout = new QFormLayout(this);
+    layout->addRow(QStringLiteral("Имя:"), m_pName);
+    layout->addRow(QStringLiteral("Папка:"), m_pFolder);
+    layout->addRow(buttons);
+}
+
+void CAddFavoriteDialog::accept() {
+    if (AddFavorite(m_pName->text(), m_strUrl, m_strRoot, m_pFolder->currentData().toString(), m_prompts) ==
+        ShortcutResult::Written)
+        QDialog::accept();
+}
+
+} // namespace lingwin

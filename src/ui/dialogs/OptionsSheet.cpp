@@ -1,0 +1,308 @@
+#include "ui/dialogs/OptionsSheet.h"
+
+#include "ui/dialogs/ColorButton.h"
+#include "ui/dialogs/FileFilter.h"
+
+#include <app/Options.h>
+#include <app/PromptService.h>
+#include <lingwin/StringTable.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace lingwin {
+
+namespace {
+
+constexpr unsigned IDS_OPTIONS_CAPTION = 106;
+constexpr unsigned IDS_TEXT_FILE_FILTER = 108;
+
+QString DefaultChooseFile(QWidget* parent, const QString& current) {
+    QFileDialog dialog(parent, QString(), current, DialogFilter(LoadString(IDS_TEXT_FILE_FILTER)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
+}
+
+std::optional<QColor> DefaultChooseColor(QWidget* parent, const QColor& current) {
+    const QColor chosen = QColorDialog::getColor(current, parent);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
+}
+
+} // namespace
+
+COptionsSheet::COptionsSheet(COptions& options, CRegistry& registry, IPromptService& prompts,
+                             mt::IPageParamStore* store, bool searchDialogAvailable, int& lastPage,
+                             QWidget* parent)
+    : QDialog(parent), m_options(options), m_registry(registry), m_prompts(prompts), m_nLastPage(lastPage),
+      m_model(options, store), m_chooseFile(DefaultChooseFile), m_chooseColor(DefaultChooseColor) {
+    setWindowTitle(LoadString(IDS_OPTIONS_CAPTION));
+    m_pTabs = new QTabWidget(this);
+    m_pTabs->addTab(MakeGeneralPage(searchDialogAvailable), QStringLiteral("Разное"));
+    m_pTabs->addTab(MakeTranslationPage(), QStringLiteral("Перевод"));
+    m_pTabs->addTab(MakeColorsPage(), QStringLiteral("Цвета"));
+    if (m_nLastPage >= 0 && m_nLastPage < m_pTabs->count())
+        m_pTabs->setCurrentIndex(m_nLastPage);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &COptionsSheet::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &COptionsSheet::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pTabs);
+    layout->addWidget(buttons);
+    ShowTranslationState();
+    ShowColorsState();
+}
+
+QWidget* COptionsSheet::MakeGeneralPage(bool searchDialogAvailable) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_pSearchGroup = new QButtonGroup(page);
+    auto* searchPage = new QRadioButton(QStringLiteral("Перейти на страницу поисковой системы"), page);
+    auto* searchDialog = new QRadioButton(QStringLiteral("Открыть диалоговое окно \"Поиск в Web\""), page);
+    m_pSearchGroup->addButton(searchPage, 0);
+    m_pSearchGroup->addButton(searchDialog, 1);
+    searchDialog->setEnabled(searchDialogAvailable);
+    m_pSearchGroup->button(m_model.m_nSearchInWeb ? 1 : 0)->setChecked(true);
+    connect(m_pSearchGroup, &QButtonGroup::idClicked, this,
+            [this](int id) { m_model.m_nSearchInWeb = DWORD(id); });
+    layout->addWidget(searchPage);
+    layout->addWidget(searchDialog);
+
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("Максимальный размер списка :"), page);
+    // A wider range than allowed, so a typed 0 or 40000 can be corrected
+    // instead of silently refused.
+    m_pHistorySize = new QSpinBox(page);
+    m_pHistorySize->setObjectName(QStringLiteral("historySize"));
+    m_pHistorySize->setRange(0, 99999999);
+    m_pHistorySize->setValue(int(m_model.m_nHistorySize));
+    label->setBuddy(m_pHistorySize);
+    connect(m_pHistorySize, &QSpinBox::editingFinished, this, [this] {
+        m_model.m_nHistorySize = COptionsSheetModel::ClampHistorySize(DWORD(m_pHistorySize->value()));
+        m_pHistorySize->setValue(int(m_model.m_nHistorySize));
+    });
+    connect(m_pHistorySize, &QSpinBox::valueChanged, this, [this](int value) {
+        m_model.m_nHistorySize = COptionsSheetModel::ClampHistorySize(DWORD(value));
+    });
+    auto* clear = new QPushButton(QStringLiteral("Очистить"), page);
+    clear->setObjectName(QStringLiteral("clearHistory"));
+    connect(clear, &QPushButton::clicked, this,
+            [this] { COptionsSheetModel::ClearHistory(m_options, m_prompts); });
+    row->addWidget(label);
+    row->addWidget(m_pHistorySize);
+    row->addWidget(clear);
+    layout->addLayout(row);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* COptionsSheet::MakeTranslationPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_pReTransWords =
+        new QCheckBox(QStringLiteral("После изменения списка используемых словарей, ввода слова в словарь "
+                                     "или изменения списка зарезервированных слов"),
+                      page);
+    m_pReTransWords->setChecked(m_model.m_bReTransAfterChgWords);
+    m_pReTransDir = new QCheckBox(QStringLiteral("После смены направления перевода или тематики"), page);
+    m_pReTransDir->setChecked(m_model.m_bReTransAfterChgDir);
+    layout->addWidget(m_pReTransWords);
+    layout->addWidget(m_pReTransDir);
+
+    m_pClear = new QRadioButton(QStringLiteral("Очищать при переводе новой страницы"), page);
+    m_pKeep = new QRadioButton(QStringLiteral("Не очищать"), page);
+    (m_model.m_nClearIndex == 0 ? m_pClear : m_pKeep)->setChecked(true);
+    layout->addWidget(m_pClear);
+    layout->addWidget(m_pKeep);
+
+    auto* fileRow = new QHBoxLayout;
+    m_pSaveInFile = new QCheckBox(QStringLiteral("Сохранять в файле"), page);
+    m_pFileName = new QLineEdit(m_model.m_strSaveUWFileName, page);
+    m_pFileName->setCursorPosition(
+        m_pFileName->text().size()); // the end of a long path is what tells files apart
+    m_pBrowse = new QPushButton(QStringLiteral("Browse..."), page);
+    fileRow->addWidget(m_pSaveInFile);
+    fileRow->addWidget(m_pFileName, 1);
+    fileRow->addWidget(m_pBrowse);
+    layout->addLayout(fileRow);
+
+    m_pSmartUrl = new QCheckBox(QStringLiteral("Запоминать параметры перевода для каждой страницы"), page);
+    layout->addWidget(m_pSmartUrl);
+    auto* daysRow = new QHBoxLayout;
+    m_pDaysLabel = new QLabel(QStringLiteral("Сколько дней хранить параметры:"), page);
+    m_pDays = new QSpinBox(page);
+    m_pDays->setRange(COptionsSheetModel::kMinKeepDays, COptionsSheetModel::kMaxKeepDays);
+    m_pDays->setValue(m_model.m_nKeepDays);
+    m_pDaysLabel->setBuddy(m_pDays);
+    auto* clearMemory = new QPushButton(QStringLiteral("&Очистить память"), page);
+    clearMemory->setObjectName(QStringLiteral("clearPageMemory"));
+    clearMemory->setEnabled(m_model.IsStoreAvailable());
+    daysRow->addWidget(m_pDaysLabel);
+    daysRow->addWidget(m_pDays);
+    daysRow->addWidget(clearMemory);
+    layout->addLayout(daysRow);
+
+    auto* skillRow = new QHBoxLayout;
+    auto* skillLabel = new QLabel(QStringLiteral("Уровень доступа к словарям:"), page);
+    m_pSkill = new QComboBox(page);
+    m_pSkill->addItems({QStringLiteral("Начинающий"), QStringLiteral("Специалист")});
+    m_pSkill->setCurrentIndex(int(m_model.m_nUserSkill));
+    skillLabel->setBuddy(m_pSkill);
+    skillRow->addWidget(skillLabel);
+    skillRow->addWidget(m_pSkill, 1);
+    layout->addLayout(skillRow);
+    layout->addStretch();
+
+    auto read = [this] { ReadTranslationControls(); };
+    connect(m_pReTransWords, &QCheckBox::toggled, this, read);
+    connect(m_pReTransDir, &QCheckBox::toggled, this, read);
+    connect(m_pClear, &QRadioButton::toggled, this, read);
+    connect(m_pFileName, &QLineEdit::textEdited, this, read);
+    connect(m_pSmartUrl, &QCheckBox::toggled, this, read);
+    connect(m_pDays, &QSpinBox::valueChanged, this, read);
+    connect(m_pSkill, &QComboBox::currentIndexChanged, this, read);
+    connect(m_pSaveInFile, &QCheckBox::clicked, this, [this](bool checked) {
+        ReadTranslationControls();
+        if (m_model.SetSaveInFile(checked))
+            Browse();
+        ShowTranslationState();
+    });
+    connect(m_pBrowse, &QPushButton::clicked, this, &COptionsSheet::Browse);
+    connect(clearMemory, &QPushButton::clicked, this, [this] { m_model.ClearPageMemory(); });
+    return page;
+}
+
+QWidget* COptionsSheet::MakeColorsPage() {
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    m_pUseColors = new QCheckBox(QStringLiteral("Использовать цветовую подсветку"), page);
+    m_pUseColors->setChecked(m_model.m_bUseColorMap);
+    layout->addWidget(m_pUseColors, 0, 0, 1, 4);
+
+    auto addRow = [&](int row, const QString& text, DWORD color, DWORD standard) {
+        auto* label = new QLabel(text, page);
+        auto* button = new CColorButton(page);
+        button->SetColor(color);
+        auto* standardLabel = new QLabel(QStringLiteral("< Стандартный:"), page);
+        auto* standardButton = new CColorButton(page);
+        standardButton->SetColor(standard);
+        layout->addWidget(label, row, 0);
+        layout->addWidget(button, row, 1);
+        layout->addWidget(standardLabel, row, 2);
+        layout->addWidget(standardButton, row, 3);
+        m_colorControls << label << button << standardLabel << standardButton;
+        connect(button, &QPushButton::clicked, this, [this, button] { PickColor(button); });
+        connect(standardButton, &QPushButton::clicked, this, [this, button, standard] {
+            button->SetColor(standard);
+            m_model.m_crPreserved = m_pPreserved->Color();
+            m_model.m_crUnknown = m_pUnknown->Color();
+        });
+        return button;
+    };
+    m_pPreserved = addRow(1, QStringLiteral("Зарезервированные слова:"), m_model.m_crPreserved,
+                          COptionsSheetModel::kStandardPreserved);
+    m_pUnknown = addRow(2, QStringLiteral("Незнакомые слова:"), m_model.m_crUnknown,
+                        COptionsSheetModel::kStandardUnknown);
+    m_pPreserved->setObjectName(QStringLiteral("colorPreserved"));
+    m_pUnknown->setObjectName(QStringLiteral("colorUnknown"));
+    layout->setRowStretch(3, 1);
+    connect(m_pUseColors, &QCheckBox::toggled, this, [this](bool on) {
+        m_model.m_bUseColorMap = on;
+        ShowColorsState();
+    });
+    return page;
+}
+
+void COptionsSheet::ReadTranslationControls() {
+    if (m_bUpdating)
+        return;
+    m_model.m_bReTransAfterChgWords = m_pReTransWords->isChecked();
+    m_model.m_bReTransAfterChgDir = m_pReTransDir->isChecked();
+    m_model.m_nClearIndex = m_pClear->isChecked() ? 0 : 1;
+    m_model.m_bSaveUWInFile = m_pSaveInFile->isChecked();
+    m_model.m_strSaveUWFileName = m_pFileName->text();
+    m_model.m_bUseSmartUrl = m_pSmartUrl->isChecked();
+    m_model.m_nKeepDays = m_pDays->value();
+    m_model.m_nUserSkill = DWORD(std::max(0, m_pSkill->currentIndex()));
+    m_model.ApplyTranslationRule();
+    ShowTranslationState();
+}
+
+void COptionsSheet::ShowTranslationState() {
+    m_bUpdating = true;
+    const auto e = m_model.TranslationEnabling();
+    m_pSaveInFile->setChecked(m_model.m_bSaveUWInFile);
+    m_pSaveInFile->setEnabled(e.saveInFile);
+    if (m_pFileName->text() != m_model.m_strSaveUWFileName)
+        m_pFileName->setText(m_model.m_strSaveUWFileName);
+    m_pFileName->setEnabled(e.fileName);
+    m_pBrowse->setEnabled(e.fileName);
+    m_pSmartUrl->setChecked(m_model.m_bUseSmartUrl);
+    m_pSmartUrl->setEnabled(e.smartUrl);
+    m_pDays->setEnabled(e.keepDays);
+    m_pDaysLabel->setEnabled(e.keepDays);
+    m_bUpdating = false;
+}
+
+void COptionsSheet::ShowColorsState() {
+    for (QWidget* w : m_colorControls)
+        w->setEnabled(m_model.ColorsEnabled());
+}
+
+void COptionsSheet::Browse() {
+    const QString path = m_chooseFile(this, m_model.m_strSaveUWFileName);
+    if (path.isEmpty())
+        m_model.BrowseCancelled();
+    else
+        m_model.BrowseChose(path);
+    ShowTranslationState();
+}
+
+void COptionsSheet::PickColor(CColorButton* button) {
+    const auto chosen = m_chooseColor(this, CColorButton::ToQColor(button->Color()));
+    if (!chosen)
+        return;
+    button->SetColor(CColorButton::FromQColor(*chosen));
+    m_model.m_crPreserved = m_pPreserved->Color();
+    m_model.m_crUnknown = m_pUnknown->Color();
+}
+
+void COptionsSheet::accept() {
+    m_model.m_nHistorySize = COptionsSheetModel::ClampHistorySize(DWORD(m_pHistorySize->value()));
+    ReadTranslationControls();
+    COptionsSheetModel::CRefusal refusal;
+    if (!m_model.Accept(m_options, m_registry, &refusal)) {
+        m_pTabs->setCurrentIndex(refusal.page);
+        m_prompts.Tell(refusal.message, IPromptService::Warning);
+        if (m_pBrowse->isEnabled())
+            m_pBrowse->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+void COptionsSheet::done(int result) {
+    m_nLastPage = m_pTabs->currentIndex();
+    QDialog::done(result);
+}
+
+} // namespace lingwin

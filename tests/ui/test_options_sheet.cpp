@@ -1,0 +1,188 @@
+#include <app/Options.h>
+#include <app/PromptService.h>
+#include <mt/EngineInterfaces.h>
+#include <platform/RegistryKey.h>
+#include <ui/dialogs/ColorButton.h>
+#include <ui/dialogs/OptionsSheet.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace lingwin;
+
+namespace {
+
+class CFakeStore : public mt::IPageParamStore {
+public:
+    int m_nDays = 7;
+    int m_nCleared = 0;
+    HRESULT Store(const QString&, std::int32_t, const QString&) override { return S_OK; }
+    std::optional<mt::CPageParams> Lookup(const QString&) override { return std::nullopt; }
+    HRESULT ClearAll() override {
+        ++m_nCleared;
+        return S_OK;
+    }
+    int GetKeepDays() const override { return m_nDays; }
+    HRESULT SetKeepDays(int days) override {
+        m_nDays = days;
+        return S_OK;
+    }
+};
+
+template <class T> T* Find(QWidget* root, const QString& text) {
+    for (T* w : root->findChildren<T*>())
+        if (w->text() == text)
+            return w;
+    qFatal("no control \"%s\"", qPrintable(text));
+    return nullptr;
+}
+
+} // namespace
+
+class TestOptionsSheet : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CRegistry> m_registry;
+    CScriptedPrompts m_prompts;
+    CFakeStore m_store;
+    COptions m_options;
+    int m_nLastPage = 0;
+
+    std::unique_ptr<COptionsSheet> Sheet() {
+        auto sheet =
+            std::make_unique<COptionsSheet>(m_options, *m_registry, m_prompts, &m_store, true, m_nLastPage);
+        sheet->SetFileChooser([](QWidget*, const QString&) { return QString(); });
+        return sheet;
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_registry = std::make_unique<CRegistry>(m_dir->filePath("user.reg"), m_dir->filePath("system.reg"));
+        m_prompts = CScriptedPrompts();
+        m_store = CFakeStore();
+        m_nLastPage = 0;
+    }
+
+    void pagesInOrderAndReopensOnLastPage() {
+        auto sheet = Sheet();
+        QCOMPARE(sheet->Tabs()->count(), 3);
+        QCOMPARE(sheet->Tabs()->tabText(0), QString("Разное"));
+        QCOMPARE(sheet->Tabs()->tabText(1), QString("Перевод"));
+        QCOMPARE(sheet->Tabs()->tabText(2), QString("Цвета"));
+        sheet->Tabs()->setCurrentIndex(2);
+        sheet->reject();
+        QCOMPARE(m_nLastPage, 2);
+        QCOMPARE(Sheet()->Tabs()->currentIndex(), 2);
+    }
+
+    void historySizeCorrectedOnLeaving() {
+        auto sheet = Sheet();
+        auto* spin = sheet->findChild<QSpinBox*>("historySize");
+        spin->setValue(0);
+        Q_EMIT spin->editingFinished();
+        QCOMPARE(spin->value(), 1);
+        spin->setValue(40000);
+        Q_EMIT spin->editingFinished();
+        QCOMPARE(spin->value(), 32000);
+    }
+
+    void notClearingDisablesSaving() {
+        auto sheet = Sheet();
+        auto* save = Find<QCheckBox>(sheet.get(), "Сохранять в файле");
+        auto* fileName = sheet->findChild<QLineEdit*>();
+        fileName->setText("/tmp/uw.txt");
+        Q_EMIT fileName->textEdited(fileName->text());
+        save->click();
+        QVERIFY(save->isChecked());
+        QVERIFY(fileName->isEnabled());
+        Find<QRadioButton>(sheet.get(), "Не очищать")->click();
+        QVERIFY(!save->isChecked());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!fileName->isEnabled());
+        QVERIFY(!Find<QPushButton>(sheet.get(), "Browse...")->isEnabled());
+    }
+
+    void checkingSaveWithoutNameBrowsesAndCancelUnchecks() {
+        auto sheet = Sheet();
+        int asked = 0;
+        sheet->SetFileChooser([&](QWidget*, const QString&) {
+            ++asked;
+            return QString();
+        });
+        auto* save = Find<QCheckBox>(sheet.get(), "Сохранять в файле");
+        save->click();
+        QCOMPARE(asked, 1);
+        QVERIFY(!save->isChecked());
+    }
+
+    void okWithoutFileNameStaysOpenOnTranslationPage() {
+        auto sheet = Sheet();
+        sheet->SetFileChooser([](QWidget*, const QString&) { return QString("/tmp/x.txt"); });
+        auto* save = Find<QCheckBox>(sheet.get(), "Сохранять в файле");
+        save->click();
+        auto* fileName = sheet->findChild<QLineEdit*>();
+        QCOMPARE(fileName->text(), QString("/tmp/x.txt"));
+        fileName->clear();
+        Q_EMIT fileName->textEdited(QString());
+        sheet->Tabs()->setCurrentIndex(0);
+        sheet->open();
+        sheet->accept();
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->result(), int(QDialog::Rejected));
+        QCOMPARE(sheet->Tabs()->currentIndex(), 1);
+        QCOMPARE(m_prompts.Asked().back(), QString("Укажите имя файла"));
+        QVERIFY(!m_options.m_bSaveUWInFile);
+        sheet->reject();
+    }
+
+    void clearingButtonsActAtOnce() {
+        auto sheet = Sheet();
+        QSignalSpy told(&m_options, &COptions::HistorySizeChanged);
+        m_prompts.QueueAnswer(IPromptService::AnswerYes);
+        sheet->findChild<QPushButton*>("clearHistory")->click();
+        sheet->findChild<QPushButton*>("clearPageMemory")->click();
+        sheet->reject();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(m_store.m_nCleared, 1);
+    }
+
+    void colorsFollowTheCheckBoxAndOkSaves() {
+        m_options.m_bUseColorMap = false;
+        auto sheet = Sheet();
+        auto* preserved = sheet->findChild<CColorButton*>("colorPreserved");
+        QVERIFY(!preserved->isEnabled());
+        Find<QCheckBox>(sheet.get(), "Использовать цветовую подсветку")->click();
+        QVERIFY(preserved->isEnabled());
+        sheet->SetColorChooser(
+            [](QWidget*, const QColor&) { return std::optional<QColor>(QColor(0x11, 0x22, 0x33)); });
+        preserved->click();
+        QCOMPARE(preserved->Color(), DWORD(0x332211));
+        sheet->accept();
+        QCOMPARE(m_options.m_bUseColorMap, BOOL(true));
+        QCOMPARE(m_options.m_crPreserved, DWORD(0x332211));
+        CRegistryKey key(*m_registry);
+        QVERIFY(key.Open(HKEY::Null, "Options", KEY_READ));
+        QCOMPARE(key.ReadNumber("ColorPreserved"), DWORD(0x332211));
+    }
+
+    void cancelWritesNothing() {
+        auto sheet = Sheet();
+        Find<QRadioButton>(sheet.get(), "Не очищать")->click();
+        sheet->reject();
+        QCOMPARE(m_options.m_bClearUW, BOOL(true));
+    }
+};
+
+QTEST_MAIN(TestOptionsSheet)
+#include "test_options_sheet.moc"
