@@ -91,6 +91,7 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
         m_pViews[0]->Page()->triggerAction(QWebEnginePage::Reload);
     });
 
+    CreateDocumentCommands();
     UpdateStatusPanes();
 }
 

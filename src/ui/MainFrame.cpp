@@ -4,6 +4,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/StatusBar.h"
 
+#include <browser/FavoritesMenu.h>
 #include <pagememory/TranslatedPageCache.h>
 #include <platform/UrlCache.h>
 #include <translate/PageSources.h>
@@ -195,18 +196,38 @@ void CMainFrame::FillDynamic(QMenu* menu) {
         } else if (auto hook = m_popupHooks.find(placeholder); hook != m_popupHooks.end() && hook->second) {
             items = hook->second();
         }
-        for (const CDynamicItem& item : items) {
-            auto* a = new QAction(item.text, menu);
-            a->setData(item.id);
-            a->setProperty("lingwinDynamic", true);
+        AddDynamicItems(menu, marker, items);
+    }
+}
+
+void CMainFrame::AddDynamicItems(QMenu* menu, QAction* before, const std::vector<CDynamicItem>& items) {
+    for (const CDynamicItem& item : items) {
+        QString text = item.text;
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* a = nullptr;
+        if (item.children) {
+            auto* sub = new QMenu(text, menu);
+            auto children = item.children;
+            connect(sub, &QMenu::aboutToShow, this, [this, sub, children] {
+                sub->clear();
+                AddDynamicItems(sub, nullptr, children());
+            });
+            a = sub->menuAction();
+        } else {
+            a = new QAction(text, menu);
             const CCmdState state = m_commands.State(item.id);
-            a->setEnabled(state.enabled);
+            a->setEnabled(item.enabled && state.enabled);
             a->setCheckable(item.checked || state.checked);
             a->setChecked(item.checked || state.checked);
             const unsigned id = item.id;
             connect(a, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
-            menu->insertAction(marker, a);
         }
+        a->setData(item.id);
+        a->setProperty("lingwinDynamic", true);
+        if (before)
+            menu->insertAction(before, a);
+        else
+            menu->addAction(a);
     }
 }
 

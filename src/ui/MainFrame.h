@@ -51,6 +51,9 @@ struct CDynamicItem {
     unsigned id;
     QString text;
     bool checked = false;
+    bool enabled = true;
+    // A folder: a submenu filled from this when it opens.
+    std::function<std::vector<CDynamicItem>()> children = {};
 };
 
 // The single top-level window: menu bar, tool bars, address bar and status
@@ -131,6 +134,10 @@ private:
     QAction* EnsureAction(unsigned id, const QString& text);
     void UpdateCommandUI();
     void FillDynamic(QMenu* menu);
+    void AddDynamicItems(QMenu* menu, QAction* before, const std::vector<CDynamicItem>& items);
+    // Favorites, shortcuts, the options sheet and the open-page dialog.
+    void CreateDocumentCommands();
+    std::vector<CDynamicItem> FavoriteItems(const QList<struct CFavoriteMenuItem>& entries);
     CBrowserPage* NewWindowPage();
     void OnSourceComplete(const QString& url);
     void OnNavigateSrc();
@@ -176,6 +183,8 @@ private:
     std::unique_ptr<ICompletionTimer> m_completionTimer;
     std::unique_ptr<CAddressCompletion> m_completion;
     CZoneLookup m_zones;
+    std::unique_ptr<class CFavoritesMenu> m_favoritesMenu;
+    int m_nOptionsPage = 0;
     CEngineClient* m_pEngine = nullptr;
     std::unique_ptr<class IDriverHost> m_pDriverHost;
     std::unique_ptr<class CTranslatedPageCache> m_pTranslatedPages; // files deleted with the window

@@ -6,6 +6,8 @@
 #include <ui/LingwinApp.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -70,6 +72,39 @@ private Q_SLOTS:
         auto app = App();
         QVERIFY(!app->InitInstance());
         QVERIFY(m_prompts.Asked().empty());
+    }
+
+    void favoritesMenuOpensItsShortcuts() {
+        QDir().mkpath(m_dir.filePath("data/Favorites/Новости"));
+        QFile url(m_dir.filePath("data/Favorites/Пример.URL"));
+        QVERIFY(url.open(QIODevice::WriteOnly));
+        url.write("[InternetShortcut]\r\nURL=about:blank#favorite\r\n");
+        url.close();
+        auto app = App();
+        QVERIFY(app->InitInstance());
+        CMainFrame* frame = app->MainFrame();
+        QMenu* favorites = nullptr;
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->text() == QStringLiteral("&Избранное"))
+                favorites = a->menu();
+        QVERIFY(favorites);
+        Q_EMIT favorites->aboutToShow();
+        QStringList texts;
+        QAction* shortcut = nullptr;
+        for (QAction* a : favorites->actions()) {
+            if (!a->isVisible() || a->isSeparator())
+                continue;
+            texts << a->text();
+            if (a->text() == QStringLiteral("Пример"))
+                shortcut = a;
+        }
+        // Add and organise first, then the folder, then the shortcut.
+        QCOMPARE(texts, QStringList({"&Добавить в папку...", "&Открыть папку...", "Новости", "Пример"}));
+        QVERIFY(shortcut);
+        // The prompt of a shortcut is its address; choosing it opens that address.
+        QCOMPARE(frame->GetMessageString(shortcut->data().toUInt()), QStringLiteral("about:blank#favorite"));
+        shortcut->trigger();
+        QTRY_COMPARE(frame->GetPane(0)->Page()->url().toString(), QStringLiteral("about:blank#favorite"));
     }
 
     void directionsAndTemplatesInTheWindow() {
