@@ -15,6 +15,8 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "helpers/UiTestSupport.h"
 #include <QToolBar>
 #include <QWebEngineProfile>
 
@@ -30,18 +32,6 @@ public:
     }
     QList<QPair<QString, QStringList>> calls;
 };
-
-QVariant Eval(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("script did not answer: %s", qPrintable(script));
-    return result;
-}
 
 bool WaitLoaded(QWebEnginePage* page, const QString& url) {
     return QTest::qWaitFor([&] { return page->url().toString() == url && !page->isLoading(); }, 15000) &&

@@ -12,16 +12,12 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "helpers/UiTestSupport.h"
 #include <QWebEngineProfile>
 
 using namespace lingwin;
 
-namespace {
-class CNoLauncher : public IProcessLauncher {
-public:
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
-} // namespace
 
 // Navigation in the real window: history, the address box, the status bar.
 class TestNavigation : public QObject {

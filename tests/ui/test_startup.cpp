@@ -14,14 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "helpers/UiTestSupport.h"
+
 using namespace lingwin;
 
-namespace {
-class CNoLauncher : public IProcessLauncher {
-public:
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
-} // namespace
 
 // Start-up of the whole program against an engine the test controls.
 class TestStartup : public QObject {

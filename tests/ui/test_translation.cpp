@@ -13,26 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "helpers/UiTestSupport.h"
+
 using namespace lingwin;
 
 namespace {
-
-class CNoLauncher : public IProcessLauncher {
-public:
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
-
-QVariant Eval(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("no answer: %s", qPrintable(script));
-    return result;
-}
 
 QString Text(QWebEnginePage* page, const QString& frameExpr = "window") {
     return Eval(page, QStringLiteral("(function(){ try { var d = %1.document; return d.body ? d.body.innerText : ''; }"
