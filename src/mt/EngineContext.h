@@ -6,7 +6,6 @@
 #include "mt/EngineDialogs.h"
 #include "mt/PipelinePool.h"
 
-#include <map>
 #include <memory>
 
 namespace lingwin::mt {
@@ -25,21 +24,12 @@ public:
     void SetDialogs(std::shared_ptr<IEngineDialogs> dialogs) { m_dialogs = std::move(dialogs); }
     IEngineDialogs* Dialogs() const { return m_dialogs.get(); }
 
-    // The last private mode built for a direction and template ("mode\ntemplate"),
-    // used while a later build fails.
-    QString LastUserMode(const QString& key) const {
-        const auto it = m_lastUserModes.find(key);
-        return it == m_lastUserModes.end() ? QString() : it->second;
-    }
-    void SetLastUserMode(const QString& key, const QString& modePath) { m_lastUserModes[key] = modePath; }
-
 private:
     const CEngineConfig m_config;
     CEngineDatabase m_db;
     CDirectionCatalog m_catalog;
     CPipelinePool m_pool;
     std::shared_ptr<IEngineDialogs> m_dialogs;
-    std::map<QString, QString> m_lastUserModes;
 };
 
 } // namespace lingwin::mt

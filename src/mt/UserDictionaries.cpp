@@ -5,7 +5,9 @@
 #include "mt/TranslationSettings.h"
 #include "mt/UserDictionaryBuild.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
@@ -17,6 +19,8 @@ namespace {
 QString Text(const QString& s) {
     return s.isNull() ? QStringLiteral("") : s;
 }
+
+const QString kLastBuildKey = QStringLiteral("user_mode\n");
 
 bool ValidName(const QString& name) {
     // Names are kept one per line in a template's list.
@@ -247,17 +251,64 @@ QString CUserDictionaries::ResolveModePath() {
     const std::vector<CUserEntry> entries = m_store.Merged(mode, m_settings.ConnectedDictionaries());
     if (entries.empty())
         return pairMode;
-    CEngineContext& context = m_settings.Context();
-    const QString key = mode + QLatin1Char('\n') + m_settings.GetTemplate();
-    const auto r = CUserDictionaryBuilder::Build(
-        QDir(context.Config().dataDir).filePath(QStringLiteral("userdicts")), mode, pairMode, entries);
+    const QString root = QDir(m_settings.Context().Config().dataDir).filePath(QStringLiteral("userdicts"));
+    const QString key = kLastBuildKey + mode + QLatin1Char('\n') + m_settings.GetTemplate();
+    const auto r = CUserDictionaryBuilder::Build(root, mode, pairMode, entries);
     if (r.ok) {
-        context.SetLastUserMode(key, r.modePath);
+        if (r.rebuilt || ReadMeta(key) != r.modePath) {
+            WriteMeta(key, r.modePath);
+            Prune(QDir(root).filePath(mode), mode);
+        }
         return r.modePath;
     }
     m_strError = r.error;
-    const QString last = context.LastUserMode(key);
-    return last.isEmpty() ? pairMode : last;
+    const QString last = ReadMeta(key);
+    return !last.isEmpty() && QFileInfo::exists(last) ? last : pairMode;
+}
+
+QString CUserDictionaries::ReadMeta(const QString& key) const {
+    QSqlQuery q(m_settings.Context().Database().Connection());
+    q.prepare(QStringLiteral("SELECT value FROM meta WHERE key = ?"));
+    q.addBindValue(key);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+void CUserDictionaries::WriteMeta(const QString& key, const QString& value) {
+    m_settings.Context().Database().WriteTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)"));
+        q.addBindValue(key);
+        q.addBindValue(value);
+        return q.exec();
+    });
+}
+
+// Every change makes a new copy of the pair (some megabytes), so copies no
+// template uses any more are removed. A pipeline still running from one has
+// its dictionaries loaded already. Another process's unfinished build is left
+// alone unless it is long dead.
+void CUserDictionaries::Prune(const QString& modeDir, const QString& mode) {
+    QSet<QString> keep;
+    {
+        QSqlQuery q(m_settings.Context().Database().Connection());
+        const QString prefix = kLastBuildKey + mode + QLatin1Char('\n');
+        q.prepare(QStringLiteral("SELECT value FROM meta WHERE substr(key, 1, ?) = ?"));
+        q.addBindValue(int(prefix.size()));
+        q.addBindValue(prefix);
+        if (!q.exec())
+            return;
+        while (q.next())
+            keep.insert(QFileInfo(q.value(0).toString()).absolutePath());
+    }
+    const QDir dir(modeDir);
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (keep.contains(fi.absoluteFilePath()))
+            continue;
+        if (fi.fileName().startsWith(QLatin1Char('.')) && fi.lastModified().toUTC() > stale)
+            continue;
+        QDir(fi.absoluteFilePath()).removeRecursively();
+    }
 }
 
 } // namespace lingwin::mt

@@ -52,6 +52,12 @@ public:
     QString ResolveModePath();
 
 private:
+    // The last good build of each direction and template is kept in the
+    // database, so it outlives the program and other processes see it.
+    QString ReadMeta(const QString& key) const;
+    void WriteMeta(const QString& key, const QString& value);
+    void Prune(const QString& modeDir, const QString& mode);
+
     CTranslationSettings& m_settings;
     CUserDictionaryStore m_store;
     QString m_strError;

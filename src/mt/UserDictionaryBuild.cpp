@@ -248,27 +248,45 @@ bool ReplaceArgument(QString& line, const QString& from, const QString& to) {
     return false;
 }
 
-bool Run(const QString& program, const QStringList& args, QString* error) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted(10000)) {
-        *error = QStringLiteral("%1 could not be started: %2").arg(program, p.errorString());
-        return false;
+struct CCommand {
+    QString program;
+    QStringList args;
+};
+
+// Runs independent commands side by side (the three dictionaries are built
+// apart from each other), waits for all, and reports the first failure.
+bool RunAll(const std::vector<CCommand>& commands, QString* error) {
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (const CCommand& c : commands) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(c.program, c.args);
+        procs.push_back(std::move(p));
     }
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        *error = QStringLiteral("%1 did not finish").arg(program);
-        return false;
+    QString first;
+    for (size_t i = 0; i < procs.size(); ++i) {
+        QProcess& p = *procs[i];
+        const CCommand& c = commands[i];
+        QString why;
+        if (!p.waitForStarted(10000)) {
+            why = QStringLiteral("%1 could not be started: %2").arg(c.program, p.errorString());
+        } else {
+            p.closeWriteChannel();
+            if (!p.waitForFinished(60000)) {
+                p.kill();
+                p.waitForFinished(1000);
+                why = QStringLiteral("%1 did not finish").arg(c.program);
+            } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+                why = QStringLiteral("%1 %2 failed: %3")
+                          .arg(c.program, c.args.join(QLatin1Char(' ')),
+                               QString::fromUtf8(p.readAll()).trimmed());
+            }
+        }
+        if (first.isEmpty())
+            first = why;
     }
-    const QString output = QString::fromUtf8(p.readAll()).trimmed();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QStringLiteral("%1 %2 failed: %3").arg(program, args.join(QLatin1Char(' ')), output);
-        return false;
-    }
-    return true;
+    *error = first;
+    return first.isEmpty();
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -431,12 +449,14 @@ CUserDictionaryBuilder::Result CUserDictionaryBuilder::Build(const QString& root
     const QString automorf = w.filePath(mode + ".automorf.bin"), autobil = w.filePath(mode + ".autobil.bin"),
                   autogen = w.filePath(mode + ".autogen.bin");
     QString error;
-    if (!Run(lc, {"lr", w.filePath("user.mono.dix"), w.filePath("user.mono.bin")}, &error) ||
-        !Run(lc, {"lr", w.filePath("user.bil.dix"), w.filePath("user.bil.bin")}, &error) ||
-        !Run(lc, {"rl", w.filePath("user.gen.dix"), w.filePath("user.gen.bin")}, &error) ||
-        !Run(la, {files.analyser, w.filePath("user.mono.bin"), automorf}, &error) ||
-        !Run(la, {files.bilingual, w.filePath("user.bil.bin"), autobil}, &error) ||
-        !Run(la, {files.generator, w.filePath("user.gen.bin"), autogen}, &error))
+    if (!RunAll({{lc, {"lr", w.filePath("user.mono.dix"), w.filePath("user.mono.bin")}},
+                 {lc, {"lr", w.filePath("user.bil.dix"), w.filePath("user.bil.bin")}},
+                 {lc, {"rl", w.filePath("user.gen.dix"), w.filePath("user.gen.bin")}}},
+                &error) ||
+        !RunAll({{la, {files.analyser, w.filePath("user.mono.bin"), automorf}},
+                 {la, {files.bilingual, w.filePath("user.bil.bin"), autobil}},
+                 {la, {files.generator, w.filePath("user.gen.bin"), autogen}}},
+                &error))
         return fail(error);
 
     QString privateLine = line;

@@ -136,6 +136,16 @@ private Q_SLOTS:
         QCOMPARE(dicts->Rebuild(), S_OK);
         QVERIFY(dicts->LastBuildError().isEmpty());
         QVERIFY(Translate(e, dir, kSentence).contains("charlatanas"));
+        const QDir modeDir(dir.filePath("data/userdicts/eng-spa"));
+        auto builds = [&] { return modeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden); };
+        const QStringList firstBuild = builds();
+        QCOMPARE(firstBuild.size(), 1);
+
+        // A change replaces the copy no template uses any more.
+        QCOMPARE(dicts->AddEntry(kDict, {"snollygoster", "n", "politicastro", "m", {}}), S_OK);
+        QCOMPARE(dicts->Rebuild(), S_OK);
+        QCOMPARE(builds().size(), 1);
+        QVERIFY(builds() != firstBuild);
 
         // A row the checks would have refused (written by some other program):
         // the compiler rejects the control character.
@@ -149,12 +159,17 @@ private Q_SLOTS:
         }
         QCOMPARE(dicts->Rebuild(), E_FAIL);
         QVERIFY2(dicts->LastBuildError().contains("lt-comp"), qPrintable(dicts->LastBuildError()));
-        const QByteArray out = Translate(e, dir, kSentence);
+        const QStringList lastGood = builds();
+        QByteArray out = Translate(e, dir, kSentence);
         QVERIFY2(out.contains("Las charlatanas viejas"), out.constData());
+        QCOMPARE(builds(), lastGood); // nothing half-built left behind, the good copy kept
 
-        // No half-built folder is left behind.
-        const QDir modeDir(dir.filePath("data/userdicts/eng-spa"));
-        QCOMPARE(modeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+        // The last good copy outlives the program.
+        CEngineFixture again;
+        QVERIFY(again.Open(RealConfig(dir.filePath("data")), "eng-spa", kTextTranslator));
+        out = Translate(again, dir, kSentence);
+        QVERIFY2(out.contains("Las charlatanas viejas"), out.constData());
+        QVERIFY(!again.settings->GetUserDictionaries()->LastBuildError().isEmpty());
     }
 
     void rebuildsOnlyWhenContentChanges() {
