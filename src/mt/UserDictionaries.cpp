@@ -255,9 +255,11 @@ QString CUserDictionaries::ResolveModePath() {
     const QString key = kLastBuildKey + mode + QLatin1Char('\n') + m_settings.GetTemplate();
     const auto r = CUserDictionaryBuilder::Build(root, mode, pairMode, entries);
     if (r.ok) {
-        if (r.rebuilt || ReadMeta(key) != r.modePath) {
+        const QString previous = ReadMeta(key);
+        if (previous != r.modePath) {
             WriteMeta(key, r.modePath);
-            Prune(QDir(root).filePath(mode), mode);
+            Prune(QDir(root).filePath(mode), mode,
+                  previous.isEmpty() ? QString() : QFileInfo(previous).absolutePath());
         }
         return r.modePath;
     }
@@ -284,10 +286,11 @@ void CUserDictionaries::WriteMeta(const QString& key, const QString& value) {
 }
 
 // Every change makes a new copy of the pair (some megabytes), so copies no
-// template uses any more are removed. A pipeline still running from one has
-// its dictionaries loaded already. Another process's unfinished build is left
-// alone unless it is long dead.
-void CUserDictionaries::Prune(const QString& modeDir, const QString& mode) {
+// template uses any more are removed: the one this template just left at
+// once, others when they are old. A pipeline still running from one has its
+// dictionaries loaded already. The age spares the copy another process has
+// just built and not yet recorded, and its builds still under way.
+void CUserDictionaries::Prune(const QString& modeDir, const QString& mode, const QString& replaced) {
     QSet<QString> keep;
     {
         QSqlQuery q(m_settings.Context().Database().Connection());
@@ -301,13 +304,16 @@ void CUserDictionaries::Prune(const QString& modeDir, const QString& mode) {
             keep.insert(QFileInfo(q.value(0).toString()).absolutePath());
     }
     const QDir dir(modeDir);
-    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (keep.contains(fi.absoluteFilePath()))
+        const QString path = fi.absoluteFilePath();
+        if (keep.contains(path))
             continue;
-        if (fi.fileName().startsWith(QLatin1Char('.')) && fi.lastModified().toUTC() > stale)
+        const bool building = fi.fileName().startsWith(QLatin1Char('.'));
+        const QDateTime stale = now.addSecs(building ? -3600 : -600);
+        if (path != replaced && fi.lastModified().toUTC() > stale)
             continue;
-        QDir(fi.absoluteFilePath()).removeRecursively();
+        QDir(path).removeRecursively();
     }
 }
 

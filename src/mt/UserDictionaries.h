@@ -56,7 +56,7 @@ private:
     // database, so it outlives the program and other processes see it.
     QString ReadMeta(const QString& key) const;
     void WriteMeta(const QString& key, const QString& value);
-    void Prune(const QString& modeDir, const QString& mode);
+    void Prune(const QString& modeDir, const QString& mode, const QString& replaced);
 
     CTranslationSettings& m_settings;
     CUserDictionaryStore m_store;

@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <ctime>
+#include <sys/time.h>
+
 using namespace lingwin;
 using namespace lingwin::mt;
 using namespace lingwin::mt::test;
@@ -85,8 +88,16 @@ private Q_SLOTS:
         QVERIFY2(!out.contains("charlatana"), out.constData());
         QVERIFY(Unknown(e, "flibbertigibbets"));
 
-        // Removing the entry brings the unknown word back.
+        // Disconnecting the dictionary changes the translation back, connecting it again restores it.
         QCOMPARE(e.settings->SetTemplate(first), S_OK);
+        QCOMPARE(dicts->Connect(first, kDict, false), S_OK);
+        out = Translate(e, dir, kSentence);
+        QVERIFY2(!out.contains("charlatana"), out.constData());
+        QCOMPARE(dicts->Connect(first, kDict, true), S_OK);
+        out = Translate(e, dir, kSentence);
+        QVERIFY2(out.contains("Las charlatanas viejas"), out.constData());
+
+        // Removing the entry brings the unknown word back.
         QCOMPARE(dicts->RemoveEntry(kDict, "flibbertigibbet", "n"), S_OK);
         out = Translate(e, dir, kSentence);
         QVERIFY2(!out.contains("charlatana"), out.constData());
@@ -141,11 +152,20 @@ private Q_SLOTS:
         const QStringList firstBuild = builds();
         QCOMPARE(firstBuild.size(), 1);
 
-        // A change replaces the copy no template uses any more.
+        // A change replaces the copy no template uses any more; an unused old
+        // copy goes too, a fresh one (another process may have just built it) stays.
+        QVERIFY(modeDir.mkdir("oldcopy"));
+        QVERIFY(modeDir.mkdir("freshcopy"));
+        const QByteArray old = modeDir.filePath("oldcopy").toLocal8Bit();
+        const struct timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        QCOMPARE(utimes(old.constData(), hourAgo), 0);
         QCOMPARE(dicts->AddEntry(kDict, {"snollygoster", "n", "politicastro", "m", {}}), S_OK);
         QCOMPARE(dicts->Rebuild(), S_OK);
-        QCOMPARE(builds().size(), 1);
-        QVERIFY(builds() != firstBuild);
+        QStringList now = builds();
+        QCOMPARE(now.size(), 2);
+        QVERIFY(now.removeAll("freshcopy") == 1);
+        QVERIFY(now != firstBuild);
+        QVERIFY(modeDir.rmdir("freshcopy"));
 
         // A row the checks would have refused (written by some other program):
         // the compiler rejects the control character.
