@@ -74,6 +74,19 @@ QString SpanishPlural(const QString& w) {
     return w + QLatin1String("es");
 }
 
+// A Spanish noun phrase agrees up to its first preposition: "mesa redonda"
+// -> "mesas redondas", "casa de campo" -> "casas de campo".
+QString SpanishPhrasePlural(const QString& phrase) {
+    static const QStringList kStops = {"de", "del", "a", "al", "en", "con", "para", "por", "sin", "sobre"};
+    QStringList words = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString& w : words) {
+        if (kStops.contains(w.toLower()))
+            break;
+        w = SpanishPlural(w);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 // Unset is masculine, the pairs' default; "n" is how people spell the pairs' "nt".
 QString Gender(const CUserEntry& e) {
     if (e.gender.isEmpty())
@@ -111,7 +124,7 @@ std::vector<CForm> FormsOf(const CUserEntry& e, bool sourceSide, const QString& 
         if (base == QLatin1String("eng"))
             return {{lemma, sg}, {EnglishPlural(lemma), pl}};
         if (base == QLatin1String("spa"))
-            return {{lemma, sg}, {SpanishPlural(lemma), pl}};
+            return {{lemma, sg}, {SpanishPhrasePlural(lemma), pl}};
         return {{lemma, sg}};
     }
     if (e.pos == QLatin1String("np")) {

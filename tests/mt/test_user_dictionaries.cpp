@@ -114,11 +114,21 @@ private Q_SLOTS:
         // An English verb of our own onto a Spanish verb the pair knows.
         QCOMPARE(dicts->AddEntry(kDict, {"zorble", "vblex", "comer", "", {}}), S_OK);
         QCOMPARE(dicts->AddEntry(kDict, {"grommish", "adj", "rojo", "", {}}), S_OK);
-        QByteArray out = Translate(e, dir, "The dogs zorbled the grommish apples.");
+        QCOMPARE(dicts->AddEntry(kDict, {"Quuxville", "np", "Villaquux", "f", {}}), S_OK);
+        QCOMPARE(dicts->AddEntry(kDict, {"flurpishly", "adv", "rápidamente", "", {}}), S_OK);
+        QByteArray out = Translate(e, dir, "The dogs zorbled the grommish apples flurpishly in Quuxville.");
+        QVERIFY2(out.contains("Villaquux"), out.constData());
+        QVERIFY2(out.contains("rápidamente"), out.constData());
+        QVERIFY(!Unknown(e, "Quuxville"));
+        QVERIFY(!Unknown(e, "flurpishly"));
         QVERIFY2(out.contains("comieron"), out.constData());       // past tense from our paradigm
         QVERIFY2(out.contains("manzanas rojas"), out.constData()); // agreement with the noun
         QVERIFY(!Unknown(e, "zorbled"));
         QVERIFY(!Unknown(e, "grommish"));
+        // A phrase is one word to the pair, inflected as a whole.
+        QCOMPARE(dicts->AddEntry(kDict, {"gloop house", "n", "casa de campo", "f", {}}), S_OK);
+        out = Translate(e, dir, "The gloop houses are old.");
+        QVERIFY2(out.contains("Las casas de campo son viejas"), out.constData());
     }
 
     void spanishSourceNounReachesEnglish() {
@@ -241,12 +251,16 @@ private Q_SLOTS:
 
         // Spanish source: the gender is the source noun's, English plurals on the target.
         const auto es = MakeUserDixSources("spa-eng", {{"mesa redonda", "n", "round table", "f", {}}});
-        QVERIFY(es.analyser.contains("<l>mesa<b/>redondas</l>"));
+        QVERIFY(es.analyser.contains("<l>mesas<b/>redondas</l>"));
         QVERIFY(es.bilingual.contains(
             "<l>mesa<b/>redonda<s n=\"n\"/><s n=\"f\"/></l><r>round<b/>table<s n=\"n\"/></r>"));
         QVERIFY(es.generator.contains("<l>round<b/>tables</l>"));
 
         // Explicit forms replace the made ones, side by side.
+        const auto phrase = MakeUserDixSources("eng-spa", {{"country house", "n", "casa de campo", "f", {}}});
+        QVERIFY(phrase.analyser.contains("<l>country<b/>houses</l>"));
+        QVERIFY(phrase.generator.contains("<l>casas<b/>de<b/>campo</l>"));
+
         const auto ru = MakeUserDixSources(
             "bel-rus", {{"кот", "n", "кошка", "f", {"s\tкаты\tn.m.pl.nom", "t\tкошки\tn.f.pl.nom"}}});
         QVERIFY(
