@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
+#include <QVariant>
 
 namespace lingwin::mt {
 
@@ -23,6 +24,18 @@ const char* const kSchema[] = {
     "NULL,"
     " template TEXT NOT NULL, stored_at INTEGER NOT NULL)",
 };
+
+// Version 2: user dictionaries. Only tables are added, so a version 1 file
+// gains them in place and keeps everything it held.
+const char* const kSchemaV2[] = {
+    "CREATE TABLE IF NOT EXISTS user_dictionaries(mode TEXT NOT NULL, name TEXT NOT NULL,"
+    " PRIMARY KEY(mode, name))",
+    "CREATE TABLE IF NOT EXISTS user_entries(mode TEXT NOT NULL, dictionary TEXT NOT NULL,"
+    " source TEXT NOT NULL, pos TEXT NOT NULL, target TEXT NOT NULL, gender TEXT NOT NULL DEFAULT '',"
+    " forms TEXT NOT NULL DEFAULT '', PRIMARY KEY(mode, dictionary, source, pos))",
+};
+
+constexpr int kSchemaVersion = 2;
 
 } // namespace
 
@@ -70,6 +83,27 @@ bool CEngineDatabase::Prepare(QSqlDatabase& db) {
     for (const char* sql : kSchema) {
         if (!q.exec(QLatin1String(sql)))
             return false;
+    }
+    int version = 1;
+    if (q.exec(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")) && q.next())
+        version = q.value(0).toInt();
+    if (version >= kSchemaVersion)
+        return true; // a newer program's file: its tables are a superset of ours
+    // Another process may upgrade at the same moment; the statements are
+    // idempotent and the transaction keeps the version row honest.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    for (const char* sql : kSchemaV2) {
+        if (!q.exec(QLatin1String(sql))) {
+            q.exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    if (!q.exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('schema_version', '%1')")
+                    .arg(kSchemaVersion)) ||
+        !q.exec(QStringLiteral("COMMIT"))) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        return false;
     }
     return true;
 }

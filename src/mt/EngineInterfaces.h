@@ -43,6 +43,42 @@ public:
     virtual QStringList Dictionaries() const = 0; // the user dictionaries it connects
 };
 
+// One entry of a user dictionary. `forms`, when given, replaces the forms the
+// engine would make itself: each line is "side<TAB>surface<TAB>tags", side
+// "s" (source) or "t" (target), tags dot-separated as the pair spells them
+// ("n.pl", "vblex.past").
+struct CUserEntry {
+    QString source; // word or phrase
+    QString pos;    // "n", "np", "vblex", "adj", "adv"
+    QString target; // word or phrase
+    // "m", "f", "n" (or "nt"), "mf": the target noun's, or the source noun's
+    // when only the source language has genders; empty is masculine.
+    QString gender;
+    QStringList forms; // explicit forms, see above
+    bool operator==(const CUserEntry&) const = default;
+};
+
+// The user dictionaries of one direction and the templates that connect them.
+// Changes take effect with the next translation: the pair is rebuilt then,
+// and only when the connected entries changed.
+class IUserDictionaries {
+public:
+    virtual ~IUserDictionaries() = default;
+    virtual QStringList List() const = 0;
+    virtual HRESULT Create(const QString& name) = 0; // S_FALSE when it exists
+    virtual HRESULT Remove(const QString& name) = 0; // also disconnects it from every template
+    virtual std::vector<CUserEntry> Entries(const QString& dictionary) const = 0;
+    // Adds or replaces (same source and part of speech); E_INVALIDARG for a bad entry.
+    virtual HRESULT AddEntry(const QString& dictionary, const CUserEntry& entry) = 0;
+    virtual HRESULT RemoveEntry(const QString& dictionary, const QString& source, const QString& pos) = 0;
+    // Connects or disconnects a dictionary for a template of this direction.
+    virtual HRESULT Connect(const QString& templateName, const QString& dictionary, bool connect) = 0;
+    // Builds the current template's pair now (translations do it themselves);
+    // on failure LastBuildError() says why and the last good build stays in use.
+    virtual HRESULT Rebuild() = 0;
+    virtual QString LastBuildError() const = 0;
+};
+
 class ITemplateList {
 public:
     virtual ~ITemplateList() = default;
@@ -99,6 +135,8 @@ public:
     virtual std::shared_ptr<ITemplateList> GetTemplates() const = 0;
     virtual std::shared_ptr<IUnknownWords> GetUnknownWords() const = 0;
     virtual short GetUserDictionaryCount() const = 0;
+    // Null where the engine keeps no user dictionaries.
+    virtual IUserDictionaries* GetUserDictionaries() { return nullptr; }
 
     // Reserved words of the current direction: whole words, any letter case.
     virtual QStringList GetReservedWords() const = 0;

@@ -17,12 +17,18 @@ public:
     explicit CPipelinePool(CPipelineTimings timings) : m_timings(timings) {}
 
     std::shared_ptr<CPipeline> ForMode(const QString& modePath);
+    // The pipeline of `slot` (e.g. a direction and template), which now runs
+    // `modePath`. When the slot's mode file changed, the pool lets go of the
+    // old pipeline unless another slot uses it; whoever still holds it (a
+    // request in flight) finishes on it, and it ends when the last holder does.
+    std::shared_ptr<CPipeline> ForSlot(const QString& slot, const QString& modePath);
     void Clear(); // ends every pipeline no translation holds any more
 
 private:
     const CPipelineTimings m_timings;
     std::mutex m_mutex;
     std::map<QString, std::shared_ptr<CPipeline>> m_pipelines;
+    std::map<QString, QString> m_slots; // slot -> mode file
 };
 
 } // namespace lingwin::mt

@@ -8,7 +8,8 @@ namespace lingwin::mt {
 
 CTranslationSettings::CTranslationSettings(std::shared_ptr<CKernelState> kernel)
     : m_kernel(std::move(kernel)), m_context(m_kernel->directions->Context()), m_data(m_context.Database()),
-      m_unknown(std::make_shared<CUnknownWords>()) {
+      m_unknown(std::make_shared<CUnknownWords>()),
+      m_userDictionaries(std::make_unique<CUserDictionaries>(*this)) {
     DirectionChanged();
 }
 
@@ -43,13 +44,21 @@ std::shared_ptr<ITemplateList> CTranslationSettings::GetTemplates() const {
     return m_data.Templates(m_kernel->ModeName());
 }
 
-short CTranslationSettings::GetUserDictionaryCount() const {
+QStringList CTranslationSettings::ConnectedDictionaries() const {
     const auto list = m_data.Templates(m_kernel->ModeName());
     for (short i = 0; i < list->Count(); ++i) {
         if (list->Item(i)->Name() == m_strTemplate)
-            return short(list->Item(i)->Dictionaries().size());
+            return list->Item(i)->Dictionaries();
     }
-    return 0;
+    return {};
+}
+
+short CTranslationSettings::GetUserDictionaryCount() const {
+    return short(ConnectedDictionaries().size());
+}
+
+IUserDictionaries* CTranslationSettings::GetUserDictionaries() {
+    return m_userDictionaries.get();
 }
 
 QStringList CTranslationSettings::GetReservedWords() const {
@@ -64,8 +73,16 @@ HRESULT CTranslationSettings::RemoveReservedWord(const QString& word) {
     return m_data.RemoveReservedWord(m_kernel->ModeName(), word);
 }
 
-QString CTranslationSettings::ModePath() const {
+QString CTranslationSettings::ModeName() const {
+    return m_kernel->ModeName();
+}
+
+QString CTranslationSettings::PairModePath() const {
     return m_kernel->ModePath();
+}
+
+QString CTranslationSettings::ModePath() {
+    return m_userDictionaries->ResolveModePath();
 }
 
 HRESULT CTranslationSettings::ShowReservedWords() {

@@ -2,6 +2,7 @@
 
 #include "mt/EngineData.h"
 #include "mt/EngineInterfaces.h"
+#include "mt/UserDictionaries.h"
 
 namespace lingwin::mt {
 
@@ -22,6 +23,7 @@ public:
     std::shared_ptr<ITemplateList> GetTemplates() const override;
     std::shared_ptr<IUnknownWords> GetUnknownWords() const override { return m_unknown; }
     short GetUserDictionaryCount() const override;
+    IUserDictionaries* GetUserDictionaries() override;
 
     QStringList GetReservedWords() const override;
     HRESULT AddReservedWord(const QString& word) override;
@@ -36,7 +38,12 @@ public:
     HRESULT SelectTemplate(bool* confirmed) override;
 
     // For the translators.
-    QString ModePath() const;
+    QString ModeName() const;
+    QString PairModePath() const; // the installed pair's mode file
+    // The mode file to translate with now, rebuilding the user dictionaries'
+    // copy of the pair when their entries changed.
+    QString ModePath();
+    QStringList ConnectedDictionaries() const; // of the current template
     std::shared_ptr<CUnknownWords> UnknownWords() const { return m_unknown; }
     CEngineContext& Context() { return m_context; }
     // The kernel changed direction: its first template applies.
@@ -49,6 +56,7 @@ private:
     QString m_strTemplate;
     long m_nAccessLevel = 0;
     std::shared_ptr<CUnknownWords> m_unknown;
+    std::unique_ptr<CUserDictionaries> m_userDictionaries;
 };
 
 } // namespace lingwin::mt

@@ -63,7 +63,10 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
         req.style.useColors = false;
     req.reservedWords = own->GetReservedWords();
     req.blockBytes = m_context->Config().blockBytes;
-    req.pipeline = m_context->Pipelines().ForMode(modePath);
+    // One slot per direction and template, so a rebuilt copy of the pair
+    // replaces the template's pipeline; a job already running keeps the old one.
+    req.pipeline =
+        m_context->Pipelines().ForSlot(own->ModeName() + QLatin1Char('\n') + own->GetTemplate(), modePath);
     req.deformatterProgram = m_context->Config().deformatterProgram;
 
     m_stop = std::make_shared<std::atomic_bool>(false);
