@@ -38,6 +38,10 @@ bool CDirectionCatalog::Refresh() {
         found.push_back(info);
     if (!AssignIds(found))
         return false;
+    // Lists show directions in the alphabetical order of their Russian names.
+    std::stable_sort(found.begin(), found.end(), [](const CDirectionInfo& a, const CDirectionInfo& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
     m_directions = std::move(found);
     return true;
 }

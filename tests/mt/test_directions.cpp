@@ -99,8 +99,9 @@ private Q_SLOTS:
         home.WriteMode("broken-x", "");
         CEngine e(home.Config());
         QCOMPARE(e.directions->GetDirectionCount(), short(3));
-        QCOMPARE(e.directions->GetDirectionName(0), QStringLiteral("Белорусский - Русский"));
-        QCOMPARE(e.directions->GetDirectionName(1), QStringLiteral("Английский - Испанский"));
+        // In the alphabetical order of the names the lists show.
+        QCOMPARE(e.directions->GetDirectionName(0), QStringLiteral("Английский - Испанский"));
+        QCOMPARE(e.directions->GetDirectionName(1), QStringLiteral("Белорусский - Русский"));
         QCOMPARE(e.directions->GetDirectionName(3), QString());
         QCOMPARE(e.Id("bel-rus") >> 16, 2); // Cyrillic target
         QCOMPARE(e.Id("spa-bul") >> 16, 2);
@@ -141,14 +142,14 @@ private Q_SLOTS:
         CEngine e(home.Config());
         std::shared_ptr<IKernel> k;
         QCOMPARE(e.directions->OpenKernelById(e.Id("eng-spa"), &k), S_OK);
-        QCOMPARE(k->GetDirectionIndex(), short(1));
+        QCOMPARE(k->GetDirectionIndex(), short(0));
         QCOMPARE(k->GetDirectionID(), e.Id("eng-spa"));
         QCOMPARE(k->GetSettings()->GetDirectionName(), QStringLiteral("Английский - Испанский"));
         QCOMPARE(k->SetDirectionID(e.Id("bel-rus")), S_OK);
-        QCOMPARE(k->GetDirectionIndex(), short(0));
+        QCOMPARE(k->GetDirectionIndex(), short(1));
         QCOMPARE(k->SetDirectionIndex(0x7000), E_INVALIDARG);
         QCOMPARE(k->SetDirectionID(0x00019999), E_INVALIDARG);
-        QCOMPARE(k->GetDirectionIndex(), short(0));
+        QCOMPARE(k->GetDirectionIndex(), short(1)); // unchanged by the refused calls
         QCOMPARE(k->GetDirections(), e.directions.get());
 
         // Settings outlive the kernel they came from.
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(data.SaveTemplate("eng-spa", QStringLiteral(" "), {}), E_INVALIDARG);
 
         std::shared_ptr<IKernel> k;
-        QCOMPARE(e.directions->OpenKernelByIndex(1, &k), S_OK);
+        QCOMPARE(e.directions->OpenKernelByIndex(0, &k), S_OK);
         auto settings = k->GetSettings();
         QCOMPARE(settings->GetTemplate(), QStringLiteral("Общая лексика")); // every direction has one
         auto list = settings->GetTemplates();
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(settings->SetTemplate(QStringLiteral("Нет такой")), E_INVALIDARG);
         QCOMPARE(settings->GetTemplate(), QStringLiteral("Медицина"));
         // Changing the direction brings that direction's first template.
-        QCOMPARE(k->SetDirectionIndex(0), S_OK);
+        QCOMPARE(k->SetDirectionIndex(1), S_OK);
         QCOMPARE(settings->GetTemplate(), QStringLiteral("Общая лексика"));
         QCOMPARE(settings->SetTemplate(QStringLiteral("Медицина")), E_INVALIDARG);
     }
@@ -216,10 +217,10 @@ private Q_SLOTS:
                  S_OK);
         CMenuModel menu;
         QCOMPARE(e.directions->FillDirectionMenu(&menu, 51600), S_OK);
-        QCOMPARE(menu, CMenuModel({{51600, QStringLiteral("Белорусский - Русский")},
-                                   {51601, QStringLiteral("Английский - Испанский")}}));
+        QCOMPARE(menu, CMenuModel({{51600, QStringLiteral("Английский - Испанский")},
+                                   {51601, QStringLiteral("Белорусский - Русский")}}));
         menu.clear();
-        QCOMPARE(e.directions->FillTemplateMenu(&menu, 51200, 1), S_OK);
+        QCOMPARE(e.directions->FillTemplateMenu(&menu, 51200, 0), S_OK);
         QCOMPARE(menu,
                  CMenuModel({{51200, QStringLiteral("Общая лексика")}, {51201, QStringLiteral("Медицина")}}));
         menu.clear();
