@@ -170,8 +170,9 @@ HRESULT CWebDocument::Write(const QString& content, bool plainText) {
                                    " + p.outerHTML + '</body></html>';")
                         .arg(Json(content))
                   : QStringLiteral("var html = %1;").arg(Json(content));
-    return m_window.Call(body + QStringLiteral("d.open('text/html'); d.write(html); d.close(); return true;"),
-                         nullptr);
+    // The new content starts at its top, as a freshly loaded page does.
+    return m_window.Call(
+        body + QStringLiteral("d.open('text/html'); d.write(html); d.close(); w.scrollTo(0, 0); return true;"), nullptr);
 }
 
 HRESULT CWebDocument::ScrollToAnchor(const QString& name) {
