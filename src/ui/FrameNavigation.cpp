@@ -101,6 +101,23 @@ void CMainFrame::CreateNavigation() {
     m_completion = std::make_unique<CAddressCompletion>(m_completionRules, *m_completionTimer);
     connect(m_wndAddressBox->lineEdit(), &QLineEdit::textEdited, this, [this] { OnAddressEdited(); });
 
+    // The help menu's links, read when the window is made.
+    m_webLinks.Load(m_ctx.registry);
+    SetPopupHook(ID_WEBLINKS_DUMMY, [this] {
+        std::vector<CDynamicItem> items;
+        for (const CWebLinks::CLink& link : m_webLinks.Links())
+            items.push_back({CWebLinks::kFirstId + unsigned(link.number), link.name});
+        return items;
+    });
+    SetPromptHook(ID_WEBLINK_FIRST, ID_WEBLINK_LAST, [this](unsigned id) {
+        const CWebLinks::CLink* link = m_webLinks.Find(id);
+        return link ? link->address : QString();
+    });
+    t.AddRange(ID_WEBLINK_FIRST, ID_WEBLINK_LAST, [this](unsigned id) {
+        if (const CWebLinks::CLink* link = m_webLinks.Find(id); link && !link->address.isEmpty())
+            NavigateSource(link->address);
+    });
+
     m_zones.Load(m_ctx.registry);
     connect(m_pViews[0]->Page(), &QWebEnginePage::urlChanged, this, [this] { UpdateStatusPanes(); });
     auto* timer = new QTimer(this);

@@ -6,6 +6,7 @@
 #include <browser/AddressCompletion.h>
 #include <browser/CompletionRules.h>
 #include <browser/TypedUrlList.h>
+#include <browser/WebLinks.h>
 #include <platform/Paths.h>
 #include <platform/ZoneLookup.h>
 #include <app/LingwinDoc.h>
@@ -183,6 +184,7 @@ private:
     std::unique_ptr<ICompletionTimer> m_completionTimer;
     std::unique_ptr<CAddressCompletion> m_completion;
     CZoneLookup m_zones;
+    CWebLinks m_webLinks;
     std::unique_ptr<class CFavoritesMenu> m_favoritesMenu;
     int m_nOptionsPage = 0;
     CEngineClient* m_pEngine = nullptr;

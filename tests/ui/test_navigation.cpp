@@ -117,6 +117,17 @@ private Q_SLOTS:
         QCOMPARE(bar->Model().Pane(CStatusBarModel::MessagePane).strText.isEmpty(), false);
     }
 
+    void webLinksOfTheHelpMenu() {
+        CRegistryKey key(*m_registry);
+        QVERIFY(key.Create(HKEY::Null, "WebLinks"));
+        key.WriteString("2", "Страница;" + m_server.Url("/2.html"));
+        CMainFrame frame(CFrameContext{*m_registry, m_options, *m_offline, m_prompts, m_launcher, m_doc, m_profile.get()});
+        QCOMPARE(frame.GetMessageString(ID_WEBLINK_FIRST + 2), m_server.Url("/2.html"));
+        QVERIFY(frame.Commands().Execute(ID_WEBLINK_FIRST + 2));
+        QTRY_COMPARE_WITH_TIMEOUT(frame.GetPane(0)->Page()->url().toString(), m_server.Url("/2.html"), 15000);
+        QVERIFY(!frame.Commands().State(ID_WEBLINK_FIRST + 3).enabled || frame.GetMessageString(ID_WEBLINK_FIRST + 3).isEmpty());
+    }
+
     void homeOpensTheWelcomePage() {
         QVERIFY(m_frame->Commands().Execute(ID_GO_HOME));
         QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString().endsWith("examples/welcome.html"), 15000);
