@@ -14,6 +14,8 @@ inline constexpr const char* kDirectionsClass = "VeltaCtlDirections";
 inline constexpr const char* kFTManagerClass = "VeltaFTManager";
 inline constexpr const char* kSearchClass = "VeltaSearch";
 inline constexpr const char* kPageParamsClass = "VeltaPageParams";
+inline constexpr const char* kFontSubstClass = "VeltaFontSubst";
+inline constexpr const char* kDictEditorClass = "VeltaDictEditor";
 
 // The engine's components by class name. A class that is not registered, or
 // whose factory gives nothing, "cannot be created", as when a component of the

@@ -21,6 +21,26 @@ public:
     virtual HRESULT SelectTemplate(ITranslationSettings& settings, bool* confirmed) = 0;
     virtual HRESULT ShowDirectionDialog(IKernel& kernel, bool* confirmed) = 0;
     virtual HRESULT About() = 0;
+
+    // The editor of one user dictionary of a direction (read-only shows the entries only).
+    virtual HRESULT OpenDictionary(IUserDictionaries& dictionaries, const QString& name, bool readOnly) {
+        (void)dictionaries, (void)name, (void)readOnly;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT ShowFontSubstitution(IFontSubstitutions& table) {
+        (void)table;
+        return E_NOTIMPL;
+    }
+    // The search text, pre-filled with `text`; *confirmed false when cancelled.
+    virtual HRESULT AskSearchText(const QString& directionName, QString* text, bool* confirmed) {
+        (void)directionName, (void)text, (void)confirmed;
+        return E_NOTIMPL;
+    }
+    // The name for SaveAsTemplate; *confirmed false when cancelled.
+    virtual HRESULT AskTemplateName(ITranslationSettings& settings, QString* name, bool* confirmed) {
+        (void)settings, (void)name, (void)confirmed;
+        return E_NOTIMPL;
+    }
 };
 
 } // namespace lingwin::mt

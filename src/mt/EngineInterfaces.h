@@ -77,6 +77,13 @@ public:
     // on failure LastBuildError() says why and the last good build stays in use.
     virtual HRESULT Rebuild() = 0;
     virtual QString LastBuildError() const = 0;
+
+    // S_FALSE when `to` exists already; templates that connect it follow the new name.
+    virtual HRESULT Rename(const QString& from, const QString& to) { (void)from, (void)to; return E_NOTIMPL; }
+    // The dictionary's number, stable for its life (0 when there is no such dictionary).
+    virtual long Number(const QString& name) const { (void)name; return 0; }
+    // Why the last AddEntry or Rename was refused, naming the field.
+    virtual QString LastEntryError() const { return {}; }
 };
 
 class ITemplateList {
@@ -112,6 +119,23 @@ public:
     virtual HRESULT ShowAbout() = 0;
 };
 
+// Notifications of the kernel, advised by the program's document.
+class IKernelEvents {
+public:
+    virtual ~IKernelEvents() = default;
+    // A template of a direction was changed (edited, renamed or its dictionaries reconnected).
+    virtual void TemplateChanged(std::int32_t directionId, const QString& templateName) = 0;
+};
+
+// Offered by kernels that can save the current settings as a new template
+// (reached with dynamic_cast from IKernel).
+class ITemplateSaver {
+public:
+    virtual ~ITemplateSaver() = default;
+    // Asks for a name and saves the current template's dictionaries under it.
+    virtual HRESULT SaveAsTemplate() = 0;
+};
+
 class IKernel {
 public:
     virtual ~IKernel() = default;
@@ -122,6 +146,9 @@ public:
     virtual short GetDirectionIndex() const = 0;
     virtual HRESULT SetDirectionIndex(short index) = 0;
     virtual HRESULT ShowDirectionDialog(bool* confirmed) = 0;
+    // Event sinks; the kernel does not own them.
+    virtual HRESULT Advise(IKernelEvents* sink) { (void)sink; return E_NOTIMPL; }
+    virtual HRESULT Unadvise(IKernelEvents* sink) { (void)sink; return E_NOTIMPL; }
 };
 
 class ITranslationSettings {
@@ -151,6 +178,65 @@ public:
     virtual HRESULT ShowEntry(const QString& word) = 0;
     virtual HRESULT ReserveWord(const QString& word) = 0;
     virtual HRESULT SelectTemplate(bool* confirmed) = 0;
+
+    // Template editing for the current direction. Every change notifies the
+    // kernel's sinks. S_FALSE when the new name exists already; E_INVALIDARG
+    // for an empty name; E_FAIL when deleting the direction's last template.
+    virtual HRESULT CreateTemplate(const QString& name, const QStringList& dictionaries) {
+        (void)name, (void)dictionaries;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT RenameTemplate(const QString& from, const QString& to) { (void)from, (void)to; return E_NOTIMPL; }
+    virtual HRESULT DeleteTemplate(const QString& name) { (void)name; return E_NOTIMPL; }
+};
+
+// Font families of translated pages and the families shown in their place.
+struct CFontSubstitution {
+    QString family;
+    QString substitute;
+    bool operator==(const CFontSubstitution&) const = default;
+};
+
+// The font substitution table, kept in the engine's database (one for all
+// directions) and applied to the font faces and families of translated HTML.
+class IFontSubstitutions {
+public:
+    virtual ~IFontSubstitutions() = default;
+    virtual std::vector<CFontSubstitution> List() const = 0;
+    // Adds or replaces (families compare without letter case); E_INVALIDARG for an empty name.
+    virtual HRESULT Set(const QString& family, const QString& substitute) = 0;
+    virtual HRESULT Remove(const QString& family) = 0;
+};
+
+// Component "VeltaFontSubst": the font substitution dialog.
+class IFontSubstitutionComponent {
+public:
+    virtual ~IFontSubstitutionComponent() = default;
+    virtual HRESULT Show() = 0;
+};
+
+// Component "VeltaDictEditor": the editor of one dictionary, as a dictionary
+// dialog handed it back (IDictionary::GetNumber and GetDescriptorText).
+class IDictionaryEditor {
+public:
+    virtual ~IDictionaryEditor() = default;
+    virtual HRESULT OpenDictionary(long number, const QString& descriptorText) = 0;
+};
+
+// Component "VeltaSearch": asks for a search text and returns the address to
+// open (empty when the user cancelled).
+class ISearchComponent {
+public:
+    virtual ~ISearchComponent() = default;
+    virtual HRESULT Search(const QString& clientName, std::int32_t directionId, const QString& templateName,
+                           const QString& text, QString* address) = 0;
+};
+
+// A component of the engine, for About boxes.
+struct CComponentVersion {
+    QString name;        // e.g. "VeltaCtlDirections"
+    QString description; // Russian, one line
+    QString version;     // "major.minor.patch.build"
 };
 
 // States a translator ends in.
