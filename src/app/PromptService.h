@@ -11,13 +11,19 @@ namespace lingwin {
 // Message boxes go through this, so logic can ask and tests can answer.
 class IPromptService {
 public:
-    enum Buttons { Ok, OkCancel, YesNo };
+    enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
     enum Icon { Information, Question, Warning, Error };
     enum Answer { AnswerOk, AnswerCancel, AnswerYes, AnswerNo };
 
     virtual ~IPromptService() = default;
     virtual Answer Ask(const QString& text, Buttons buttons, Icon icon) = 0;
     void Tell(const QString& text, Icon icon = Information) { Ask(text, Ok, icon); }
+
+protected:
+    // The answer that changes nothing.
+    static Answer Cautious(Buttons buttons) {
+        return buttons == YesNo ? AnswerNo : (buttons == Ok ? AnswerOk : AnswerCancel);
+    }
 };
 
 // Answers from a script and remembers what was asked.
@@ -31,7 +37,7 @@ public:
             m_answers.pop_front();
             return a;
         }
-        return buttons == YesNo ? AnswerNo : (buttons == OkCancel ? AnswerCancel : AnswerOk);
+        return Cautious(buttons);
     }
     const std::deque<QString>& Asked() const { return m_asked; }
 
@@ -46,7 +52,7 @@ class CConsolePrompts : public IPromptService {
 public:
     Answer Ask(const QString& text, Buttons buttons, Icon) override {
         std::fprintf(stderr, "lingwin: %s\n", text.toLocal8Bit().constData());
-        return buttons == YesNo ? AnswerNo : (buttons == OkCancel ? AnswerCancel : AnswerOk);
+        return Cautious(buttons);
     }
 };
 

@@ -137,7 +137,10 @@ void CDirectionCommands::EditTemplates() {
 }
 
 void CDirectionCommands::SaveAsTemplate() {
-    // The engine offers no template saver yet; the command does nothing.
+    // Kernels without a template saver leave the command without effect; its
+    // result is not looked at either way.
+    if (auto* saver = dynamic_cast<mt::ITemplateSaver*>(m_client.Kernel()))
+        saver->SaveAsTemplate();
 }
 
 } // namespace lingwin

@@ -168,6 +168,9 @@ IPromptService::Answer CWidgetPrompts::Ask(const QString& text, Buttons buttons,
     case YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
+    case YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Ok:

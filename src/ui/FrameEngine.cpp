@@ -4,6 +4,7 @@
 
 #include "ui/FrameTranslation.h"
 
+#include <engine/DictionaryCommands.h>
 #include <engine/DirectionCommands.h>
 #include <engine/PageParameters.h>
 #include <app/OfflineState.h>
@@ -14,6 +15,7 @@
 #include <lingwin/StringTable.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
 
@@ -24,9 +26,11 @@ constexpr unsigned IDS_PROGRESS = 32785;
 constexpr int kMaxPumpedEvents = 16;
 } // namespace
 
-void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices, CPageParameters* pageParameters) {
+void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices, CPageParameters* pageParameters,
+                              CDictionaryCommands* tools) {
     m_pEngine = &client;
     m_pChoices = &choices;
+    m_pTools = tools;
     m_pPageParameters = pageParameters;
     choices.m_rememberPageParameters = [this] { RememberPageParameters(); };
     client.SetEventSink(this);
@@ -77,6 +81,8 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
         m_pDriver->AutoTranslatePage();
     };
     choices.m_retranslate = retranslate;
+    if (tools)
+        AttachDictionaryCommands(*tools, retranslate);
     t.Add(ID_TRANSLATE_PAGE, [this](unsigned) { m_pDriver->TranslatePage(); }, rule);
     t.Add(ID_AUTO_TRANSLATE,
           [this](unsigned) {
@@ -93,6 +99,37 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
 
     CreateDocumentCommands();
     UpdateStatusPanes();
+}
+
+void CMainFrame::AttachDictionaryCommands(CDictionaryCommands& tools, std::function<void()> retranslate) {
+    tools.m_retranslate = std::move(retranslate);
+    tools.m_busy = [](bool busy) {
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    };
+    auto rule = [this](unsigned) { return CCmdState{CanStartPageWork()}; };
+    CCommandTable& t = m_commands;
+    t.Add(ID_DICTIONARY_ENTRY, [&tools](unsigned) { tools.DictionaryEntry(); }, rule);
+    t.Add(ID_RESERVE_WORD, [this, &tools](unsigned) { tools.ReserveWord(SelectedWord()); }, rule);
+    t.Add(ID_UNKNOWN_WORDS, [&tools](unsigned) { tools.UnknownWords(); }, rule);
+    t.Add(ID_RESERVED_WORDS, [&tools](unsigned) { tools.ReservedWords(); }, rule);
+    t.Add(ID_ALL_DICTIONARIES, [&tools](unsigned) { tools.AllDictionaries(); });
+    t.Add(ID_DICTIONARIES, [&tools](unsigned) { tools.Dictionaries(); }, rule);
+    t.Add(ID_FONT_SUBSTITUTION, [&tools](unsigned) { tools.FontSubstitution(); }, rule);
+}
+
+QString CMainFrame::SelectedWord() const {
+    // The focused pane's selection first, then the other pane's.
+    CBrowserView* focused = FocusedPane();
+    const int first = focused == m_pViews[1] ? 1 : 0;
+    for (int i : {first, 1 - first}) {
+        const QString text = m_pViews[i]->Page()->selectedText().simplified();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
 }
 
 void CMainFrame::RememberPageParameters() {

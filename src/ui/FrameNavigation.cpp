@@ -3,6 +3,8 @@
 // the status bar's panes.
 #include "ui/MainFrame.h"
 
+#include <engine/DictionaryCommands.h>
+
 #include "ui/StatusBar.h"
 
 #include <app/OfflineState.h>
@@ -81,9 +83,17 @@ void CMainFrame::CreateNavigation() {
     });
     t.Add(ID_GO_HOME, [this](unsigned) { m_pViews[0]->Page()->Navigate(QUrl(HomePage())); });
     t.Add(ID_GO_SEARCH, [this](unsigned) {
-        // No search component is installed: say so, then the search page.
-        if (m_ctx.options.m_nSearchInWeb)
+        // The engine's search dialog when the options ask for it; when it
+        // cannot be created the user is told and the search page opens.
+        if (m_ctx.options.m_nSearchInWeb && m_pTools) {
+            if (const std::optional<QString> address = m_pTools->SearchAddress(QString())) {
+                if (!address->isEmpty())
+                    m_pViews[0]->Page()->Navigate(QUrl::fromUserInput(*address));
+                return;
+            }
+        } else if (m_ctx.options.m_nSearchInWeb) {
             m_ctx.prompts.Tell(FormatString(LoadString(32772), {LoadString(IDR_APP_TITLE)}));
+        }
         m_pViews[0]->Page()->Navigate(QUrl(SearchPage().arg(QString())));
     });
     AttachHistoryMenu(ID_GO_BACK);

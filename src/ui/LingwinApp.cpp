@@ -122,6 +122,9 @@ bool CLingwinApp::InitInstance() {
         return false;
     }
     m_pChoices = std::make_unique<CDirectionCommands>(*m_pEngineClient, m_options, m_prompts, m_doc);
+    m_pTools = std::make_unique<CDictionaryCommands>(*m_pEngineClient, m_components, m_options, m_prompts);
+    m_pDocSink = std::make_unique<CDocumentSink>(*m_pEngineClient, m_doc);
+    m_pDocSink->Connect();
     m_pEngineClient->SetAboutBox([this] {
         mt::IDirections* directions = m_pEngineClient->Directions();
         return directions ? directions->ShowAbout() : E_NOTIMPL;
@@ -144,7 +147,7 @@ bool CLingwinApp::InitInstance() {
     m_pPageParameters = std::make_unique<CPageParameters>(
         *m_pEngineClient, m_options, m_registry, m_prompts,
         m_components.Create<mt::IPageParamStore>(QLatin1String(mt::kPageParamsClass)));
-    m_pFrame->AttachEngine(*m_pEngineClient, *m_pChoices, m_pPageParameters.get());
+    m_pFrame->AttachEngine(*m_pEngineClient, *m_pChoices, m_pPageParameters.get(), m_pTools.get());
     m_pFrame->Commands().Add(ID_APP_ABOUT, [this](unsigned) {
         if (!m_pEngineClient->ShowEngineAbout())
             ShowAboutDialog(m_pFrame.get());
@@ -169,6 +172,8 @@ QString CLingwinApp::DirectionModeName(int index) const {
 int CLingwinApp::ExitInstance() {
     m_pFrame.reset();
     m_pPageParameters.reset();
+    m_pTools.reset();
+    m_pDocSink.reset();
     m_pChoices.reset();
     // Stores the direction and template for the next start.
     m_pEngineClient.reset();

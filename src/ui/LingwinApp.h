@@ -5,7 +5,9 @@
 
 #include <app/CommandLine.h>
 #include <app/ComponentProbe.h>
+#include <engine/DictionaryCommands.h>
 #include <engine/DirectionCommands.h>
+#include <engine/DocumentSink.h>
 #include <engine/EngineClient.h>
 #include <engine/PageParameters.h>
 #include <app/LingwinDoc.h>
@@ -69,6 +71,8 @@ private:
     CLingwinDoc m_doc;
     std::unique_ptr<CEngineClient> m_pEngineClient;
     std::unique_ptr<CDirectionCommands> m_pChoices;
+    std::unique_ptr<CDictionaryCommands> m_pTools;
+    std::unique_ptr<CDocumentSink> m_pDocSink;
     std::unique_ptr<CPageParameters> m_pPageParameters;
     std::unique_ptr<class QWebEngineProfile> m_profile;
     std::unique_ptr<class COfflineInterceptor> m_interceptor;

@@ -29,6 +29,7 @@ class QToolButton;
 namespace lingwin {
 
 class CDirectionCommands;
+class CDictionaryCommands;
 class COptions;
 class COfflineState;
 class CRegistry;
@@ -90,9 +91,12 @@ public:
 
     // Connects the engine: its lists fill the direction and template menus,
     // its commands reach the engine, and its events reach this window.
-    void AttachEngine(CEngineClient& client, CDirectionCommands& choices, class CPageParameters* pageParameters = nullptr);
+    void AttachEngine(CEngineClient& client, CDirectionCommands& choices, class CPageParameters* pageParameters = nullptr,
+                      CDictionaryCommands* tools = nullptr);
     // Stores the page's direction and template, when the options ask for it.
     void RememberPageParameters();
+    // The word or words selected in a pane, for the reserve command.
+    QString SelectedWord() const;
 
     // The window's side of the engine's work (IEngineEventSink).
     bool IsTranslating() const override { return m_flags.m_bTranslating; }
@@ -158,6 +162,7 @@ private:
 
     // Command handlers that need a pane.
     CBrowserView* FocusedPane() const;
+    void AttachDictionaryCommands(CDictionaryCommands& tools, std::function<void()> retranslate);
     void EditCommand(unsigned id);
     CCmdState EditState(unsigned id) const;
     void SavePage(int pane);
@@ -195,6 +200,7 @@ private:
     std::unique_ptr<class ISourceFetcher> m_pFetcher;
     std::unique_ptr<class CTranslationDriver> m_pDriver;
     CDirectionCommands* m_pChoices = nullptr;
+    CDictionaryCommands* m_pTools = nullptr;
     class CPageParameters* m_pPageParameters = nullptr;
     QString m_strCurrentUrl;
     QMenu* m_contextMenu = nullptr;

@@ -13,6 +13,13 @@ namespace fake {
 using namespace lingwin;
 using namespace lingwin::mt;
 
+struct Dictionary : IDictionary {
+    explicit Dictionary(long n) : number(n) {}
+    long number;
+    long GetNumber() const override { return number; }
+    QString GetDescriptorText() const override { return QString("словарь %1").arg(number); }
+};
+
 struct State {
     QStringList directions{"Английский - Испанский", "Белорусский - Русский"};
     QList<std::int32_t> ids{0x10001, 0x20002};
@@ -28,6 +35,13 @@ struct State {
     QVariantMap properties;
     QStringList unknown{"flibber"};
     bool stopCalled = false;
+    // The dictionary dialogs.
+    short userDictionaries = 0;
+    short userDictionariesAfterDialog = 0; // the count once the dictionaries dialog closed
+    HRESULT dialogResult = S_OK;           // what every dictionary dialog returns
+    long chosenDictionary = -1;            // a dialog hands back this number; -1: none
+    long accessLevel = -1;
+    QList<IKernelEvents*> sinks;           // advised on the kernel
 };
 
 class Templates : public ITemplateList {
@@ -70,22 +84,34 @@ public:
         m_s.currentTemplate = name;
         return S_OK;
     }
-    HRESULT SetAccessLevel(long) override { return S_OK; }
-    long GetAccessLevel() const override { return 0; }
+    HRESULT SetAccessLevel(long level) override {
+        m_s.accessLevel = level;
+        return S_OK;
+    }
+    long GetAccessLevel() const override { return m_s.accessLevel; }
     std::shared_ptr<ITemplateList> GetTemplates() const override {
         return std::make_shared<Templates>(m_s.templates.value(m_s.current));
     }
     std::shared_ptr<IUnknownWords> GetUnknownWords() const override { return std::make_shared<WordList>(m_s); }
-    short GetUserDictionaryCount() const override { return 0; }
+    short GetUserDictionaryCount() const override { return m_s.userDictionaries; }
     QStringList GetReservedWords() const override { return {}; }
     HRESULT AddReservedWord(const QString&) override { return S_OK; }
     HRESULT RemoveReservedWord(const QString&) override { return S_OK; }
-    HRESULT ShowReservedWords() override { return E_NOTIMPL; }
-    HRESULT ShowUnknownWords() override { return E_NOTIMPL; }
+    HRESULT ShowReservedWords() override { return Dialog("ShowReservedWords"); }
+    HRESULT ShowUnknownWords() override { return Dialog("ShowUnknownWords"); }
     HRESULT EditTemplates() override { return E_NOTIMPL; }
-    HRESULT ShowDictionaries(long, std::shared_ptr<IDictionary>*) override { return E_NOTIMPL; }
-    HRESULT ShowEntry(const QString&) override { return E_NOTIMPL; }
-    HRESULT ReserveWord(const QString&) override { return E_NOTIMPL; }
+    HRESULT ShowDictionaries(long flags, std::shared_ptr<IDictionary>* dictionary) override {
+        m_s.userDictionaries = m_s.userDictionariesAfterDialog;
+        if (m_s.chosenDictionary >= 0)
+            *dictionary = std::make_shared<Dictionary>(m_s.chosenDictionary);
+        return Dialog(QString("ShowDictionaries:%1").arg(flags, 0, 16));
+    }
+    HRESULT ShowEntry(const QString& word) override { return Dialog("ShowEntry:" + word); }
+    HRESULT ReserveWord(const QString& word) override { return Dialog("ReserveWord:" + word); }
+    HRESULT Dialog(const QString& call) {
+        m_s.calls << call;
+        return m_s.dialogResult;
+    }
     HRESULT SelectTemplate(bool* confirmed) override {
         *confirmed = false;
         return S_OK;
@@ -121,6 +147,11 @@ public:
         *confirmed = false;
         return S_OK;
     }
+    HRESULT Advise(IKernelEvents* sink) override {
+        m_s.sinks << sink;
+        return S_OK;
+    }
+    HRESULT Unadvise(IKernelEvents* sink) override { return m_s.sinks.removeOne(sink) ? S_OK : E_INVALIDARG; }
     State& m_s;
     Directions* m_d;
 };
@@ -150,7 +181,12 @@ public:
         *kernel = std::make_shared<Kernel>(m_s, this);
         return S_OK;
     }
-    HRESULT ShowDirectionDictionaries(long, std::int32_t, std::shared_ptr<IDictionary>*) override { return E_NOTIMPL; }
+    HRESULT ShowDirectionDictionaries(long flags, std::int32_t id, std::shared_ptr<IDictionary>* dictionary) override {
+        m_s.calls << QString("ShowDirectionDictionaries:%1:%2").arg(flags).arg(id, 0, 16);
+        if (m_s.chosenDictionary >= 0)
+            *dictionary = std::make_shared<Dictionary>(m_s.chosenDictionary);
+        return m_s.dialogResult;
+    }
     HRESULT ShowAbout() override { return E_NOTIMPL; }
     HRESULT FillDirectionMenu(CMenuModel* menu, int firstId) const override {
         for (int i = 0; i < m_s.directions.size(); ++i)
@@ -211,10 +247,33 @@ public:
     State& m_s;
 };
 
+// The tool components: they record what they were asked.
+class DictionaryEditor : public QObject, public IDictionaryEditor {
+public:
+    explicit DictionaryEditor(State& s) : m_s(s) {}
+    HRESULT OpenDictionary(long number, const QString& text) override {
+        m_s.calls << QString("OpenDictionary:%1:%2").arg(number).arg(text);
+        return S_OK;
+    }
+    State& m_s;
+};
+
+class FontSubstitution : public QObject, public IFontSubstitutionComponent {
+public:
+    explicit FontSubstitution(State& s) : m_s(s) {}
+    HRESULT Show() override {
+        m_s.calls << "ShowFonts";
+        return S_OK;
+    }
+    State& m_s;
+};
+
 // Registers the fake components over `state` (which must outlive the registry's products).
 inline void Register(CComponentRegistry& registry, State& state) {
     registry.Register(kDirectionsClass, [&state] { return std::make_shared<Directions>(state); });
     registry.Register(kFTManagerClass, [&state] { return std::make_shared<Manager>(state); });
+    registry.Register(kDictEditorClass, [&state] { return std::make_shared<DictionaryEditor>(state); });
+    registry.Register(kFontSubstClass, [&state] { return std::make_shared<FontSubstitution>(state); });
 }
 
 } // namespace fake

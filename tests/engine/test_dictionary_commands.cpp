@@ -1,0 +1,193 @@
+#include "engine/FakeEngine.h"
+
+#include <app/LingwinDoc.h>
+#include <app/Options.h>
+#include <app/PromptService.h>
+#include <engine/DictionaryCommands.h>
+#include <engine/DirectionCommands.h>
+#include <engine/DocumentSink.h>
+#include <engine/EngineClient.h>
+#include <platform/Registry.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lingwin;
+
+// The dictionary and tool commands against a scripted engine: which dialog
+// opens, what is asked, and when the page is translated again.
+class TestDictionaryCommands : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CRegistry> m_registry;
+    fake::State m_state;
+    mt::CComponentRegistry m_components;
+    CScriptedPrompts m_prompts;
+    std::unique_ptr<COptions> m_optionsHolder;
+    std::unique_ptr<CEngineClient> m_client;
+    std::unique_ptr<CDictionaryCommands> m_commands;
+    int m_nRetranslations = 0;
+
+    QStringList DialogCalls() const {
+        QStringList calls;
+        for (const QString& c : m_state.calls)
+            if (!c.startsWith("Initialize") && !c.startsWith("OpenKernel") && !c.startsWith("SetDirection") &&
+                !c.startsWith("SetTemplate"))
+                calls << c;
+        return calls;
+    }
+
+private Q_SLOTS:
+    void cleanup() {
+        m_commands.reset();
+        m_client.reset();
+    }
+
+    void init() {
+        cleanup();
+        QFile::remove(m_dir.filePath("user.reg"));
+        m_registry = std::make_unique<CRegistry>(m_dir.filePath("user.reg"), m_dir.filePath("system.reg"));
+        m_state = fake::State();
+        m_components = mt::CComponentRegistry();
+        fake::Register(m_components, m_state);
+        m_prompts = CScriptedPrompts();
+        m_optionsHolder = std::make_unique<COptions>();
+        m_optionsHolder->m_bReTransAfterChgWords = true;
+        m_client = std::make_unique<CEngineClient>(*m_registry, m_components, m_prompts, *m_optionsHolder,
+                                                   QStringList{"lingwin"});
+        QVERIFY(m_client->InitKernel());
+        m_commands = std::make_unique<CDictionaryCommands>(*m_client, m_components, *m_optionsHolder, m_prompts);
+        m_nRetranslations = 0;
+        m_commands->m_retranslate = [this] { ++m_nRetranslations; };
+    }
+
+    // F8 without a user dictionary asks first; only Yes goes on, and Yes
+    // with still no dictionary counts as done without opening the entry.
+    void entryWithoutUserDictionary_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("countAfter");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("retranslations");
+        QTest::newRow("no") << int(IPromptService::AnswerNo) << 0 << QStringList{} << 0;
+        QTest::newRow("cancel") << int(IPromptService::AnswerCancel) << 0 << QStringList{} << 0;
+        QTest::newRow("yes, still none") << int(IPromptService::AnswerYes) << 0
+                                         << QStringList{"ShowDictionaries:0"} << 1;
+        QTest::newRow("yes, one connected") << int(IPromptService::AnswerYes) << 1
+                                            << QStringList{"ShowDictionaries:0", "ShowEntry:"} << 1;
+    }
+    void entryWithoutUserDictionary() {
+        QFETCH(int, answer);
+        QFETCH(int, countAfter);
+        QFETCH(QStringList, calls);
+        QFETCH(int, retranslations);
+        m_state.userDictionariesAfterDialog = short(countAfter);
+        m_prompts.QueueAnswer(IPromptService::Answer(answer));
+        m_commands->DictionaryEntry();
+        QCOMPARE(m_prompts.Asked().size(), size_t(1));
+        QVERIFY(m_prompts.Asked().front().startsWith("К Вашей системе не подключен"));
+        QCOMPARE(DialogCalls(), calls);
+        QCOMPARE(m_nRetranslations, retranslations);
+    }
+
+    void entryPassesTheAccessLevel() {
+        m_state.userDictionaries = 1;
+        m_optionsHolder->m_nUserSkill = 1;
+        QVERIFY(m_commands->OpenDictionaryEntry("cat"));
+        QCOMPARE(m_state.accessLevel, 1L);
+        QCOMPARE(DialogCalls(), QStringList{"ShowEntry:cat"});
+        QVERIFY(m_prompts.Asked().empty());
+        m_state.dialogResult = E_FAIL;
+        QVERIFY(!m_commands->OpenDictionaryEntry("cat"));
+    }
+
+    // Reserve, unknown and reserved words translate again unless the engine failed.
+    void wordListCommands() {
+        m_commands->ReserveWord("Lingwin");
+        m_commands->UnknownWords();
+        m_commands->ReservedWords();
+        QCOMPARE(DialogCalls(), (QStringList{"ReserveWord:Lingwin", "ShowUnknownWords", "ShowReservedWords"}));
+        QCOMPARE(m_nRetranslations, 3);
+        m_state.dialogResult = E_FAIL;
+        m_commands->ReserveWord(QString());
+        m_commands->UnknownWords();
+        m_commands->ReservedWords();
+        QCOMPARE(m_nRetranslations, 3);
+    }
+
+    void optionOffNeverRetranslates() {
+        m_optionsHolder->m_bReTransAfterChgWords = false;
+        m_state.userDictionaries = 1;
+        m_commands->DictionaryEntry();
+        m_commands->ReserveWord("x");
+        m_commands->UnknownWords();
+        m_commands->ReservedWords();
+        m_commands->Dictionaries();
+        m_commands->AllDictionaries();
+        QCOMPARE(m_nRetranslations, 0);
+    }
+
+    // A dictionary chosen in a dictionaries dialog opens in the editor and
+    // nothing is translated; closing without one translates again.
+    void dictionariesDialogs() {
+        m_commands->Dictionaries();
+        QCOMPARE(DialogCalls(), QStringList{"ShowDictionaries:10000"});
+        QCOMPARE(m_nRetranslations, 1);
+
+        m_state.calls.clear();
+        m_state.chosenDictionary = 7;
+        int busy = 0;
+        m_commands->m_busy = [&busy](bool on) { busy += on ? 1 : -1; };
+        m_commands->Dictionaries();
+        m_commands->AllDictionaries();
+        QCOMPARE(DialogCalls(), (QStringList{"ShowDictionaries:10000", "OpenDictionary:7:словарь 7",
+                                             "ShowDirectionDictionaries:0:10001", "OpenDictionary:7:словарь 7"}));
+        QCOMPARE(m_nRetranslations, 1);
+        QCOMPARE(busy, 0);
+
+        // No editor installed: the command ends quietly.
+        m_components.Unregister(mt::kDictEditorClass);
+        m_commands->Dictionaries();
+        QVERIFY(m_prompts.Asked().empty());
+        QCOMPARE(m_nRetranslations, 1);
+    }
+
+    void fontSubstitution() {
+        m_commands->FontSubstitution();
+        QCOMPARE(DialogCalls(), QStringList{"ShowFonts"});
+        QVERIFY(m_prompts.Asked().empty());
+        m_components.Unregister(mt::kFontSubstClass);
+        m_commands->FontSubstitution();
+        QCOMPARE(m_prompts.Asked().size(), size_t(1));
+        QCOMPARE(m_prompts.Asked().front(), QString("Невозможно проинициализировать объект класса Lingwin."));
+        QCOMPARE(m_nRetranslations, 0);
+    }
+
+    void searchWithoutComponentFallsBack() {
+        QVERIFY(!m_commands->SearchAddress("cats").has_value());
+        QCOMPARE(m_prompts.Asked().size(), size_t(1));
+    }
+
+    // The document hears of changes to the current template only, and the
+    // template editor then asks whether to reload it.
+    void documentSinkAndTemplateEditor() {
+        CLingwinDoc doc;
+        {
+            CDocumentSink sink(*m_client, doc);
+            sink.Connect();
+            QVERIFY(sink.IsConnected());
+            QCOMPARE(m_state.sinks.size(), 1);
+            const std::int32_t id = m_client->Kernel()->GetDirectionID();
+            const QString current = m_client->Kernel()->GetSettings()->GetTemplate();
+            m_state.sinks.front()->TemplateChanged(id, "Компьютеры");
+            m_state.sinks.front()->TemplateChanged(id + 1, current);
+            QVERIFY(!doc.m_bTemplateChanged);
+            m_state.sinks.front()->TemplateChanged(id, current);
+            QVERIFY(doc.m_bTemplateChanged);
+        }
+        QVERIFY(m_state.sinks.isEmpty()); // unadvised when the sink goes
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictionaryCommands)
+#include "test_dictionary_commands.moc"
