@@ -72,6 +72,9 @@ std::map<unsigned, std::vector<CMenuItemDef>> BuildMenus() {
                                Cmd(ID_EDIT_PASTE, "&Вставить")})};
     m[IDR_TOOLBARS] = {Pop("", ToolbarItems())};
     m[IDR_HISTORY] = {Pop("", {Cmd(ID_HISTORY_BACK_FIRST, "BACK"), Cmd(ID_HISTORY_FORWARD_FIRST, "FWD")})};
+    m[IDR_FAVORITES] = {Pop("", {Cmd(ID_FAVORITES_ADD, "&Добавить в папку..."),
+                                 Cmd(ID_FAVORITES_ORGANIZE, "&Открыть папку..."), Sep(),
+                                 Cmd(ID_FAVORITES_DUMMY, "ID_FAVORITS_DUMMY")})};
     m[IDR_FAVORITES_HEAD] = {Pop("", {Cmd(ID_FAVORITES_ADD, "&Добавить в папку..."),
                                       Cmd(ID_FAVORITES_ORGANIZE, "&Открыть папку..."), Sep()})};
     m[IDR_FONTS] = {Pop("", FontItems())};

@@ -18,6 +18,7 @@ enum MenuResourceId : unsigned {
     IDR_MAINFRAME = 128,  // the frame's menu bar
     IDR_CONTEXT = 130,    // the browser views' context menu
     IDR_TOOLBARS = 131,   // tool-bar list
+    IDR_FAVORITES = 160,  // the tool bar's favorites button
     IDR_HISTORY = 161,    // Back/Forward drop-down placeholder
     IDR_FAVORITES_HEAD = 162,
     IDR_FONTS = 171,

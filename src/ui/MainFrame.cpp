@@ -18,6 +18,7 @@
 #include <lingwin/Commands.h>
 #include <lingwin/Menus.h>
 #include <lingwin/StringTable.h>
+#include <lingwin/ToolBar.h>
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEngineProfile>
+
+// Resources of a static library have to be registered by hand.
+static void InitUiResources() {
+    Q_INIT_RESOURCE(help);
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace lingwin {
 
@@ -78,6 +85,7 @@ QString MenuText(const char* utf8) { return QString::fromUtf8(utf8); }
 } // namespace
 
 CMainFrame::CMainFrame(CFrameContext context, QWidget* parent) : QMainWindow(parent), m_ctx(context) {
+    InitUiResources();
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(m_ctx.doc.FrameCaption());
     connect(&m_ctx.doc, &CLingwinDoc::TitleChanged, this, &QWidget::setWindowTitle);
@@ -238,24 +246,29 @@ void CMainFrame::CreateBars() {
     m_wndToolBar->setObjectName(QStringLiteral("MainToolBar"));
     m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_wndToolBar->setIconSize(QSize(22, 20));
-    const struct {
-        unsigned id;
-        QStyle::StandardPixmap icon;
-    } buttons[] = {{ID_GO_BACK, QStyle::SP_ArrowBack},         {ID_GO_FORWARD, QStyle::SP_ArrowForward},
-                   {ID_GO_STOP, QStyle::SP_BrowserStop},       {ID_GO_REFRESH, QStyle::SP_BrowserReload},
-                   {ID_GO_HOME, QStyle::SP_DirHomeIcon},       {0, QStyle::SP_CustomBase},
-                   {ID_GO_SEARCH, QStyle::SP_FileDialogContentsView}, {0, QStyle::SP_CustomBase},
-                   {ID_TRANSLATE_PAGE, QStyle::SP_MediaPlay},  {ID_DIRECTION_DIALOG, QStyle::SP_FileDialogListView},
-                   {ID_DICTIONARIES, QStyle::SP_FileDialogDetailedView}, {ID_AUTO_TRANSLATE, QStyle::SP_MediaSeekForward}};
-    for (const auto& b : buttons) {
-        if (b.id == 0) {
+    for (const CToolButtonDef& b : MainToolBarButtons()) {
+        if (b.kind == CToolButtonDef::Separator) {
             m_wndToolBar->addSeparator();
             continue;
         }
-        QAction* a = EnsureAction(b.id, QString());
-        a->setIcon(style()->standardIcon(b.icon));
-        a->setIconText(CommandTooltip(b.id));
+        const QString imageName = QLatin1String(ToolBarImageName(b.image));
+        QAction* a = b.command ? EnsureAction(b.command, QString()) : new QAction(this);
+        a->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(imageName)));
+        a->setIconText(ToolButtonLabel(b));
+        if (!b.command)
+            a->setToolTip(ToolButtonLabel(b));
         m_wndToolBar->addAction(a);
+        auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(a));
+        if (!button)
+            continue;
+        button->setObjectName(QStringLiteral("toolButton_") + imageName);
+        // Back and Forward get their history lists later; the others' menus come from the menu data.
+        if (b.kind == CToolButtonDef::Button || b.menu == IDR_HISTORY)
+            continue;
+        QMenu* menu = BuildMenu(QString(), MenuResource(b.menu).front().items, button);
+        button->setMenu(menu);
+        button->setPopupMode(b.kind == CToolButtonDef::MenuOnly ? QToolButton::InstantPopup
+                                                                 : QToolButton::MenuButtonPopup);
     }
 
     addToolBarBreak();

@@ -18,6 +18,8 @@
 
 #include "helpers/UiTestSupport.h"
 #include <QToolBar>
+#include <QToolButton>
+#include <QMenu>
 #include <QWebEngineProfile>
 
 using namespace lingwin;
@@ -240,6 +242,47 @@ private Q_SLOTS:
         QVERIFY(m_frame->Commands().Execute(ID_VIEW_TOOLBAR_FIRST + 1)); // the address bar
         QVERIFY(!m_frame->AddressBar()->isVisible());
         QVERIFY(!m_frame->Commands().State(ID_VIEW_TOOLBAR_FIRST + 5).enabled); // no such bar
+    }
+
+    // Sixteen buttons in order with their labels and our own images; the
+    // drop-down and menu-only ones open their menus.
+    void mainToolBarButtons() {
+        QToolBar* bar = m_frame->MainToolBar();
+        QCOMPARE(bar->windowTitle(), QString("Стандартная"));
+        QStringList labels;
+        QList<QToolButton::ToolButtonPopupMode> modes;
+        int separators = 0;
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) {
+                ++separators;
+                continue;
+            }
+            labels << a->iconText();
+            QVERIFY2(!a->icon().pixmap(QSize(22, 20)).isNull(), qPrintable(a->iconText()));
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            QVERIFY(button);
+            modes << button->popupMode();
+        }
+        QCOMPARE(labels, (QStringList{"Назад", "Вперед", "Стоп", "Обновить", "Домой", "Поиск", "Избранное", "Шрифты",
+                                      "Перевести", "Направление", "Выбор тематики", "Cловари",
+                                      "Добавить слово в словарь", "Зарезервированные слова", "Незнакомые слова",
+                                      "Автоперевод"}));
+        QCOMPARE(separators, 3);
+        using M = QToolButton::ToolButtonPopupMode;
+        const M drop = QToolButton::MenuButtonPopup, only = QToolButton::InstantPopup,
+                plain = QToolButton::DelayedPopup;
+        QCOMPARE(modes, (QList<M>{drop, drop, plain, plain, plain, plain, only, only, plain, drop, only, plain, plain,
+                                  plain, plain, plain}));
+        auto menuOf = [bar](const char* name) {
+            auto* button = bar->findChild<QToolButton*>(name);
+            return button ? button->menu() : nullptr;
+        };
+        QVERIFY(menuOf("toolButton_fonts"));
+        QCOMPARE(menuOf("toolButton_fonts")->actions().size(), 5);
+        QVERIFY(menuOf("toolButton_favorites"));
+        QCOMPARE(menuOf("toolButton_favorites")->actions().first()->data().toUInt(), unsigned(ID_FAVORITES_ADD));
+        QVERIFY(menuOf("toolButton_direction"));
+        QVERIFY(menuOf("toolButton_templates"));
     }
 
     void autoTranslationToggleIsSavedAtOnce() {
