@@ -1,10 +1,14 @@
 #include "ui/FrameDialogs.h"
 
+#include <app/FileVersionInfo.h>
+
 #include "ui/BrowserPage.h"
 
 #include <app/OfflineState.h>
 #include <lingwin/StringTable.h>
 #include <lingwin/Version.h>
+
+#include <QCoreApplication>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -139,10 +143,18 @@ void ShowAboutDialog(QWidget* parent) {
     font.setStyleStrategy(QFont::PreferAntialias);
     caption->setFont(font);
     layout->addWidget(caption);
+    // The fields come from the version data compiled into the program file.
+    CFileVersionInfo version;
+    if (!version.CreateFromFile(QCoreApplication::applicationFilePath()))
+        version.Create();
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Продукт:"), ReadOnlyField(QStringLiteral(LINGWIN_PRODUCT_NAME), &dialog));
-    form->addRow(QStringLiteral("Версия продукта:"), ReadOnlyField(QStringLiteral(LINGWIN_VERSION), &dialog));
-    form->addRow(QStringLiteral("Версия файла:"), ReadOnlyField(QStringLiteral(LINGWIN_VERSION), &dialog));
+    const std::pair<const char*, const char*> fields[] = {{"Продукт:", "ProductName"},
+                                                          {"Версия продукта:", "ProductVersion"},
+                                                          {"Авторские права:", "LegalCopyright"},
+                                                          {"Версия файла:", "FileVersion"},
+                                                          {"Компания:", "CompanyName"}};
+    for (const auto& [label, key] : fields)
+        form->addRow(QString::fromUtf8(label), ReadOnlyField(version.QueryValue(QLatin1String(key)), &dialog));
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
