@@ -5,6 +5,8 @@
 
 #include <engine/DictionaryCommands.h>
 
+#include <QWebEngineProfile>
+
 #include "ui/StatusBar.h"
 
 #include <app/OfflineState.h>
@@ -102,10 +104,26 @@ void CMainFrame::CreateNavigation() {
     // The typed list fills the address box's list; completion follows typing.
     m_typedUrls.Load(m_ctx.registry);
     FillAddressList();
+    m_visitedPages.SetLimit(int(m_ctx.options.m_nHistorySize));
     connect(this, &CMainFrame::SourceDocumentCompleted, this, [this](const QString& url) {
         if (m_typedUrls.Add(url))
             FillAddressList();
+        ForgetVisitedLinks(m_visitedPages.Add(url));
         UpdateStatusPanes();
+    });
+    // The options sheet resizes the visited-pages list, or empties it (0):
+    // then the address list goes too, and no link shows as visited.
+    connect(&m_ctx.options, &COptions::HistorySizeChanged, this, [this](int size) {
+        if (size > 0) {
+            ForgetVisitedLinks(m_visitedPages.SetLimit(size));
+            return;
+        }
+        m_visitedPages.Clear();
+        if (m_ctx.profile)
+            m_ctx.profile->clearAllVisitedLinks();
+        m_typedUrls.Clear();
+        m_typedUrls.Save(m_ctx.registry);
+        FillAddressList();
     });
     m_completionTimer = std::make_unique<CQtCompletionTimer>([this] { OnCompletionTimer(); });
     m_completion = std::make_unique<CAddressCompletion>(m_completionRules, *m_completionTimer);
@@ -134,6 +152,15 @@ void CMainFrame::CreateNavigation() {
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
     timer->start(250);
     UpdateStatusPanes();
+}
+
+void CMainFrame::ForgetVisitedLinks(const QStringList& urls) {
+    if (!m_ctx.profile || urls.isEmpty())
+        return;
+    QList<QUrl> links;
+    for (const QString& url : urls)
+        links.append(QUrl(url));
+    m_ctx.profile->clearVisitedLinks(links);
 }
 
 void CMainFrame::AttachHistoryMenu(unsigned buttonId) {

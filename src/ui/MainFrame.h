@@ -6,6 +6,7 @@
 #include <browser/AddressCompletion.h>
 #include <browser/CompletionRules.h>
 #include <browser/TypedUrlList.h>
+#include <browser/VisitedPages.h>
 #include <browser/WebLinks.h>
 #include <platform/Paths.h>
 #include <platform/ZoneLookup.h>
@@ -162,6 +163,7 @@ private:
 
     // Command handlers that need a pane.
     CBrowserView* FocusedPane() const;
+    void ForgetVisitedLinks(const QStringList& urls);
     void AttachDictionaryCommands(CDictionaryCommands& tools, std::function<void()> retranslate);
     void EditCommand(unsigned id);
     CCmdState EditState(unsigned id) const;
@@ -185,6 +187,7 @@ private:
     QComboBox* m_wndAddressBox = nullptr;
     class CCustomStatusBar* m_wndStatusBar = nullptr;
     CTypedUrlList m_typedUrls;
+    CVisitedPages m_visitedPages;
     CCompletionRules m_completionRules;
     std::unique_ptr<ICompletionTimer> m_completionTimer;
     std::unique_ptr<CAddressCompletion> m_completion;

@@ -1,4 +1,5 @@
 #include <browser/TypedUrlList.h>
+#include <browser/VisitedPages.h>
 #include <platform/RegistryKey.h>
 
 #include <QFile>
@@ -195,6 +196,25 @@ private Q_SLOTS:
         CTypedUrlList stored;
         QVERIFY(stored.Load(*m_registry));
         QCOMPARE(stored.Items(), QStringList({Url(1), Url(2), Url(3)}));
+    }
+
+    // The visited-pages list behind the history size: newest first, each
+    // page once, and what no longer fits handed back to be forgotten.
+    void visitedPagesFollowTheHistorySize() {
+        CVisitedPages pages(3);
+        QVERIFY(pages.Add("http://a/").isEmpty());
+        QVERIFY(pages.Add("http://b/").isEmpty());
+        QVERIFY(pages.Add("http://a/").isEmpty()); // moves up, no copy
+        QVERIFY(pages.Add(QString()).isEmpty());
+        QCOMPARE(pages.Items(), (QStringList{"http://a/", "http://b/"}));
+        pages.Add("http://c/");
+        QCOMPARE(pages.Add("http://d/"), QStringList{"http://b/"});
+        QCOMPARE(pages.Items(), (QStringList{"http://d/", "http://c/", "http://a/"}));
+        QCOMPARE(pages.SetLimit(1), (QStringList{"http://a/", "http://c/"}));
+        QCOMPARE(pages.SetLimit(0), QStringList{}); // never below one
+        QCOMPARE(pages.Limit(), 1);
+        pages.Clear();
+        QVERIFY(pages.Items().isEmpty());
     }
 };
 

@@ -93,6 +93,24 @@ private Q_SLOTS:
         QCOMPARE(key.ReadString("url2"), m_server.Url("/1.html"));
     }
 
+    // "Очистить" on the options sheet empties the visited pages: the address
+    // list, stored and shown; a new size keeps the list.
+    void clearingTheVisitedPages() {
+        Load("/1.html");
+        Load("/2.html");
+        QComboBox* box = m_frame->AddressBox();
+        QTRY_COMPARE(box->count(), 2);
+        m_options.NotifyHistorySizeChanged(1);
+        QCOMPARE(box->count(), 2);
+        m_options.NotifyHistorySizeChanged(0);
+        QCOMPARE(box->count(), 0);
+        CRegistryKey key(*m_registry);
+        QVERIFY(key.Open(HKEY::Null, "TypedURLs", KEY_READ));
+        QVERIFY(key.ReadString("url1").isEmpty());
+        Load("/1.html");
+        QTRY_COMPARE(box->count(), 1);
+    }
+
     void addressBoxCompletesFromTheTypedList() {
         Load("/3.html");
         QLineEdit* edit = m_frame->AddressBox()->lineEdit();
