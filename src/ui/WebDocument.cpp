@@ -80,10 +80,15 @@ HRESULT CWebWindow::Call(const QString& body, QVariant* result, bool needsDocume
 }
 
 HRESULT CWebWindow::get_document(std::shared_ptr<IHtmlDocument>* document) {
-    const HRESULT hr = Call(QStringLiteral("return true;"), nullptr);
+    QVariant r;
+    const HRESULT hr = Call(QStringLiteral("return {u: String(d.URL), s: String(d.readyState), m: String(d.contentType)};"),
+                            &r);
     if (FAILED(hr))
         return hr;
-    *document = std::make_shared<CWebDocument>(*this);
+    const QVariantMap m = r.toMap();
+    *document = std::make_shared<CWebDocument>(
+        *this, CDocumentSnapshot{m.value(QStringLiteral("u")).toString(), m.value(QStringLiteral("s")).toString(),
+                                 m.value(QStringLiteral("m")).toString()});
     return S_OK;
 }
 
@@ -91,15 +96,17 @@ HRESULT CWebWindow::get_length(long* frames) {
     QVariant r;
     const HRESULT hr = Call(QStringLiteral("return w.frames.length;"), &r, false);
     if (SUCCEEDED(hr))
-        *frames = long(r.toLongLong());
+        m_nKnownFrames = *frames = long(r.toLongLong());
     return hr;
 }
 
 HRESULT CWebWindow::item(long index, std::shared_ptr<IHtmlWindow>* frame) {
-    long count = 0;
-    const HRESULT hr = get_length(&count);
-    if (FAILED(hr))
-        return hr;
+    long count = m_nKnownFrames;
+    if (index >= count) {
+        const HRESULT hr = get_length(&count);
+        if (FAILED(hr))
+            return hr;
+    }
     if (index < 0 || index >= count)
         return E_INVALIDARG;
     QList<int> path = m_path;
@@ -128,9 +135,29 @@ HRESULT CWebDocument::String(const char* expression, QString* out) {
     return hr;
 }
 
-HRESULT CWebDocument::get_URL(QString* url) { return String("d.URL", url); }
-HRESULT CWebDocument::get_readyState(QString* state) { return String("d.readyState", state); }
-HRESULT CWebDocument::get_mimeType(QString* type) { return String("d.contentType", type); }
+HRESULT CWebDocument::get_URL(QString* url) {
+    if (m_snapshot) {
+        *url = m_snapshot->url;
+        return S_OK;
+    }
+    return String("d.URL", url);
+}
+
+HRESULT CWebDocument::get_readyState(QString* state) {
+    if (m_snapshot) {
+        *state = m_snapshot->readyState;
+        return S_OK;
+    }
+    return String("d.readyState", state);
+}
+
+HRESULT CWebDocument::get_mimeType(QString* type) {
+    if (m_snapshot) {
+        *type = m_snapshot->mimeType;
+        return S_OK;
+    }
+    return String("d.contentType", type);
+}
 
 HRESULT CWebDocument::get_body(CBodyInfo* body) {
     QVariant r;
@@ -170,9 +197,15 @@ HRESULT CWebDocument::Write(const QString& content, bool plainText) {
                                    " + p.outerHTML + '</body></html>';")
                         .arg(Json(content))
                   : QStringLiteral("var html = %1;").arg(Json(content));
+    m_snapshot.reset();
     // The new content starts at its top, as a freshly loaded page does.
     return m_window.Call(
-        body + QStringLiteral("d.open('text/html'); d.write(html); d.close(); w.scrollTo(0, 0); return true;"), nullptr);
+        body + QStringLiteral("var u = d.URL; d.open('text/html');"
+                              // Opening a frame's document from here gives it the top page's
+                              // address; it keeps its own, so its relative links stay right.
+                              "if (d.URL !== u) { try { w.history.replaceState(w.history.state, '', u); } catch (x) {} }"
+                              "d.write(html); d.close(); w.scrollTo(0, 0); return true;"),
+        nullptr);
 }
 
 HRESULT CWebDocument::ScrollToAnchor(const QString& name) {

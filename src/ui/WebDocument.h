@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
+#include <optional>
+
 namespace lingwin {
 
 // The document model over a web page: a window is a frame path from the
@@ -28,11 +30,23 @@ public:
 private:
     QPointer<QWebEnginePage> m_page;
     QList<int> m_path;
+    // The frame count this window last read: a frame below it needs no
+    // second count (every script call finds out when a frame has gone).
+    mutable long m_nKnownFrames = -1;
+};
+
+// What a document is at the moment it is handed out; read in the same call
+// that finds it, so walking a page costs one script call per document.
+struct CDocumentSnapshot {
+    QString url;
+    QString readyState;
+    QString mimeType;
 };
 
 class CWebDocument : public IHtmlDocument {
 public:
-    explicit CWebDocument(CWebWindow window) : m_window(std::move(window)) {}
+    CWebDocument(CWebWindow window, std::optional<CDocumentSnapshot> snapshot = std::nullopt)
+        : m_window(std::move(window)), m_snapshot(std::move(snapshot)) {}
 
     HRESULT get_URL(QString* url) override;
     HRESULT get_readyState(QString* state) override;
@@ -46,6 +60,8 @@ public:
 private:
     HRESULT String(const char* expression, QString* out);
     CWebWindow m_window;
+    // Dropped once the program changes the document itself.
+    std::optional<CDocumentSnapshot> m_snapshot;
 };
 
 } // namespace lingwin

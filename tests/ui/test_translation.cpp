@@ -69,6 +69,10 @@ private Q_SLOTS:
         m_other.SetPage("/f3.html", "<html><body><p>The car is red.</p></body></html>");
         m_server.SetPage("/frameset.html", "<html><frameset cols='50%,50%'><frame src='/f1.html'>"
                                            "<frame src='/f2.html'></frameset></html>");
+        m_server.SetPage("/deep.html", "<html><body><p>The house is big.</p><iframe src='/sub/inner.html'></iframe>"
+                                       "</body></html>");
+        m_server.SetPage("/sub/inner.html", "<html><body><p>The dog is sleeping.</p><a href='next.html'>The next "
+                                            "page</a><img src='pic.png'></body></html>");
         m_server.SetPage("/plain.txt", "The <b>window</b> is open.\n", "text/plain; charset=utf-8");
         m_server.SetPage("/empty.html", "<html><body><img src='x.png'></body></html>");
         QByteArray big = "<html><body>";
@@ -113,6 +117,16 @@ private Q_SLOTS:
         QVERIFY(Text(Translation(), "frames[0]").contains("perro"));
         // The frame from the other port is left as the page loaded it.
         QCOMPARE(Text(Translation(), "frames[2]"), QStringLiteral("DENIED"));
+    }
+
+    // A translated frame keeps its own address: its relative links and
+    // pictures resolve from its folder, not the top page's.
+    void translatedFrameKeepsItsAddress() {
+        Open(m_server.Url("/deep.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation(), "frames[0]").contains("perro"), 30000);
+        QCOMPARE(Eval(Translation(), "frames[0].document.URL").toString(), m_server.Url("/sub/inner.html"));
+        QCOMPARE(Eval(Translation(), "frames[0].document.links[0].href").toString(), m_server.Url("/sub/next.html"));
+        QCOMPARE(Eval(Translation(), "frames[0].document.images[0].src").toString(), m_server.Url("/sub/pic.png"));
     }
 
     void framesetTranslatesItsFrames() {
