@@ -44,6 +44,14 @@ class TestTranslation : public QObject {
     QWebEnginePage* Source() { return Frame()->GetPane(0)->Page(); }
     QWebEnginePage* Translation() { return Frame()->GetPane(1)->Page(); }
 
+    void SelectDirection(const QString& name) {
+        mt::IDirections* directions = m_app->EngineClient()->Directions();
+        for (short i = 0; i < directions->GetDirectionCount(); ++i)
+            if (directions->GetDirectionName(i) == name)
+                QVERIFY(Frame()->Commands().Execute(ID_DIRECTION_FIRST + i));
+        QCOMPARE(m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName(), name);
+    }
+
     void Open(const QString& url) {
         Frame()->NavigateSource(url);
         QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == url, 15000);
@@ -73,6 +81,29 @@ private Q_SLOTS:
                                        "</body></html>");
         m_server.SetPage("/sub/inner.html", "<html><body><p>The dog is sleeping.</p><a href='next.html'>The next "
                                             "page</a><img src='pic.png'></body></html>");
+        // Frames ten deep, each of the same origin.
+        for (int i = 0; i <= 10; ++i)
+            m_server.SetPage("/deep" + QByteArray::number(i) + ".html",
+                             "<html><body><p>The dog is sleeping.</p>" +
+                                 (i < 10 ? "<iframe src='/deep" + QByteArray::number(i + 1) + ".html'></iframe>"
+                                         : QByteArray()) +
+                                 "</body></html>");
+        // A frame that loads itself again and again.
+        m_server.SetPage("/restless.html", "<html><body><p>The house is big.</p>"
+                                           "<iframe src='/reloader.html'></iframe></body></html>");
+        m_server.SetPage("/reloader.html", "<html><body><p>The cat is black.</p>"
+                                           "<script>setTimeout(function () { location.reload(); }, 150);</script>"
+                                           "</body></html>");
+        // Binary bytes sent as a page.
+        QByteArray garbage = "<html><body><p>The dog is here.</p>";
+        for (int i = 0; i < 20000; ++i)
+            garbage += char((i * 7919) % 256);
+        m_server.SetPage("/garbage.html", garbage);
+        // Russian in windows-1251, the charset named only in the HTTP header.
+        m_server.SetPage("/cp1251.html",
+                         "<html><body><p>\xd1\xee\xe1\xe0\xea\xe0 \xf1\xef\xe8\xf2 \xe2 \xe1\xee\xeb\xfc\xf8"
+                         "\xee\xec \xe4\xee\xec\xe5.</p></body></html>",
+                         "text/html; charset=windows-1251");
         m_server.SetPage("/plain.txt", "The <b>window</b> is open.\n", "text/plain; charset=utf-8");
         m_server.SetPage("/empty.html", "<html><body><img src='x.png'></body></html>");
         QByteArray big = "<html><body>";
@@ -215,6 +246,44 @@ private Q_SLOTS:
         QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
         QCOMPARE(Eval(Translation(), "document.getElementById('ZORBAMELXY') === null").toBool(), true);
+    }
+
+    void tenFramesDeep() {
+        Open(m_server.Url("/deep0.html"));
+        const QString deepest = "frames[0]" + QString(".frames[0]").repeated(9);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation(), deepest).contains("perro"), 60000);
+        QVERIFY(Text(Translation(), "frames[0].frames[0]").contains("perro"));
+    }
+
+    // The run ends by itself even while a frame keeps loading itself, with
+    // the top document translated; the window stays usable.
+    void frameThatReloadsItself() {
+        Frame()->NavigateSource(m_server.Url("/restless.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 60000);
+        QVERIFY(Frame()->Commands().Execute(ID_GO_STOP));
+        Open(m_server.Url("/simple.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+    }
+
+    // Binary bytes as a page: translated as far as they go, or the error
+    // banner; either way the run ends and the window goes on.
+    void binaryPage() {
+        Open(m_server.Url("/garbage.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro") ||
+                                     Text(Translation()).contains("Translation error."),
+                                 30000);
+        QVERIFY(!Frame()->Flags().m_bTranslating);
+        Open(m_server.Url("/simple.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+    }
+
+    void charsetNamedOnlyByTheServer() {
+        SelectDirection("Русский - Украинский");
+        Open(m_server.Url("/cp1251.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains(QStringLiteral("спить")), 20000);
+        QVERIFY(Text(Translation()).contains(QStringLiteral("домі")));
+        SelectDirection("Английский - Испанский");
     }
 
     void closeDuringARunClosesAfterIt() {
