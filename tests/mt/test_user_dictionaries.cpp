@@ -351,7 +351,7 @@ private Q_SLOTS:
         QStringList rows;
         while (q.next())
             rows << q.value(0).toString() + "=" + q.value(1).toString();
-        QCOMPARE(rows, QStringList({"keep_days=7", "schema_version=2"}));
+        QCOMPARE(rows, QStringList({"keep_days=7", "schema_version=3"}));
     }
 
     void slotSwapKeepsOldPipelineForItsHolder() {
