@@ -12,7 +12,7 @@
 namespace lingwin::mt {
 
 // Registers the engine's components ("VeltaCtlDirections", "VeltaFTManager",
-// "VeltaPageParams") over one shared engine, and returns that engine so the
+// "VeltaPageParams", "VeltaSearch", "VeltaFontSubst", "VeltaDictEditor") over one shared engine, and returns that engine so the
 // program can install its dialogs. Unregister a class afterwards to have it
 // "cannot be created". `clock` dates the per-page parameters (the system
 // clock when empty).
