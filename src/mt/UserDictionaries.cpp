@@ -80,7 +80,7 @@ HRESULT CUserDictionaryStore::Remove(const QString& mode, const QString& name, Q
         // A template must not keep naming a dictionary that is gone: a new one
         // of the same name would silently join it.
         QSqlQuery t(db);
-        t.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ?"));
+        t.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
         t.addBindValue(mode);
         if (!t.exec())
             return false;
@@ -129,7 +129,7 @@ HRESULT CUserDictionaryStore::Rename(const QString& mode, const QString& from, c
         if (!q.exec())
             return false;
         QSqlQuery t(db);
-        t.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ?"));
+        t.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
         t.addBindValue(mode);
         if (!t.exec())
             return false;
