@@ -21,7 +21,7 @@ const QString CUserDictionaryBuilder::kSection = QStringLiteral("lingwin_user");
 namespace {
 
 // Raised whenever the dictionaries we write change, so old builds are not reused.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 
 struct CForm {
     QString surface;
@@ -72,6 +72,14 @@ QString SpanishPlural(const QString& w) {
         return w + QLatin1Char('s');
     if (last == QLatin1Char('z'))
         return w.chopped(1) + QLatin1String("ces");
+    // A written accent on a last syllable ending in n or s is lost with the
+    // added one: "charlatán" -> "charlatanes", "canción" -> "canciones".
+    if (last == QLatin1Char('n') || last == QLatin1Char('s')) {
+        static const QString kAccented = QStringLiteral("áéíóú"), kPlain = QStringLiteral("aeiou");
+        const qsizetype at = w.size() - 2;
+        if (at >= 0 && kAccented.contains(w[at]))
+            return w.left(at) + kPlain[kAccented.indexOf(w[at])] + w.mid(at + 1) + QLatin1String("es");
+    }
     return w + QLatin1String("es");
 }
 

@@ -238,12 +238,14 @@ private Q_SLOTS:
     void paradigmsInflectRegularForms() {
         const auto en = MakeUserDixSources("eng-spa", {{"box", "n", "caja", "f", {}},
                                                        {"try", "vblex", "intentar", "", {}},
-                                                       {"city", "n", "luz", "f", {}}});
+                                                       {"city", "n", "luz", "f", {}},
+                                                       {"song", "n", "canción", "f", {}}});
         QVERIFY(en.analyser.contains("<l>boxes</l><r>box<s n=\"n\"/><s n=\"pl\"/></r>"));
         QVERIFY(en.analyser.contains("<l>cities</l>"));
         QVERIFY(en.analyser.contains("<l>tried</l><r>try<s n=\"vblex\"/><s n=\"past\"/></r>"));
         QVERIFY(en.analyser.contains("<l>tries</l><r>try<s n=\"vblex\"/><s n=\"pri\"/>"));
         QVERIFY(en.analyser.contains("<l>trying</l>"));
+        QVERIFY(en.generator.contains("<l>canciones</l>"));
         QVERIFY(en.generator.contains("<l>luces</l><r>luz<s n=\"n\"/><s n=\"f\"/><s n=\"pl\"/></r>"));
         QVERIFY(en.bilingual.contains("<l>box<s n=\"n\"/></l><r>caja<s n=\"n\"/><s n=\"f\"/></r>"));
         QVERIFY(en.analyser.contains("section id=\"" + CUserDictionaryBuilder::kSection.toUtf8() + "\""));
