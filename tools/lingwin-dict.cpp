@@ -93,8 +93,9 @@ bool Parse(const QStringList& argv, Options* o, QString* error) {
         *error = QStringLiteral("нужны направление (-d) и команда");
         return false;
     }
-    static const QMap<QString, int> kArgs = {{"list", 0},    {"add", 3},       {"remove", 1},  {"import", 1},
-                                             {"export", 0},  {"reserve", 1},   {"unreserve", 1}, {"reserved", 0}};
+    static const QMap<QString, int> kArgs = {{"list", 0},      {"add", 3},     {"remove", 1},
+                                             {"import", 1},    {"export", 0},  {"reserve", 1},
+                                             {"unreserve", 1}, {"reserved", 0}};
     const auto it = kArgs.constFind(o->command);
     if (it == kArgs.constEnd()) {
         *error = QStringLiteral("неизвестная команда %1").arg(o->command);
@@ -118,8 +119,9 @@ int FindDirection(const CDirectionCatalog& catalog, const QString& wanted) {
             return int(i);
     }
     bool ok = false;
-    const qint64 id = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? wanted.mid(2).toLongLong(&ok, 16)
-                                                                                  : wanted.toLongLong(&ok, 10);
+    const qint64 id = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                          ? wanted.mid(2).toLongLong(&ok, 16)
+                          : wanted.toLongLong(&ok, 10);
     return ok ? catalog.IndexOfId(std::int32_t(id)) : -1;
 }
 
@@ -134,8 +136,8 @@ void ApplyProgramTemplate(const CPaths& paths, IKernel& kernel) {
 
 class CDictTool {
 public:
-    CDictTool(CTranslationSettings& settings, const Options& o)
-        : m_settings(settings), m_dicts(*static_cast<CUserDictionaries*>(settings.GetUserDictionaries())), m_o(o) {}
+    CDictTool(CTranslationSettings& settings, CUserDictionaries& dicts, const Options& o)
+        : m_settings(settings), m_dicts(dicts), m_o(o) {}
 
     int Run() {
         const QString& c = m_o.command;
@@ -330,10 +332,12 @@ int main(int argc, char** argv) {
         return Fail(QStringLiteral("нет направления «%1»").arg(o.direction), kUnknownDirection);
     std::shared_ptr<IKernel> kernel;
     if (FAILED(dirs->OpenKernelByIndex(short(index), &kernel)))
-        return Fail(QStringLiteral("не удалось открыть направление «%1»").arg(o.direction), kUnknownDirection);
+        return Fail(QStringLiteral("не удалось открыть направление «%1»").arg(o.direction),
+                    kUnknownDirection);
     ApplyProgramTemplate(paths, *kernel);
     auto settings = std::dynamic_pointer_cast<CTranslationSettings>(kernel->GetSettings());
-    if (!settings || !settings->GetUserDictionaries())
+    auto* dicts = settings ? dynamic_cast<CUserDictionaries*>(settings->GetUserDictionaries()) : nullptr;
+    if (!dicts)
         return Fail(QStringLiteral("у направления нет пользовательских словарей"));
-    return CDictTool(*settings, o).Run();
+    return CDictTool(*settings, *dicts, o).Run();
 }

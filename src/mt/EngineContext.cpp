@@ -37,8 +37,8 @@ void CEngineContext::RemoveTemplateObserver(ITemplateObserver* observer) {
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
 }
 
-void CEngineContext::PublishTemplateChange(const QString& mode, const QString& name, const QString& previousName,
-                                           bool deleted) {
+void CEngineContext::PublishTemplateChange(const QString& mode, const QString& name,
+                                           const QString& previousName, bool deleted) {
     CTemplateChange change;
     change.mode = mode;
     const int index = m_catalog.IndexOfMode(mode);

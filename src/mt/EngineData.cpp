@@ -75,7 +75,8 @@ bool CEngineData::HasTemplate(const QString& mode, const QString& name) const {
     return q.exec() && q.next();
 }
 
-HRESULT CEngineData::CreateTemplate(const QString& mode, const QString& name, const QStringList& dictionaries) {
+HRESULT CEngineData::CreateTemplate(const QString& mode, const QString& name,
+                                    const QStringList& dictionaries) {
     if (!ValidTemplateName(name))
         return E_INVALIDARG;
     bool created = false;

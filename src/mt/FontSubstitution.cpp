@@ -26,8 +26,8 @@ bool IsSpace(char c) {
 }
 
 bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == ':';
 }
 
 class CFamilyMap {
@@ -79,7 +79,8 @@ QByteArray ReplaceList(const QByteArray& list, const CFamilyMap& map) {
             --b;
         QByteArray open, close;
         QByteArray core = item.mid(a, b - a);
-        for (const QByteArray& q : {QByteArray("\""), QByteArray("'"), QByteArray("&quot;"), QByteArray("&#39;")}) {
+        for (const QByteArray& q :
+             {QByteArray("\""), QByteArray("'"), QByteArray("&quot;"), QByteArray("&#39;")}) {
             if (core.size() >= 2 * q.size() && core.startsWith(q) && core.endsWith(q)) {
                 open = close = q;
                 core = core.mid(q.size(), core.size() - 2 * q.size());

@@ -61,8 +61,8 @@ CPairAlphabet ReadPairAlphabet(const QString& binFile) {
 
 CPairAlphabet CPairAlphabetCache::Get(const QString& binFile) {
     const QFileInfo fi(binFile);
-    const QString stamp =
-        QString::number(fi.size()) + QLatin1Char(' ') + QString::number(fi.lastModified().toMSecsSinceEpoch());
+    const QString stamp = QString::number(fi.size()) + QLatin1Char(' ') +
+                          QString::number(fi.lastModified().toMSecsSinceEpoch());
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_cache.find(binFile);
@@ -89,7 +89,8 @@ bool CheckEntryForPair(const CUserEntry& e, const QString& mode, const CPairAlph
     }
     if (source.known && !source.tags.contains(e.pos))
         return bad(QStringLiteral("часть речи «%1» неизвестна направлению").arg(e.pos));
-    auto letters = [&](const QString& text, const CPairAlphabet& a, const QString& lang, const QString& field) {
+    auto letters = [&](const QString& text, const CPairAlphabet& a, const QString& lang,
+                       const QString& field) {
         const QString missing = a.MissingLetters(text);
         if (missing.isEmpty())
             return true;
@@ -105,8 +106,7 @@ bool CheckEntryForPair(const CUserEntry& e, const QString& mode, const CPairAlph
         if (parts.size() != 3)
             continue;
         const bool sourceSide = parts[0] == QLatin1String("s");
-        if (!letters(parts[1], sourceSide ? source : target, sourceSide ? src : dst,
-                     QStringLiteral("форма")))
+        if (!letters(parts[1], sourceSide ? source : target, sourceSide ? src : dst, QStringLiteral("форма")))
             return false;
     }
     return true;

@@ -28,7 +28,8 @@ QString SearchAddressPattern(CEngineDatabase& db) {
 HRESULT SetSearchAddressPattern(CEngineDatabase& db, const QString& pattern) {
     const QString p = pattern.trimmed();
     if (!p.isEmpty()) {
-        const QUrl url(QString(p).replace(QLatin1String("{src}"), QLatin1String("xx"))
+        const QUrl url(QString(p)
+                           .replace(QLatin1String("{src}"), QLatin1String("xx"))
                            .replace(QLatin1String("{dst}"), QLatin1String("xx"))
                            .replace(QLatin1String("{text}"), QLatin1String("x")),
                        QUrl::StrictMode);
@@ -74,8 +75,8 @@ QString BuildSearchAddress(const QString& pattern, const QString& mode, const QS
     return address;
 }
 
-HRESULT CSearchComponent::Search(const QString& clientName, std::int32_t directionId, const QString& templateName,
-                                 const QString& text, QString* address) {
+HRESULT CSearchComponent::Search(const QString& clientName, std::int32_t directionId,
+                                 const QString& templateName, const QString& text, QString* address) {
     Q_UNUSED(clientName);
     Q_UNUSED(templateName);
     if (!address)

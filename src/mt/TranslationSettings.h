@@ -11,7 +11,9 @@ struct CKernelState;
 
 // The kernel's translation settings: template, access level, reserved and
 // unknown words of the current direction.
-class CTranslationSettings : public ITranslationSettings, public IUserDictionaryHost, public ITemplateObserver {
+class CTranslationSettings : public ITranslationSettings,
+                             public IUserDictionaryHost,
+                             public ITemplateObserver {
 public:
     explicit CTranslationSettings(std::shared_ptr<CKernelState> kernel);
     ~CTranslationSettings() override;

@@ -20,7 +20,6 @@ QString Text(const QString& s) {
     return s.isNull() ? QStringLiteral("") : s;
 }
 
-
 bool ValidName(const QString& name) {
     // Names are kept one per line in a template's list.
     return !name.trimmed().isEmpty() && name == name.trimmed() && !name.contains(QLatin1Char('\n')) &&
@@ -80,7 +79,8 @@ HRESULT CUserDictionaryStore::Remove(const QString& mode, const QString& name, Q
         // A template must not keep naming a dictionary that is gone: a new one
         // of the same name would silently join it.
         QSqlQuery t(db);
-        t.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
+        t.prepare(QStringLiteral(
+            "SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
         t.addBindValue(mode);
         if (!t.exec())
             return false;
@@ -129,7 +129,8 @@ HRESULT CUserDictionaryStore::Rename(const QString& mode, const QString& from, c
         if (!q.exec())
             return false;
         QSqlQuery t(db);
-        t.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
+        t.prepare(QStringLiteral(
+            "SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
         t.addBindValue(mode);
         if (!t.exec())
             return false;
@@ -223,8 +224,9 @@ HRESULT CUserDictionaryStore::AddEntries(const QString& mode, const QString& dic
     const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
         QSqlQuery q(db);
         for (const CUserEntry& entry : entries) {
-            q.prepare(QStringLiteral("INSERT OR REPLACE INTO user_entries(mode, dictionary, source, pos, target,"
-                                     " gender, forms) VALUES(?, ?, ?, ?, ?, ?, ?)"));
+            q.prepare(
+                QStringLiteral("INSERT OR REPLACE INTO user_entries(mode, dictionary, source, pos, target,"
+                               " gender, forms) VALUES(?, ?, ?, ?, ?, ?, ?)"));
             q.addBindValue(mode);
             q.addBindValue(dictionary);
             q.addBindValue(entry.source);

@@ -15,8 +15,8 @@ class IUserDictionaryHost {
 public:
     virtual ~IUserDictionaryHost() = default;
     virtual QString ModeName() const = 0;
-    virtual QString PairModePath() const = 0;        // the installed pair's mode file
-    virtual QString CurrentTemplate() const = 0;     // the template translations use
+    virtual QString PairModePath() const = 0;              // the installed pair's mode file
+    virtual QString CurrentTemplate() const = 0;           // the template translations use
     virtual QStringList ConnectedDictionaries() const = 0; // of that template
     virtual CEngineContext& Context() = 0;
 };
@@ -31,7 +31,8 @@ public:
     // Removes a dictionary and disconnects it; `templates` gets the templates it left.
     HRESULT Remove(const QString& mode, const QString& name, QStringList* templates = nullptr);
     // S_FALSE when `to` exists; `templates` gets the templates that follow the new name.
-    HRESULT Rename(const QString& mode, const QString& from, const QString& to, QStringList* templates = nullptr);
+    HRESULT Rename(const QString& mode, const QString& from, const QString& to,
+                   QStringList* templates = nullptr);
     // The dictionary's row id (0 when there is none); unique across directions.
     long Number(const QString& mode, const QString& name) const;
     bool FindNumber(long number, QString* mode, QString* name) const;

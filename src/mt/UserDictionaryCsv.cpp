@@ -89,7 +89,8 @@ std::vector<CCsvEntry> ReadEntriesCsv(const QByteArray& data, QStringList* error
             if (errors)
                 *errors << QStringLiteral("строка %1: %2").arg(start).arg(why);
         };
-        const bool header = first && ok && !f.isEmpty() && f[0].compare(QLatin1String("word"), Qt::CaseInsensitive) == 0;
+        const bool header =
+            first && ok && !f.isEmpty() && f[0].compare(QLatin1String("word"), Qt::CaseInsensitive) == 0;
         first = false;
         if (header)
             continue;
@@ -100,7 +101,8 @@ std::vector<CCsvEntry> ReadEntriesCsv(const QByteArray& data, QStringList* error
         if (f.size() == 1 && f[0].isEmpty())
             continue; // a blank line
         if (f.size() < 3 || f.size() > 4) {
-            fail(QStringLiteral("нужно 3 или 4 поля (слово, часть речи, перевод, род), а их %1").arg(f.size()));
+            fail(QStringLiteral("нужно 3 или 4 поля (слово, часть речи, перевод, род), а их %1")
+                     .arg(f.size()));
             continue;
         }
         CCsvEntry e;

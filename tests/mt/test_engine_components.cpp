@@ -34,7 +34,8 @@ public:
     HRESULT ShowDictionaries(ITranslationSettings&, long, std::shared_ptr<IDictionary>*) override {
         return Call("dictionaries");
     }
-    HRESULT ShowDirectionDictionaries(IDirections&, long, std::int32_t, std::shared_ptr<IDictionary>*) override {
+    HRESULT ShowDirectionDictionaries(IDirections&, long, std::int32_t,
+                                      std::shared_ptr<IDictionary>*) override {
         return Call("direction dictionaries");
     }
     HRESULT ShowEntry(ITranslationSettings&, const QString&) override { return Call("entry"); }
@@ -177,7 +178,7 @@ private Q_SLOTS:
 
         QCOMPARE(s1->DeleteTemplate("Медик"), S_OK);
         QCOMPARE(s1->DeleteTemplate("Медик"), E_INVALIDARG);
-        QCOMPARE(s2->GetTemplate(), general); // back on the first template
+        QCOMPARE(s2->GetTemplate(), general);          // back on the first template
         QCOMPARE(s1->DeleteTemplate(general), E_FAIL); // the last one stays
         QCOMPARE(Names(*s1), QStringList({general}));
         QCOMPARE(dicts->Remove("Анатомия"), S_OK);
@@ -257,7 +258,8 @@ private Q_SLOTS:
         QTest::newRow("face list, case, spaces")
             << QByteArray("<FONT color=red FACE='arial , Helvetica,Sans'>x</FONT>")
             << QByteArray("<FONT color=red FACE='Verdana , Helvetica,Sans'>x</FONT>");
-        QTest::newRow("unquoted face") << QByteArray("<font face=arial size=2>") << QByteArray("<font face=Verdana size=2>");
+        QTest::newRow("unquoted face")
+            << QByteArray("<font face=arial size=2>") << QByteArray("<font face=Verdana size=2>");
         QTest::newRow("style attribute keeps quotes")
             << QByteArray("<p style=\"color: red; font-family: 'Times New Roman', serif; font-size: 2em\">")
             << QByteArray("<p style=\"color: red; font-family: 'Liberation Serif', serif; font-size: 2em\">");
@@ -265,26 +267,32 @@ private Q_SLOTS:
             << QByteArray("<span style=\"font-family:&quot;Times New Roman&quot;;color:blue\">")
             << QByteArray("<span style=\"font-family:&quot;Liberation Serif&quot;;color:blue\">");
         QTest::newRow("style element")
-            << QByteArray("<style>h1{FONT-FAMILY:\"Arial\",sans-serif!important} .a{font-family: Courier}</style>")
-            << QByteArray("<style>h1{FONT-FAMILY:\"Verdana\",sans-serif!important} .a{font-family: Courier}</style>");
+            << QByteArray(
+                   "<style>h1{FONT-FAMILY:\"Arial\",sans-serif!important} .a{font-family: Courier}</style>")
+            << QByteArray("<style>h1{FONT-FAMILY:\"Verdana\",sans-serif!important} .a{font-family: "
+                          "Courier}</style>");
         // Nothing that is not a family list changes.
         QTest::newRow("text and other attributes")
             << QByteArray("<p title=\"Arial\" data-face=\"Arial\">font-family: Arial; face=Arial</p>")
             << QByteArray("<p title=\"Arial\" data-face=\"Arial\">font-family: Arial; face=Arial</p>");
-        QTest::newRow("face of another element") << QByteArray("<basefont face=\"Arial\"><div face=\"Arial\">")
-                                                 << QByteArray("<basefont face=\"Arial\"><div face=\"Arial\">");
+        QTest::newRow("face of another element")
+            << QByteArray("<basefont face=\"Arial\"><div face=\"Arial\">")
+            << QByteArray("<basefont face=\"Arial\"><div face=\"Arial\">");
         QTest::newRow("comment and script")
             << QByteArray("<!-- <font face=Arial> --><script>s='font-family:Arial'</script>")
             << QByteArray("<!-- <font face=Arial> --><script>s='font-family:Arial'</script>");
         QTest::newRow("a longer family is another family")
-            << QByteArray("<font face=\"Arial Black, Arial Narrow\">") << QByteArray("<font face=\"Arial Black, Arial Narrow\">");
-        QTest::newRow("cyrillic text around") << QByteArray("<p>Шрифт</p><font face=\"ARIAL\">Текст</font>")
-                                              << QByteArray("<p>Шрифт</p><font face=\"Verdana\">Текст</font>");
+            << QByteArray("<font face=\"Arial Black, Arial Narrow\">")
+            << QByteArray("<font face=\"Arial Black, Arial Narrow\">");
+        QTest::newRow("cyrillic text around")
+            << QByteArray("<p>Шрифт</p><font face=\"ARIAL\">Текст</font>")
+            << QByteArray("<p>Шрифт</p><font face=\"Verdana\">Текст</font>");
     }
     void fontFamiliesAreSubstituted() {
         QFETCH(QByteArray, html);
         QFETCH(QByteArray, expected);
-        const std::vector<CFontSubstitution> table = {{"Arial", "Verdana"}, {"times new roman", "Liberation Serif"}};
+        const std::vector<CFontSubstitution> table = {{"Arial", "Verdana"},
+                                                      {"times new roman", "Liberation Serif"}};
         QCOMPARE(ApplyFontSubstitutions(html, table), expected);
     }
 
@@ -319,8 +327,9 @@ private Q_SLOTS:
         QCOMPARE(RunTranslation(*e.translator, e.settings, in, out).FinalState(), long(kStateDone));
         const QByteArray page = ReadAll(out);
         QVERIFY2(page.contains("<style>p{font-family:DejaVu Sans}</style>"), page.constData());
-        QVERIFY2(page.contains("<p style=\"font-family: DejaVu Sans\"><font face=\"DejaVu Sans\">ARIAL</font>"),
-                 page.constData());
+        QVERIFY2(
+            page.contains("<p style=\"font-family: DejaVu Sans\"><font face=\"DejaVu Sans\">ARIAL</font>"),
+            page.constData());
     }
 
     void searchAddressIsBuiltFromTheDirection() {
@@ -340,7 +349,8 @@ private Q_SLOTS:
         e.dialogs->answer = "black & white cat?";
         QCOMPARE(search->Search("LINGWIN", e.Id("eng-spa"), "", "dog", &address), S_OK);
         QCOMPARE(e.dialogs->seenText, QStringLiteral("dog"));
-        QCOMPARE(address, QStringLiteral("https://en.wikipedia.org/w/index.php?search=black%20%26%20white%20cat%3F"));
+        QCOMPARE(address,
+                 QStringLiteral("https://en.wikipedia.org/w/index.php?search=black%20%26%20white%20cat%3F"));
 
         CEngineDatabase& db = e.context->Database();
         QCOMPARE(SetSearchAddressPattern(db, "https://search.example/{src}-{dst}?q={text}"), S_OK);

@@ -41,7 +41,8 @@ public:
     }
 
     // Translates text with the engine over the same data, as the program would.
-    QByteArray Translate(const QByteArray& text, const QString& mode = "eng-spa", const QString& tmpl = {}) const {
+    QByteArray Translate(const QByteArray& text, const QString& mode = "eng-spa",
+                         const QString& tmpl = {}) const {
         CEngineFixture e;
         if (!e.Open(RealConfig(DataDir()), mode, kTextTranslator))
             return "cannot open";
@@ -52,7 +53,7 @@ public:
         const QString out = m_dir.filePath(QStringLiteral("out%1").arg(n));
         WriteAll(in, text);
         return RunTranslation(*e.translator, e.settings, in, out).FinalState() == kStateDone ? ReadAll(out)
-                                                                                            : "failed";
+                                                                                             : "failed";
     }
 
 private:
@@ -80,7 +81,8 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("Пользовательский\tflibbertigibbet\tn\tcharlatana\tf\n"));
 
         // The same word again replaces the entry; the dictionary is not made twice.
-        r = home.Run({"-d", "Английский - Испанский", "add", "flibbertigibbet", "n", "embustero", "--gender", "m"});
+        r = home.Run(
+            {"-d", "Английский - Испанский", "add", "flibbertigibbet", "n", "embustero", "--gender", "m"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.isEmpty());
         QVERIFY(home.Translate(kSentence).contains("Los embusteros viejos"));
@@ -107,7 +109,8 @@ private Q_SLOTS:
         QVERIFY(profile.WriteProfileString(kSettingsSection, "Template", "Сказки"));
 
         // By number this time.
-        const CRun r = home.Run({"-d", QString::number(id), "add", "flibbertigibbet", "n", "charlatana", "--gender", "f"});
+        const CRun r = home.Run(
+            {"-d", QString::number(id), "add", "flibbertigibbet", "n", "charlatana", "--gender", "f"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.contains("Сказки"), qPrintable(r.err));
         QVERIFY(home.Translate(kSentence, "eng-spa", "Сказки").contains("Las charlatanas viejas"));
@@ -154,9 +157,9 @@ private Q_SLOTS:
                       "\"unclosed,n,x\n");
         const CRun r = home.Run({"-d", "eng-spa", "import", csv});
         QCOMPARE(r.exitCode, 1);
-        for (const char* message : {"строка 3: пустой перевод", "строка 4: неизвестная часть речи «xyz»",
-                                    "строка 6: нужно 3 или 4 поля", "строка 7: кавычка не закрыта",
-                                    "ничего не импортировано"})
+        for (const char* message :
+             {"строка 3: пустой перевод", "строка 4: неизвестная часть речи «xyz»",
+              "строка 6: нужно 3 или 4 поля", "строка 7: кавычка не закрыта", "ничего не импортировано"})
             QVERIFY2(r.err.contains(QString::fromUtf8(message)), qPrintable(r.err));
         QVERIFY2(!r.err.contains("строка 2"), qPrintable(r.err));
         QCOMPARE(home.Run({"-d", "eng-spa", "list"}).out, QString());
@@ -188,17 +191,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown direction") << QStringList{"-d", "xxx-yyy", "list"} << 2 << "нет направления «xxx-yyy»";
+        QTest::newRow("unknown direction")
+            << QStringList{"-d", "xxx-yyy", "list"} << 2 << "нет направления «xxx-yyy»";
         QTest::newRow("unknown id") << QStringList{"-d", "0x7fff0001", "list"} << 2 << "нет направления";
         QTest::newRow("no direction") << QStringList{"list"} << 1 << "-d";
-        QTest::newRow("unknown command") << QStringList{"-d", "eng-spa", "frobnicate"} << 1 << "неизвестная команда";
-        QTest::newRow("missing translation") << QStringList{"-d", "eng-spa", "add", "word", "n"} << 1 << "add";
-        QTest::newRow("bad gender") << QStringList{"-d", "eng-spa", "add", "word", "n", "palabra", "--gender", "x"}
+        QTest::newRow("unknown command")
+            << QStringList{"-d", "eng-spa", "frobnicate"} << 1 << "неизвестная команда";
+        QTest::newRow("missing translation")
+            << QStringList{"-d", "eng-spa", "add", "word", "n"} << 1 << "add";
+        QTest::newRow("bad gender") << QStringList{"-d", "eng-spa", "add",      "word",
+                                                   "n",  "palabra", "--gender", "x"}
                                     << 1 << "род «x»";
-        QTest::newRow("empty translation") << QStringList{"-d", "eng-spa", "add", "word", "n", ""} << 1
-                                           << "пустой перевод";
-        QTest::newRow("missing file") << QStringList{"-d", "eng-spa", "import", "/nonexistent/x.csv"} << 1
-                                      << "не удалось прочитать";
+        QTest::newRow("empty translation")
+            << QStringList{"-d", "eng-spa", "add", "word", "n", ""} << 1 << "пустой перевод";
+        QTest::newRow("missing file")
+            << QStringList{"-d", "eng-spa", "import", "/nonexistent/x.csv"} << 1 << "не удалось прочитать";
     }
     void badCommandLines() {
         QFETCH(QStringList, args);

@@ -347,11 +347,16 @@ private Q_SLOTS:
             {"blank word", {"  ", "n", "charlatán", "m", {}}, "Пустое слово"},
             {"unknown part of speech", {"flibbertigibbet", "xyz", "charlatana", "f", {}}, "часть речи «xyz»"},
             {"no part of speech", {"flibbertigibbet", "", "charlatana", "f", {}}, "часть речи"},
-            {"Cyrillic in an English word", {"flibbertigibbеt", "n", "charlatana", "f", {}}, "Слово «flibbertigibbеt»"},
-            {"Cyrillic in a Spanish translation", {"flibbertigibbet", "n", "шарлатана", "f", {}},
+            {"Cyrillic in an English word",
+             {"flibbertigibbеt", "n", "charlatana", "f", {}},
+             "Слово «flibbertigibbеt»"},
+            {"Cyrillic in a Spanish translation",
+             {"flibbertigibbet", "n", "шарлатана", "f", {}},
              "Перевод «шарлатана»: букв «шарлтн» нет в алфавите языка «Испанский»"},
             {"Greek form", {"flibbertigibbet", "n", "charlatana", "f", {"t\tχαρ\tn.f.pl"}}, "Форма «χαρ»"},
-            {"markup in a translation", {"flibbertigibbet", "n", "char<b>", "f", {}}, "Перевод «char<b>»: недопустимый знак «<»"},
+            {"markup in a translation",
+             {"flibbertigibbet", "n", "char<b>", "f", {}},
+             "Перевод «char<b>»: недопустимый знак «<»"},
             {"unknown gender", {"flibbertigibbet", "n", "charlatana", "q", {}}, "род «q»"},
         };
         for (const CCase& c : cases) {
@@ -372,7 +377,8 @@ private Q_SLOTS:
         IUserDictionaries* belDicts = bel.settings->GetUserDictionaries();
         QCOMPARE(belDicts->Create(kDict), S_OK);
         QCOMPARE(belDicts->AddEntry(kDict, {"сила", "n", "сила", "f", {}}), E_INVALIDARG);
-        QVERIFY2(belDicts->LastEntryError().contains("«и»") && belDicts->LastEntryError().contains("Белорусский"),
+        QVERIFY2(belDicts->LastEntryError().contains("«и»") &&
+                     belDicts->LastEntryError().contains("Белорусский"),
                  qPrintable(belDicts->LastEntryError()));
         QCOMPARE(belDicts->AddEntry(kDict, {"сіла", "n", "сила", "f", {}}), S_OK);
         QCOMPARE(belDicts->AddEntry(kDict, {"кот", "n", "cat", "m", {}}), E_INVALIDARG);
