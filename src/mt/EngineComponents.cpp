@@ -1,7 +1,9 @@
 #include "mt/EngineComponents.h"
 
 #include "mt/CtlDirections.h"
+#include "mt/FontSubstitution.h"
 #include "mt/PageParamStore.h"
+#include "mt/SearchComponent.h"
 #include "mt/Translator.h"
 
 namespace lingwin::mt {
@@ -22,6 +24,15 @@ std::shared_ptr<CEngineContext> RegisterEngineComponents(CComponentRegistry& reg
         // The store shares the engine's database and keeps the engine alive with it.
         std::shared_ptr<CEngineDatabase> db(context, &context->Database());
         return std::make_shared<CPageParamStore>(db, clock);
+    });
+    registry.Register(QLatin1String(kSearchClass), [context]() -> std::shared_ptr<QObject> {
+        return std::make_shared<CSearchComponent>(context);
+    });
+    registry.Register(QLatin1String(kFontSubstClass), [context]() -> std::shared_ptr<QObject> {
+        return std::make_shared<CFontSubstComponent>(context);
+    });
+    registry.Register(QLatin1String(kDictEditorClass), [context]() -> std::shared_ptr<QObject> {
+        return std::make_shared<CDictionaryEditor>(context);
     });
     return context;
 }

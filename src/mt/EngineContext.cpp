@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace lingwin::mt {
 
 CEngineConfig CEngineConfig::Defaults(const QString& dataDir) {
@@ -17,6 +19,44 @@ CEngineContext::CEngineContext(CEngineConfig config)
       m_catalog(m_db, m_config.modesDirs),
       m_pool(
           CPipelineTimings{m_config.requestTimeoutMs, m_config.lostReplyGraceMs, m_config.idleShutdownMs}) {
+}
+
+CDirectionCatalog& CEngineContext::ScannedCatalog() {
+    if (!m_bScanned && m_catalog.Directions().empty())
+        m_catalog.Refresh();
+    m_bScanned = true;
+    return m_catalog;
+}
+
+void CEngineContext::AddTemplateObserver(ITemplateObserver* observer) {
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void CEngineContext::RemoveTemplateObserver(ITemplateObserver* observer) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+void CEngineContext::PublishTemplateChange(const QString& mode, const QString& name,
+                                           const QString& previousName, bool deleted) {
+    CTemplateChange change;
+    change.mode = mode;
+    const int index = m_catalog.IndexOfMode(mode);
+    change.directionId = index < 0 ? 0 : m_catalog.Directions()[size_t(index)].id;
+    change.name = name;
+    change.previousName = previousName;
+    change.deleted = deleted;
+    // A sink may advise or unadvise while it is told: walk a copy, and skip
+    // observers that left meanwhile.
+    const std::vector<ITemplateObserver*> observers = m_observers;
+    for (ITemplateObserver* o : observers) {
+        if (std::find(m_observers.begin(), m_observers.end(), o) != m_observers.end())
+            o->AdjustToTemplateChange(change);
+    }
+    for (ITemplateObserver* o : observers) {
+        if (std::find(m_observers.begin(), m_observers.end(), o) != m_observers.end())
+            o->TemplateChanged(change);
+    }
 }
 
 } // namespace lingwin::mt

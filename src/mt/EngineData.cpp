@@ -61,6 +61,92 @@ HRESULT CEngineData::SaveTemplate(const QString& mode, const QString& name, cons
     return ok ? S_OK : E_FAIL;
 }
 
+bool CEngineData::ValidTemplateName(const QString& name) {
+    // Names are menu items and keys of the last builds, one per line.
+    return !name.trimmed().isEmpty() && name == name.trimmed() && !name.contains(QLatin1Char('\n')) &&
+           !name.contains(QLatin1Char('\r'));
+}
+
+bool CEngineData::HasTemplate(const QString& mode, const QString& name) const {
+    QSqlQuery q(m_db.Connection());
+    q.prepare(QStringLiteral("SELECT 1 FROM templates WHERE mode = ? AND name = ?"));
+    q.addBindValue(mode);
+    q.addBindValue(name);
+    return q.exec() && q.next();
+}
+
+HRESULT CEngineData::CreateTemplate(const QString& mode, const QString& name,
+                                    const QStringList& dictionaries) {
+    if (!ValidTemplateName(name))
+        return E_INVALIDARG;
+    bool created = false;
+    const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("INSERT OR IGNORE INTO templates(mode, name, position, dictionaries)"
+                           " SELECT ?, ?, COALESCE(MAX(position), -1) + 1, ? FROM templates WHERE mode = ?"));
+        q.addBindValue(mode);
+        q.addBindValue(name);
+        q.addBindValue(Text(dictionaries.join(QLatin1Char('\n'))));
+        q.addBindValue(mode);
+        if (!q.exec())
+            return false;
+        created = q.numRowsAffected() > 0;
+        return true;
+    });
+    return !ok ? E_FAIL : created ? S_OK : S_FALSE;
+}
+
+HRESULT CEngineData::RenameTemplate(const QString& mode, const QString& from, const QString& to) {
+    if (!ValidTemplateName(to) || !HasTemplate(mode, from))
+        return E_INVALIDARG;
+    if (from == to || HasTemplate(mode, to))
+        return S_FALSE;
+    const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE templates SET name = ? WHERE mode = ? AND name = ?"));
+        q.addBindValue(to);
+        q.addBindValue(mode);
+        q.addBindValue(from);
+        if (!q.exec() || q.numRowsAffected() != 1)
+            return false;
+        // The last good build follows the template, so a failed build after
+        // the rename still has it to fall back on.
+        q.prepare(QStringLiteral("UPDATE OR REPLACE meta SET key = ? WHERE key = ?"));
+        q.addBindValue(LastBuildKey(mode, to));
+        q.addBindValue(LastBuildKey(mode, from));
+        return q.exec();
+    });
+    return ok ? S_OK : E_FAIL;
+}
+
+HRESULT CEngineData::DeleteTemplate(const QString& mode, const QString& name) {
+    if (!HasTemplate(mode, name))
+        return E_INVALIDARG;
+    bool last = false;
+    const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM templates WHERE mode = ?"));
+        q.addBindValue(mode);
+        if (!q.exec() || !q.next())
+            return false;
+        if (q.value(0).toInt() <= 1) {
+            last = true;
+            return false;
+        }
+        q.prepare(QStringLiteral("DELETE FROM templates WHERE mode = ? AND name = ?"));
+        q.addBindValue(mode);
+        q.addBindValue(name);
+        if (!q.exec())
+            return false;
+        // Its private copy of the pair goes with the next prune.
+        q.prepare(QStringLiteral("DELETE FROM meta WHERE key = ?"));
+        q.addBindValue(LastBuildKey(mode, name));
+        return q.exec();
+    });
+    return ok ? S_OK : E_FAIL;
+}
+
 QStringList CEngineData::ReservedWords(const QString& mode) const {
     QStringList words;
     QSqlDatabase db = m_db.Connection();

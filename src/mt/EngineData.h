@@ -37,6 +37,15 @@ public:
     std::shared_ptr<CTemplateList> Templates(const QString& mode) const;
     // Adds or replaces a template; a new one goes to the end of the list.
     HRESULT SaveTemplate(const QString& mode, const QString& name, const QStringList& dictionaries);
+    bool HasTemplate(const QString& mode, const QString& name) const;
+    // S_FALSE when the name exists; E_INVALIDARG for a name a list cannot hold.
+    HRESULT CreateTemplate(const QString& mode, const QString& name, const QStringList& dictionaries);
+    // Keeps the template's place and dictionaries. E_INVALIDARG when `from`
+    // is missing or `to` is not a name; S_FALSE when `to` exists.
+    HRESULT RenameTemplate(const QString& mode, const QString& from, const QString& to);
+    // E_FAIL for the direction's last template.
+    HRESULT DeleteTemplate(const QString& mode, const QString& name);
+    static bool ValidTemplateName(const QString& name);
 
     QStringList ReservedWords(const QString& mode) const;
     HRESULT AddReservedWord(const QString& mode, const QString& word);
@@ -44,6 +53,25 @@ public:
 
 private:
     CEngineDatabase& m_db;
+};
+
+// The meta key under which the last good build of a direction's template is kept.
+inline QString LastBuildKey(const QString& mode, const QString& templateName) {
+    return QStringLiteral("user_mode\n") + mode + QLatin1Char('\n') + templateName;
+}
+
+// A dictionary as the dictionary dialogs hand it back: a user dictionary is
+// its number and name, the pair's own dictionary of a direction is number 0
+// and the direction's name.
+class CDictionaryDescriptor : public IDictionary {
+public:
+    CDictionaryDescriptor(long number, QString text) : m_nNumber(number), m_strText(std::move(text)) {}
+    long GetNumber() const override { return m_nNumber; }
+    QString GetDescriptorText() const override { return m_strText; }
+
+private:
+    long m_nNumber;
+    QString m_strText;
 };
 
 class CUnknownWords : public IUnknownWords {

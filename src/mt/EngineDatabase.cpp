@@ -8,6 +8,9 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <iterator>
+#include <vector>
+
 namespace lingwin::mt {
 
 namespace {
@@ -35,7 +38,14 @@ const char* const kSchemaV2[] = {
     " forms TEXT NOT NULL DEFAULT '', PRIMARY KEY(mode, dictionary, source, pos))",
 };
 
-constexpr int kSchemaVersion = 2;
+// Version 3: font substitutions (one table for all directions); the search
+// address and other single values live in `meta`.
+const char* const kSchemaV3[] = {
+    "CREATE TABLE IF NOT EXISTS font_substitutions(folded TEXT PRIMARY KEY, family TEXT NOT NULL,"
+    " substitute TEXT NOT NULL)",
+};
+
+constexpr int kSchemaVersion = 3;
 
 } // namespace
 
@@ -93,7 +103,9 @@ bool CEngineDatabase::Prepare(QSqlDatabase& db) {
     // idempotent and the transaction keeps the version row honest.
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return false;
-    for (const char* sql : kSchemaV2) {
+    std::vector<const char*> upgrade(std::begin(kSchemaV2), std::end(kSchemaV2));
+    upgrade.insert(upgrade.end(), std::begin(kSchemaV3), std::end(kSchemaV3));
+    for (const char* sql : upgrade) {
         if (!q.exec(QLatin1String(sql))) {
             q.exec(QStringLiteral("ROLLBACK"));
             return false;

@@ -7,7 +7,7 @@
 
 namespace lingwin::mt {
 
-// The engine's one SQLite file (direction ids, templates, reserved words,
+// The engine's one SQLite file (direction ids, templates, reserved words, user dictionaries, font substitutions,
 // per-page parameters). WAL journal and a busy time-out let several processes
 // of the program share it; changes that read before they write run inside
 // BEGIN IMMEDIATE so two processes never hand out the same id.

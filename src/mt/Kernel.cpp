@@ -3,6 +3,8 @@
 #include "mt/CtlDirections.h"
 #include "mt/TranslationSettings.h"
 
+#include <algorithm>
+
 namespace lingwin::mt {
 
 namespace {
@@ -32,6 +34,58 @@ std::int32_t CKernelState::DirectionId() const {
 CKernel::CKernel(std::shared_ptr<CCtlDirections> directions, int index)
     : m_state(std::make_shared<CKernelState>(CKernelState{std::move(directions), index})),
       m_settings(std::make_shared<CTranslationSettings>(m_state)) {
+    Context().AddTemplateObserver(this);
+}
+
+CKernel::~CKernel() {
+    Context().RemoveTemplateObserver(this);
+}
+
+CEngineContext& CKernel::Context() {
+    return m_state->directions->Context();
+}
+
+HRESULT CKernel::Advise(IKernelEvents* sink) {
+    if (!sink)
+        return E_POINTER;
+    if (std::find(m_sinks.begin(), m_sinks.end(), sink) != m_sinks.end())
+        return S_FALSE;
+    m_sinks.push_back(sink);
+    return S_OK;
+}
+
+HRESULT CKernel::Unadvise(IKernelEvents* sink) {
+    const auto it = std::find(m_sinks.begin(), m_sinks.end(), sink);
+    if (it == m_sinks.end())
+        return E_INVALIDARG;
+    m_sinks.erase(it);
+    return S_OK;
+}
+
+void CKernel::TemplateChanged(const CTemplateChange& change) {
+    // A sink may unadvise itself or another while it is told.
+    const std::vector<IKernelEvents*> sinks = m_sinks;
+    for (IKernelEvents* sink : sinks) {
+        if (std::find(m_sinks.begin(), m_sinks.end(), sink) != m_sinks.end())
+            sink->TemplateChanged(change.directionId, change.name);
+    }
+}
+
+HRESULT CKernel::SaveAsTemplate() {
+    IEngineDialogs* dialogs = Context().Dialogs();
+    if (!dialogs)
+        return E_NOTIMPL;
+    QString name;
+    bool confirmed = false;
+    const HRESULT asked = dialogs->AskTemplateName(*m_settings, &name, &confirmed);
+    if (FAILED(asked))
+        return asked;
+    if (!confirmed)
+        return S_FALSE;
+    const HRESULT hr = m_settings->CreateTemplate(name.trimmed(), m_settings->ConnectedDictionaries());
+    if (hr != S_OK)
+        return hr;
+    return m_settings->SetTemplate(name.trimmed());
 }
 
 IDirections* CKernel::GetDirections() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "mt/EngineContext.h"
 #include "mt/EngineInterfaces.h"
+
+#include <vector>
 
 namespace lingwin::mt {
 
@@ -20,9 +23,16 @@ struct CKernelState {
 
 // The engine opened on one direction; the direction can be changed later,
 // the settings object stays the same.
-class CKernel : public IKernel, public std::enable_shared_from_this<CKernel> {
+// Its sinks hear of template changes made through any kernel of the engine.
+class CKernel : public IKernel,
+                public ITemplateSaver,
+                public ITemplateObserver,
+                public std::enable_shared_from_this<CKernel> {
 public:
     CKernel(std::shared_ptr<CCtlDirections> directions, int index);
+    ~CKernel() override;
+    CKernel(const CKernel&) = delete;
+    CKernel& operator=(const CKernel&) = delete;
 
     IDirections* GetDirections() override;
     std::shared_ptr<ITranslationSettings> GetSettings() override;
@@ -31,8 +41,18 @@ public:
     short GetDirectionIndex() const override { return short(m_state->index); }
     HRESULT SetDirectionIndex(short index) override;
     HRESULT ShowDirectionDialog(bool* confirmed) override;
+    HRESULT Advise(IKernelEvents* sink) override;
+    HRESULT Unadvise(IKernelEvents* sink) override;
+
+    HRESULT SaveAsTemplate() override;
+
+    void AdjustToTemplateChange(const CTemplateChange&) override {}
+    void TemplateChanged(const CTemplateChange& change) override;
 
 private:
+    CEngineContext& Context();
+
+    std::vector<IKernelEvents*> m_sinks;
     std::shared_ptr<CKernelState> m_state;
     std::shared_ptr<CTranslationSettings> m_settings;
 };

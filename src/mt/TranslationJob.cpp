@@ -1,6 +1,7 @@
 #include "mt/TranslationJob.h"
 
 #include "mt/Charset.h"
+#include "mt/FontSubstitution.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -214,7 +215,8 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
         return Failure(E_FAIL, QStringLiteral("the translation pipeline crashed on the text"));
 
     CJobResult result;
-    const QByteArray& document = sender.document;
+    const QByteArray document =
+        req.style.html ? ApplyFontSubstitutions(sender.document, req.fontSubstitutions) : sender.document;
     if (!WriteTarget(req.targetPath, document))
         return Failure(E_ACCESSDENIED, QStringLiteral("cannot write %1").arg(req.targetPath));
     result.hr = S_OK;

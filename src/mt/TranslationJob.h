@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mt/Deformatter.h"
+#include "mt/EngineInterfaces.h"
 #include "mt/Pipeline.h"
 #include "mt/StreamText.h"
 
@@ -24,6 +25,7 @@ struct CJobRequest {
     int blockBytes = 8192;
     std::shared_ptr<CPipeline> pipeline;
     QString deformatterProgram;
+    std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output
 };
 
 struct CJobResult {

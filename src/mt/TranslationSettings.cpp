@@ -11,6 +11,51 @@ CTranslationSettings::CTranslationSettings(std::shared_ptr<CKernelState> kernel)
       m_unknown(std::make_shared<CUnknownWords>()),
       m_userDictionaries(std::make_unique<CUserDictionaries>(*this)) {
     DirectionChanged();
+    m_context.AddTemplateObserver(this);
+}
+
+CTranslationSettings::~CTranslationSettings() {
+    m_context.RemoveTemplateObserver(this);
+}
+
+void CTranslationSettings::AdjustToTemplateChange(const CTemplateChange& change) {
+    if (change.mode != ModeName())
+        return;
+    if (!change.previousName.isEmpty() && m_strTemplate == change.previousName)
+        m_strTemplate = change.name;
+    else if (change.deleted && m_strTemplate == change.name)
+        DirectionChanged(); // the first template again
+}
+
+HRESULT CTranslationSettings::CreateTemplate(const QString& name, const QStringList& dictionaries) {
+    const QString mode = ModeName();
+    if (mode.isEmpty())
+        return E_UNEXPECTED;
+    const QStringList known = m_userDictionaries->List();
+    for (const QString& d : dictionaries) {
+        if (!known.contains(d))
+            return E_INVALIDARG;
+    }
+    const HRESULT hr = m_data.CreateTemplate(mode, name, dictionaries);
+    if (hr == S_OK)
+        m_context.PublishTemplateChange(mode, name);
+    return hr;
+}
+
+HRESULT CTranslationSettings::RenameTemplate(const QString& from, const QString& to) {
+    const QString mode = ModeName();
+    const HRESULT hr = m_data.RenameTemplate(mode, from, to);
+    if (hr == S_OK)
+        m_context.PublishTemplateChange(mode, to, from);
+    return hr;
+}
+
+HRESULT CTranslationSettings::DeleteTemplate(const QString& name) {
+    const QString mode = ModeName();
+    const HRESULT hr = m_data.DeleteTemplate(mode, name);
+    if (hr == S_OK)
+        m_context.PublishTemplateChange(mode, name, QString(), true);
+    return hr;
 }
 
 void CTranslationSettings::DirectionChanged() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mt/EngineContext.h"
 #include "mt/EngineData.h"
 #include "mt/EngineInterfaces.h"
 #include "mt/UserDictionaries.h"
@@ -7,13 +8,17 @@
 namespace lingwin::mt {
 
 struct CKernelState;
-class CEngineContext;
 
 // The kernel's translation settings: template, access level, reserved and
 // unknown words of the current direction.
-class CTranslationSettings : public ITranslationSettings {
+class CTranslationSettings : public ITranslationSettings,
+                             public IUserDictionaryHost,
+                             public ITemplateObserver {
 public:
     explicit CTranslationSettings(std::shared_ptr<CKernelState> kernel);
+    ~CTranslationSettings() override;
+    CTranslationSettings(const CTranslationSettings&) = delete;
+    CTranslationSettings& operator=(const CTranslationSettings&) = delete;
 
     QString GetDirectionName() const override;
     QString GetTemplate() const override { return m_strTemplate; }
@@ -37,17 +42,25 @@ public:
     HRESULT ReserveWord(const QString& word) override;
     HRESULT SelectTemplate(bool* confirmed) override;
 
-    // For the translators.
-    QString ModeName() const;
-    QString PairModePath() const; // the installed pair's mode file
+    HRESULT CreateTemplate(const QString& name, const QStringList& dictionaries) override;
+    HRESULT RenameTemplate(const QString& from, const QString& to) override;
+    HRESULT DeleteTemplate(const QString& name) override;
+
+    // For the translators and the user dictionaries.
+    QString ModeName() const override;
+    QString PairModePath() const override; // the installed pair's mode file
+    QString CurrentTemplate() const override { return m_strTemplate; }
     // The mode file to translate with now, rebuilding the user dictionaries'
     // copy of the pair when their entries changed.
     QString ModePath();
-    QStringList ConnectedDictionaries() const; // of the current template
+    QStringList ConnectedDictionaries() const override; // of the current template
     std::shared_ptr<CUnknownWords> UnknownWords() const { return m_unknown; }
-    CEngineContext& Context() { return m_context; }
+    CEngineContext& Context() override { return m_context; }
     // The kernel changed direction: its first template applies.
     void DirectionChanged();
+
+    void AdjustToTemplateChange(const CTemplateChange& change) override;
+    void TemplateChanged(const CTemplateChange&) override {}
 
 private:
     std::shared_ptr<CKernelState> m_kernel;

@@ -1,5 +1,6 @@
 #include "mt/Translator.h"
 
+#include "mt/FontSubstitution.h"
 #include "mt/TranslationJob.h"
 #include "mt/TranslationSettings.h"
 
@@ -68,6 +69,8 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
     req.pipeline =
         m_context->Pipelines().ForSlot(own->ModeName() + QLatin1Char('\n') + own->GetTemplate(), modePath);
     req.deformatterProgram = m_context->Config().deformatterProgram;
+    if (req.style.html)
+        req.fontSubstitutions = CFontSubstitutions(m_context->Database()).List();
 
     m_stop = std::make_shared<std::atomic_bool>(false);
     m_bRunning = true;

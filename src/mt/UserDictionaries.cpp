@@ -2,7 +2,7 @@
 
 #include "mt/EngineContext.h"
 #include "mt/EngineData.h"
-#include "mt/TranslationSettings.h"
+#include "mt/PairAlphabet.h"
 #include "mt/UserDictionaryBuild.h"
 
 #include <QDateTime>
@@ -19,8 +19,6 @@ namespace {
 QString Text(const QString& s) {
     return s.isNull() ? QStringLiteral("") : s;
 }
-
-const QString kLastBuildKey = QStringLiteral("user_mode\n");
 
 bool ValidName(const QString& name) {
     // Names are kept one per line in a template's list.
@@ -64,7 +62,8 @@ HRESULT CUserDictionaryStore::Create(const QString& mode, const QString& name) {
     return !ok ? E_FAIL : created ? S_OK : S_FALSE;
 }
 
-HRESULT CUserDictionaryStore::Remove(const QString& mode, const QString& name) {
+HRESULT CUserDictionaryStore::Remove(const QString& mode, const QString& name, QStringList* templates) {
+    QStringList touched;
     const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("DELETE FROM user_entries WHERE mode = ? AND dictionary = ?"));
@@ -80,7 +79,8 @@ HRESULT CUserDictionaryStore::Remove(const QString& mode, const QString& name) {
         // A template must not keep naming a dictionary that is gone: a new one
         // of the same name would silently join it.
         QSqlQuery t(db);
-        t.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ?"));
+        t.prepare(QStringLiteral(
+            "SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
         t.addBindValue(mode);
         if (!t.exec())
             return false;
@@ -97,10 +97,89 @@ HRESULT CUserDictionaryStore::Remove(const QString& mode, const QString& name) {
             q.addBindValue(tmpl);
             if (!q.exec())
                 return false;
+            touched << tmpl;
         }
         return true;
     });
+    if (ok && templates)
+        *templates = touched;
     return ok ? S_OK : E_FAIL;
+}
+
+HRESULT CUserDictionaryStore::Rename(const QString& mode, const QString& from, const QString& to,
+                                     QStringList* templates) {
+    if (!ValidName(to) || !Exists(mode, from))
+        return E_INVALIDARG;
+    if (from == to || Exists(mode, to))
+        return S_FALSE;
+    QStringList touched;
+    const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        // The row keeps its id, so the dictionary keeps its number.
+        q.prepare(QStringLiteral("UPDATE user_dictionaries SET name = ? WHERE mode = ? AND name = ?"));
+        q.addBindValue(to);
+        q.addBindValue(mode);
+        q.addBindValue(from);
+        if (!q.exec() || q.numRowsAffected() != 1)
+            return false;
+        q.prepare(QStringLiteral("UPDATE user_entries SET dictionary = ? WHERE mode = ? AND dictionary = ?"));
+        q.addBindValue(to);
+        q.addBindValue(mode);
+        q.addBindValue(from);
+        if (!q.exec())
+            return false;
+        QSqlQuery t(db);
+        t.prepare(QStringLiteral(
+            "SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
+        t.addBindValue(mode);
+        if (!t.exec())
+            return false;
+        std::vector<std::pair<QString, QString>> changed;
+        while (t.next()) {
+            QStringList dicts = t.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const qsizetype at = dicts.indexOf(from);
+            if (at < 0)
+                continue;
+            dicts[at] = to; // keeps its place, and so its precedence
+            changed.emplace_back(t.value(0).toString(), dicts.join(QLatin1Char('\n')));
+        }
+        for (const auto& [tmpl, dicts] : changed) {
+            q.prepare(QStringLiteral("UPDATE templates SET dictionaries = ? WHERE mode = ? AND name = ?"));
+            q.addBindValue(dicts);
+            q.addBindValue(mode);
+            q.addBindValue(tmpl);
+            if (!q.exec())
+                return false;
+            touched << tmpl;
+        }
+        return true;
+    });
+    if (ok && templates)
+        *templates = touched;
+    return ok ? S_OK : E_FAIL;
+}
+
+long CUserDictionaryStore::Number(const QString& mode, const QString& name) const {
+    QSqlQuery q(m_db.Connection());
+    q.prepare(QStringLiteral("SELECT rowid FROM user_dictionaries WHERE mode = ? AND name = ?"));
+    q.addBindValue(mode);
+    q.addBindValue(name);
+    return q.exec() && q.next() ? long(q.value(0).toLongLong()) : 0;
+}
+
+bool CUserDictionaryStore::FindNumber(long number, QString* mode, QString* name) const {
+    if (number <= 0)
+        return false;
+    QSqlQuery q(m_db.Connection());
+    q.prepare(QStringLiteral("SELECT mode, name FROM user_dictionaries WHERE rowid = ?"));
+    q.addBindValue(qlonglong(number));
+    if (!q.exec() || !q.next())
+        return false;
+    if (mode)
+        *mode = q.value(0).toString();
+    if (name)
+        *name = q.value(1).toString();
+    return true;
 }
 
 std::vector<CUserEntry> CUserDictionaryStore::Entries(const QString& mode, const QString& dictionary) const {
@@ -128,26 +207,40 @@ std::vector<CUserEntry> CUserDictionaryStore::Entries(const QString& mode, const
 
 HRESULT CUserDictionaryStore::AddEntry(const QString& mode, const QString& dictionary,
                                        const CUserEntry& entry, QString* reason) {
-    if (!ValidateUserEntry(entry, reason))
-        return E_INVALIDARG;
+    return AddEntries(mode, dictionary, {entry}, reason);
+}
+
+HRESULT CUserDictionaryStore::AddEntries(const QString& mode, const QString& dictionary,
+                                         const std::vector<CUserEntry>& entries, QString* reason) {
+    for (const CUserEntry& entry : entries) {
+        if (!ValidateUserEntry(entry, reason))
+            return E_INVALIDARG;
+    }
     if (!Exists(mode, dictionary)) {
         if (reason)
-            *reason = QStringLiteral("no dictionary '%1'").arg(dictionary);
+            *reason = QStringLiteral("нет словаря «%1»").arg(dictionary);
         return E_INVALIDARG;
     }
     const bool ok = m_db.WriteTransaction([&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO user_entries(mode, dictionary, source, pos, target,"
-                                 " gender, forms) VALUES(?, ?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(mode);
-        q.addBindValue(dictionary);
-        q.addBindValue(entry.source);
-        q.addBindValue(entry.pos);
-        q.addBindValue(entry.target);
-        q.addBindValue(Text(entry.gender));
-        q.addBindValue(Text(entry.forms.join(QLatin1Char('\n'))));
-        return q.exec();
+        for (const CUserEntry& entry : entries) {
+            q.prepare(
+                QStringLiteral("INSERT OR REPLACE INTO user_entries(mode, dictionary, source, pos, target,"
+                               " gender, forms) VALUES(?, ?, ?, ?, ?, ?, ?)"));
+            q.addBindValue(mode);
+            q.addBindValue(dictionary);
+            q.addBindValue(entry.source);
+            q.addBindValue(entry.pos);
+            q.addBindValue(entry.target);
+            q.addBindValue(Text(entry.gender));
+            q.addBindValue(Text(entry.forms.join(QLatin1Char('\n'))));
+            if (!q.exec())
+                return false;
+        }
+        return true;
     });
+    if (!ok && reason)
+        *reason = QStringLiteral("не удалось записать в базу данных %1").arg(m_db.FilePath());
     return ok ? S_OK : E_FAIL;
 }
 
@@ -186,39 +279,109 @@ std::vector<CUserEntry> CUserDictionaryStore::Merged(const QString& mode,
     return merged;
 }
 
-CUserDictionaries::CUserDictionaries(CTranslationSettings& settings)
-    : m_settings(settings), m_store(settings.Context().Database()) {
+CUserDictionaries::CUserDictionaries(IUserDictionaryHost& host)
+    : m_host(host), m_store(host.Context().Database()) {
 }
 
 QStringList CUserDictionaries::List() const {
-    return m_store.List(m_settings.ModeName());
+    return m_store.List(m_host.ModeName());
 }
 
 HRESULT CUserDictionaries::Create(const QString& name) {
-    return m_store.Create(m_settings.ModeName(), name);
+    return m_store.Create(m_host.ModeName(), name);
 }
 
 HRESULT CUserDictionaries::Remove(const QString& name) {
-    return m_store.Remove(m_settings.ModeName(), name);
+    QStringList templates;
+    const HRESULT hr = m_store.Remove(m_host.ModeName(), name, &templates);
+    if (SUCCEEDED(hr))
+        Publish(templates);
+    return hr;
+}
+
+HRESULT CUserDictionaries::Rename(const QString& from, const QString& to) {
+    m_strEntryError.clear();
+    const QString mode = m_host.ModeName();
+    if (!ValidName(to))
+        return Refuse(QStringLiteral("Недопустимое имя словаря «%1»").arg(to));
+    if (!m_store.Exists(mode, from))
+        return Refuse(QStringLiteral("Нет словаря «%1»").arg(from));
+    QStringList templates;
+    const HRESULT hr = m_store.Rename(mode, from, to, &templates);
+    if (hr == S_FALSE && from != to)
+        m_strEntryError = QStringLiteral("Словарь «%1» уже есть").arg(to);
+    if (hr == S_OK)
+        Publish(templates);
+    return hr;
+}
+
+long CUserDictionaries::Number(const QString& name) const {
+    return m_store.Number(m_host.ModeName(), name);
 }
 
 std::vector<CUserEntry> CUserDictionaries::Entries(const QString& dictionary) const {
-    return m_store.Entries(m_settings.ModeName(), dictionary);
+    return m_store.Entries(m_host.ModeName(), dictionary);
+}
+
+HRESULT CUserDictionaries::CheckEntry(const CUserEntry& entry, QString* reason) {
+    QString why;
+    if (!ValidateUserEntry(entry, &why)) {
+        if (reason)
+            *reason = why;
+        return E_INVALIDARG;
+    }
+    QString analyser, generator;
+    if (!PairDictionaryFiles(m_host.PairModePath(), &analyser, &generator))
+        return S_OK; // a pair we cannot look into: the compiler has the last word
+    CPairAlphabetCache& cache = m_host.Context().Alphabets();
+    if (!CheckEntryForPair(entry, m_host.ModeName(), cache.Get(analyser), cache.Get(generator), &why)) {
+        if (reason)
+            *reason = why;
+        return E_INVALIDARG;
+    }
+    return S_OK;
 }
 
 HRESULT CUserDictionaries::AddEntry(const QString& dictionary, const CUserEntry& entry) {
-    return m_store.AddEntry(m_settings.ModeName(), dictionary, entry);
+    return AddEntries(dictionary, {entry});
+}
+
+HRESULT CUserDictionaries::AddEntries(const QString& dictionary, const std::vector<CUserEntry>& entries) {
+    m_strEntryError.clear();
+    QString why;
+    for (const CUserEntry& e : entries) {
+        if (FAILED(CheckEntry(e, &why)))
+            return Refuse(why);
+    }
+    const HRESULT hr = m_store.AddEntries(m_host.ModeName(), dictionary, entries, &why);
+    if (FAILED(hr)) {
+        Refuse(why);
+        return hr;
+    }
+    return hr;
+}
+
+HRESULT CUserDictionaries::Refuse(const QString& reason) {
+    m_strEntryError = reason;
+    if (!m_strEntryError.isEmpty())
+        m_strEntryError[0] = m_strEntryError[0].toUpper();
+    return E_INVALIDARG;
+}
+
+void CUserDictionaries::Publish(const QStringList& templates) {
+    for (const QString& t : templates)
+        m_host.Context().PublishTemplateChange(m_host.ModeName(), t);
 }
 
 HRESULT CUserDictionaries::RemoveEntry(const QString& dictionary, const QString& source, const QString& pos) {
-    return m_store.RemoveEntry(m_settings.ModeName(), dictionary, source, pos);
+    return m_store.RemoveEntry(m_host.ModeName(), dictionary, source, pos);
 }
 
 HRESULT CUserDictionaries::Connect(const QString& templateName, const QString& dictionary, bool connect) {
-    const QString mode = m_settings.ModeName();
+    const QString mode = m_host.ModeName();
     if (connect && !m_store.Exists(mode, dictionary))
         return E_INVALIDARG;
-    CEngineData data(m_settings.Context().Database());
+    CEngineData data(m_host.Context().Database());
     const auto list = data.Templates(mode);
     for (short i = 0; i < list->Count(); ++i) {
         const auto t = list->Item(i);
@@ -231,7 +394,10 @@ HRESULT CUserDictionaries::Connect(const QString& templateName, const QString& d
             dicts << dictionary;
         else
             dicts.removeAll(dictionary);
-        return data.SaveTemplate(mode, templateName, dicts);
+        const HRESULT hr = data.SaveTemplate(mode, templateName, dicts);
+        if (SUCCEEDED(hr))
+            Publish({templateName});
+        return hr;
     }
     return E_INVALIDARG;
 }
@@ -244,15 +410,15 @@ HRESULT CUserDictionaries::Rebuild() {
 
 QString CUserDictionaries::ResolveModePath() {
     m_strError.clear();
-    const QString mode = m_settings.ModeName();
-    const QString pairMode = m_settings.PairModePath();
+    const QString mode = m_host.ModeName();
+    const QString pairMode = m_host.PairModePath();
     if (pairMode.isEmpty())
         return {};
-    const std::vector<CUserEntry> entries = m_store.Merged(mode, m_settings.ConnectedDictionaries());
+    const std::vector<CUserEntry> entries = m_store.Merged(mode, m_host.ConnectedDictionaries());
     if (entries.empty())
         return pairMode;
-    const QString root = QDir(m_settings.Context().Config().dataDir).filePath(QStringLiteral("userdicts"));
-    const QString key = kLastBuildKey + mode + QLatin1Char('\n') + m_settings.GetTemplate();
+    const QString root = QDir(m_host.Context().Config().dataDir).filePath(QStringLiteral("userdicts"));
+    const QString key = LastBuildKey(mode, m_host.CurrentTemplate());
     const auto r = CUserDictionaryBuilder::Build(root, mode, pairMode, entries);
     if (r.ok) {
         const QString previous = ReadMeta(key);
@@ -268,15 +434,35 @@ QString CUserDictionaries::ResolveModePath() {
     return !last.isEmpty() && QFileInfo::exists(last) ? last : pairMode;
 }
 
+CDirectionUserDictionaries::CDirectionUserDictionaries(std::shared_ptr<CEngineContext> context, QString mode)
+    : m_context(std::move(context)), m_strMode(std::move(mode)), m_dictionaries(*this) {
+}
+
+QString CDirectionUserDictionaries::PairModePath() const {
+    const CDirectionCatalog& catalog = m_context->ScannedCatalog();
+    const int index = catalog.IndexOfMode(m_strMode);
+    return index < 0 ? QString() : catalog.Directions()[size_t(index)].modePath;
+}
+
+QString CDirectionUserDictionaries::CurrentTemplate() const {
+    const auto list = CEngineData(m_context->Database()).Templates(m_strMode);
+    return list->Count() > 0 ? list->Item(0)->Name() : QString();
+}
+
+QStringList CDirectionUserDictionaries::ConnectedDictionaries() const {
+    const auto list = CEngineData(m_context->Database()).Templates(m_strMode);
+    return list->Count() > 0 ? list->Item(0)->Dictionaries() : QStringList();
+}
+
 QString CUserDictionaries::ReadMeta(const QString& key) const {
-    QSqlQuery q(m_settings.Context().Database().Connection());
+    QSqlQuery q(m_host.Context().Database().Connection());
     q.prepare(QStringLiteral("SELECT value FROM meta WHERE key = ?"));
     q.addBindValue(key);
     return q.exec() && q.next() ? q.value(0).toString() : QString();
 }
 
 void CUserDictionaries::WriteMeta(const QString& key, const QString& value) {
-    m_settings.Context().Database().WriteTransaction([&](QSqlDatabase& db) {
+    m_host.Context().Database().WriteTransaction([&](QSqlDatabase& db) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)"));
         q.addBindValue(key);
@@ -293,8 +479,8 @@ void CUserDictionaries::WriteMeta(const QString& key, const QString& value) {
 void CUserDictionaries::Prune(const QString& modeDir, const QString& mode, const QString& replaced) {
     QSet<QString> keep;
     {
-        QSqlQuery q(m_settings.Context().Database().Connection());
-        const QString prefix = kLastBuildKey + mode + QLatin1Char('\n');
+        QSqlQuery q(m_host.Context().Database().Connection());
+        const QString prefix = LastBuildKey(mode, QString());
         q.prepare(QStringLiteral("SELECT value FROM meta WHERE substr(key, 1, ?) = ?"));
         q.addBindValue(int(prefix.size()));
         q.addBindValue(prefix);

@@ -1,6 +1,7 @@
 #include "mt/UserDictionaryBuild.h"
 
 #include "mt/ModeFile.h"
+#include "mt/PairAlphabet.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,7 +21,7 @@ const QString CUserDictionaryBuilder::kSection = QStringLiteral("lingwin_user");
 namespace {
 
 // Raised whenever the dictionaries we write change, so old builds are not reused.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 
 struct CForm {
     QString surface;
@@ -71,6 +72,14 @@ QString SpanishPlural(const QString& w) {
         return w + QLatin1Char('s');
     if (last == QLatin1Char('z'))
         return w.chopped(1) + QLatin1String("ces");
+    // A written accent on a last syllable ending in n or s is lost with the
+    // added one: "charlatán" -> "charlatanes", "canción" -> "canciones".
+    if (last == QLatin1Char('n') || last == QLatin1Char('s')) {
+        static const QString kAccented = QStringLiteral("áéíóú"), kPlain = QStringLiteral("aeiou");
+        const qsizetype at = w.size() - 2;
+        if (at >= 0 && kAccented.contains(w[at]))
+            return w.left(at) + kPlain[kAccented.indexOf(w[at])] + w.mid(at + 1) + QLatin1String("es");
+    }
     return w + QLatin1String("es");
 }
 
@@ -336,31 +345,54 @@ bool ValidateUserEntry(const CUserEntry& e, QString* reason) {
             *reason = why;
         return false;
     };
-    auto clean = [](const QString& s) {
-        if (s.trimmed().isEmpty() || s != s.trimmed())
-            return false;
+    // Markup and control characters would change the dictionary's meaning or break it.
+    auto badChar = [](const QString& s) -> QString {
         for (QChar c : s) {
-            // Markup and control characters would change the dictionary's meaning or break it.
             if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
                 QStringLiteral("<>\\@^$/{}[]#*").contains(c))
-                return false;
+                return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                           ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper()
+                           : QString(c);
         }
+        return {};
+    };
+    auto check = [&](const QString& s, const QString& empty, const QString& field) {
+        if (s.trimmed().isEmpty())
+            return bad(empty);
+        if (s != s.trimmed())
+            return bad(QStringLiteral("%1 «%2» начинается или кончается пробелом").arg(field, s));
+        const QString c = badChar(s);
+        if (!c.isEmpty())
+            return bad(QStringLiteral("%1 «%2»: недопустимый знак «%3»").arg(field, s, c));
         return true;
     };
-    if (!clean(e.source))
-        return bad(QStringLiteral("the source word is empty or holds a character dictionaries cannot take"));
-    if (!clean(e.target))
-        return bad(QStringLiteral("the target word is empty or holds a character dictionaries cannot take"));
+    if (!check(e.source, QStringLiteral("пустое слово"), QStringLiteral("слово")) ||
+        !check(e.target, QStringLiteral("пустой перевод"), QStringLiteral("перевод")))
+        return false;
+    if (e.pos.isEmpty())
+        return bad(QStringLiteral("не указана часть речи"));
     if (!kPos.contains(e.pos))
-        return bad(QStringLiteral("unknown part of speech '%1'").arg(e.pos));
+        return bad(QStringLiteral("неизвестная часть речи «%1» (допустимы: %2)").arg(e.pos, kPos.join(", ")));
     if (!kGenders.contains(e.gender))
-        return bad(QStringLiteral("unknown gender '%1'").arg(e.gender));
+        return bad(QStringLiteral("неизвестный род «%1» (допустимы: m, f, n, mf)").arg(e.gender));
     for (const QString& line : e.forms) {
         const QStringList parts = line.split(QLatin1Char('\t'));
         if (parts.size() != 3 || (parts[0] != QLatin1String("s") && parts[0] != QLatin1String("t")) ||
-            !clean(parts[1]) || parts[2].isEmpty() || !clean(parts[2]) || parts[2].contains(QLatin1Char(' ')))
-            return bad(QStringLiteral("bad form '%1'").arg(line));
+            parts[1].trimmed().isEmpty() || parts[1] != parts[1].trimmed() || !badChar(parts[1]).isEmpty() ||
+            parts[2].isEmpty() || !badChar(parts[2]).isEmpty() || parts[2].contains(QLatin1Char(' ')))
+            return bad(QStringLiteral("неверная форма «%1»").arg(line));
     }
+    return true;
+}
+
+bool PairDictionaryFiles(const QString& pairModePath, QString* analyser, QString* generator) {
+    CPairFiles files;
+    if (!FindPairFiles(FirstLine(pairModePath), &files))
+        return false;
+    if (analyser)
+        *analyser = files.analyser;
+    if (generator)
+        *generator = files.generator;
     return true;
 }
 

@@ -238,12 +238,14 @@ private Q_SLOTS:
     void paradigmsInflectRegularForms() {
         const auto en = MakeUserDixSources("eng-spa", {{"box", "n", "caja", "f", {}},
                                                        {"try", "vblex", "intentar", "", {}},
-                                                       {"city", "n", "luz", "f", {}}});
+                                                       {"city", "n", "luz", "f", {}},
+                                                       {"song", "n", "canción", "f", {}}});
         QVERIFY(en.analyser.contains("<l>boxes</l><r>box<s n=\"n\"/><s n=\"pl\"/></r>"));
         QVERIFY(en.analyser.contains("<l>cities</l>"));
         QVERIFY(en.analyser.contains("<l>tried</l><r>try<s n=\"vblex\"/><s n=\"past\"/></r>"));
         QVERIFY(en.analyser.contains("<l>tries</l><r>try<s n=\"vblex\"/><s n=\"pri\"/>"));
         QVERIFY(en.analyser.contains("<l>trying</l>"));
+        QVERIFY(en.generator.contains("<l>canciones</l>"));
         QVERIFY(en.generator.contains("<l>luces</l><r>luz<s n=\"n\"/><s n=\"f\"/><s n=\"pl\"/></r>"));
         QVERIFY(en.bilingual.contains("<l>box<s n=\"n\"/></l><r>caja<s n=\"n\"/><s n=\"f\"/></r>"));
         QVERIFY(en.analyser.contains("section id=\"" + CUserDictionaryBuilder::kSection.toUtf8() + "\""));
@@ -320,6 +322,100 @@ private Q_SLOTS:
         QVERIFY(other.settings->GetUserDictionaries()->List().isEmpty());
     }
 
+    // A refused entry names the field that is wrong and changes nothing:
+    // neither the dictionary nor the translation.
+    void badEntriesAreRefusedWithTheFieldNamed() {
+        QTemporaryDir dir;
+        CEngineFixture e;
+        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "eng-spa", kTextTranslator));
+        IUserDictionaries* dicts = e.settings->GetUserDictionaries();
+        QCOMPARE(dicts->Create(kDict), S_OK);
+        QCOMPARE(dicts->Connect(e.settings->GetTemplate(), kDict, true), S_OK);
+        QCOMPARE(dicts->AddEntry(kDict, Flibbertigibbet()), S_OK);
+        QVERIFY(dicts->LastEntryError().isEmpty());
+        QVERIFY(Translate(e, dir, kSentence).contains("Las charlatanas viejas"));
+        const QDir modeDir(dir.filePath("data/userdicts/eng-spa"));
+        const QStringList builds = modeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        struct CCase {
+            const char* what;
+            CUserEntry entry;
+            const char* message; // a part of LastEntryError()
+        };
+        const CCase cases[] = {
+            {"empty translation", {"flibbertigibbet", "n", "", "f", {}}, "Пустой перевод"},
+            {"blank word", {"  ", "n", "charlatán", "m", {}}, "Пустое слово"},
+            {"unknown part of speech", {"flibbertigibbet", "xyz", "charlatana", "f", {}}, "часть речи «xyz»"},
+            {"no part of speech", {"flibbertigibbet", "", "charlatana", "f", {}}, "часть речи"},
+            {"Cyrillic in an English word",
+             {"flibbertigibbеt", "n", "charlatana", "f", {}},
+             "Слово «flibbertigibbеt»"},
+            {"Cyrillic in a Spanish translation",
+             {"flibbertigibbet", "n", "шарлатана", "f", {}},
+             "Перевод «шарлатана»: букв «шарлтн» нет в алфавите языка «Испанский»"},
+            {"Greek form", {"flibbertigibbet", "n", "charlatana", "f", {"t\tχαρ\tn.f.pl"}}, "Форма «χαρ»"},
+            {"markup in a translation",
+             {"flibbertigibbet", "n", "char<b>", "f", {}},
+             "Перевод «char<b>»: недопустимый знак «<»"},
+            {"unknown gender", {"flibbertigibbet", "n", "charlatana", "q", {}}, "род «q»"},
+        };
+        for (const CCase& c : cases) {
+            QCOMPARE(dicts->AddEntry(kDict, c.entry), E_INVALIDARG);
+            QVERIFY2(dicts->LastEntryError().contains(QString::fromUtf8(c.message)),
+                     qPrintable(QString::fromUtf8(c.what) + ": " + dicts->LastEntryError()));
+        }
+        QCOMPARE(dicts->Entries(kDict), std::vector<CUserEntry>({Flibbertigibbet()}));
+        QCOMPARE(modeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), builds);
+        QVERIFY(Translate(e, dir, kSentence).contains("Las charlatanas viejas"));
+        // A good entry clears the last refusal; accented Spanish letters are the language's own.
+        QCOMPARE(dicts->AddEntry(kDict, {"snollygoster", "n", "politicón", "m", {}}), S_OK);
+        QVERIFY(dicts->LastEntryError().isEmpty());
+
+        // Belarusian has no "и": the analyser could never see such a word.
+        CEngineFixture bel;
+        QVERIFY(bel.Open(RealConfig(dir.filePath("data")), "bel-rus", kTextTranslator));
+        IUserDictionaries* belDicts = bel.settings->GetUserDictionaries();
+        QCOMPARE(belDicts->Create(kDict), S_OK);
+        QCOMPARE(belDicts->AddEntry(kDict, {"сила", "n", "сила", "f", {}}), E_INVALIDARG);
+        QVERIFY2(belDicts->LastEntryError().contains("«и»") &&
+                     belDicts->LastEntryError().contains("Белорусский"),
+                 qPrintable(belDicts->LastEntryError()));
+        QCOMPARE(belDicts->AddEntry(kDict, {"сіла", "n", "сила", "f", {}}), S_OK);
+        QCOMPARE(belDicts->AddEntry(kDict, {"кот", "n", "cat", "m", {}}), E_INVALIDARG);
+        QVERIFY(belDicts->LastEntryError().startsWith("Перевод «cat»"));
+    }
+
+    void renamedDictionaryKeepsEntriesNumberAndTemplates() {
+        QTemporaryDir dir;
+        CEngineFixture e;
+        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "eng-spa", kTextTranslator));
+        IUserDictionaries* dicts = e.settings->GetUserDictionaries();
+        QCOMPARE(dicts->Create(kDict), S_OK);
+        QCOMPARE(dicts->Create("Второй"), S_OK);
+        QCOMPARE(dicts->AddEntry(kDict, Flibbertigibbet()), S_OK);
+        const QString tmpl = e.settings->GetTemplate();
+        QCOMPARE(dicts->Connect(tmpl, "Второй", true), S_OK);
+        QCOMPARE(dicts->Connect(tmpl, kDict, true), S_OK);
+        const long number = dicts->Number(kDict);
+        QVERIFY(number > 0);
+        QVERIFY(dicts->Number("Второй") != number);
+        QCOMPARE(dicts->Number("нет такого"), 0L);
+
+        QCOMPARE(dicts->Rename(kDict, "Второй"), S_FALSE);
+        QVERIFY(dicts->LastEntryError().contains("уже есть"));
+        QCOMPARE(dicts->Rename("нет такого", "x"), E_INVALIDARG);
+        QCOMPARE(dicts->Rename(kDict, " "), E_INVALIDARG);
+        QVERIFY(!dicts->LastEntryError().isEmpty());
+        QCOMPARE(dicts->Rename(kDict, "Новое имя"), S_OK);
+        QCOMPARE(dicts->List(), QStringList({"Второй", "Новое имя"}));
+        QCOMPARE(dicts->Number("Новое имя"), number);
+        QCOMPARE(dicts->Entries("Новое имя"), std::vector<CUserEntry>({Flibbertigibbet()}));
+        QVERIFY(dicts->Entries(kDict).empty());
+        // Its place in the template, and so its precedence, stays.
+        QCOMPARE(e.settings->GetTemplates()->Item(0)->Dictionaries(), QStringList({"Второй", "Новое имя"}));
+        QVERIFY(Translate(e, dir, kSentence).contains("Las charlatanas viejas"));
+    }
+
     void olderDatabaseGainsTablesAndKeepsData() {
         QTemporaryDir dir;
         const QString path = dir.filePath("engine.db");
@@ -351,7 +447,7 @@ private Q_SLOTS:
         QStringList rows;
         while (q.next())
             rows << q.value(0).toString() + "=" + q.value(1).toString();
-        QCOMPARE(rows, QStringList({"keep_days=7", "schema_version=2"}));
+        QCOMPARE(rows, QStringList({"keep_days=7", "schema_version=3"}));
     }
 
     void slotSwapKeepsOldPipelineForItsHolder() {
