@@ -114,6 +114,21 @@ private Q_SLOTS:
         QCOMPARE(dictionary->GetDescriptorText(), QString("Новый"));
     }
 
+    void enterInTheListOpensTheDictionary() {
+        CFakeSettings settings(EnglishSpanish());
+        auto ran = OnModal([&](QDialog* d) {
+            auto* list = Find<QTreeWidget>(d, "dictionaryList");
+            Select(list, "Второй");
+            QTest::keyClick(list, Qt::Key_Return);
+            QVERIFY(!d->isVisible());
+        });
+        std::shared_ptr<IDictionary> dictionary;
+        m_dialogs.ShowDictionaries(settings, 0, &dictionary);
+        QVERIFY(*ran);
+        QVERIFY(dictionary);
+        QCOMPARE(dictionary->GetDescriptorText(), QString("Второй"));
+    }
+
     void closeHandsBackNothing() {
         CFakeSettings settings(EnglishSpanish());
         auto ran = OnModal([](QDialog* d) { QVERIFY(Click(d, "closeButton")); });

@@ -201,6 +201,28 @@ private Q_SLOTS:
         QCOMPARE(settings.Dicts().added, QStringList{"Пользовательский/cat/n"});
     }
 
+    void enterIsOkAndEscapeIsCancel_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << QStringList{"Мой/cat/n"};
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << QStringList();
+    }
+    void enterIsOkAndEscapeIsCancel() {
+        QFETCH(int, key);
+        QFETCH(QStringList, added);
+        CFakeSettings settings(EnglishSpanish());
+        auto ran = OnModal([&](QDialog* d) {
+            auto* translation = Find<QLineEdit>(d, "translationEdit");
+            QVERIFY(translation->hasFocus()); // the word is given, the translation is asked
+            QTest::keyClicks(translation, "gato");
+            QTest::keyClick(translation, Qt::Key(key));
+            QVERIFY(!d->isVisible());
+        });
+        m_dialogs.ShowEntry(settings, "cat");
+        QVERIFY(*ran);
+        QCOMPARE(settings.Dicts().added, added);
+    }
+
     void cancelWritesNothing() {
         CFakeSettings settings(EnglishSpanish());
         auto ran = OnModal([](QDialog* d) {

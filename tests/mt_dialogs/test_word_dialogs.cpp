@@ -96,6 +96,25 @@ private Q_SLOTS:
         QVERIFY(*ran);
     }
 
+    void enterInTheNewWordFieldAddsAndNothingElse() {
+        CFakeSettings settings(EnglishSpanish());
+        auto ran = OnModal([&](QDialog* d) {
+            Select(Find<QListWidget>(d, "wordList"), "Linux");
+            auto* edit = Find<QLineEdit>(d, "newWordEdit");
+            edit->setText("Qt");
+            QTest::keyClick(edit, Qt::Key_Return);
+            QVERIFY(d->isVisible());
+            QCOMPARE(settings.GetReservedWords(), (QStringList{"Lingwin", "Apertium", "Linux", "Qt"}));
+            QTest::keyClick(Find<QLineEdit>(d, "filterEdit"), Qt::Key_Return);
+            QVERIFY(d->isVisible());
+            QCOMPARE(settings.GetReservedWords().size(), 4);
+            QTest::keyClick(edit, Qt::Key_Escape);
+            QVERIFY(!d->isVisible());
+        });
+        m_dialogs.ShowReservedWords(settings);
+        QVERIFY(*ran);
+    }
+
     void unknownWordReservedLeavesTheList() {
         CFakeSettings settings(EnglishSpanish());
         auto ran = OnModal([&](QDialog* d) {

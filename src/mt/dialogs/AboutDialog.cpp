@@ -20,6 +20,7 @@ CAboutDialog::CAboutDialog(const std::vector<CComponentVersion>& components, int
     list->setHeaderLabels({QStringLiteral("Компонент"), QStringLiteral("Назначение"), QStringLiteral("Версия")});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
     for (const CComponentVersion& component : components)
         new QTreeWidgetItem(list, {component.name, component.description, component.version});
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -83,6 +83,9 @@ QString FailureText(HRESULT hr, const QString& what) {
 QPushButton* MakeButton(const QString& text, const char* objectName, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
+    // Not a default candidate: Enter in a list or a field of the dialog must
+    // not press whichever button happens to come first.
+    button->setAutoDefault(false);
     return button;
 }
 

@@ -39,6 +39,7 @@ QString FailureText(HRESULT hr, const QString& what);
 QDialogButtonBox* MakeOkCancel(QDialog* dialog, const QString& okText = QStringLiteral("ОК"));
 // A single "Закрыть" button ("closeButton") that rejects the dialog.
 QDialogButtonBox* MakeCloseBox(QDialog* dialog);
+// A button beside a list; Space presses it, Enter does not (see the source).
 QPushButton* MakeButton(const QString& text, const char* objectName, QWidget* parent);
 
 // A dictionary handed back by a dictionary dialog.

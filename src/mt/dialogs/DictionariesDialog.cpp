@@ -105,13 +105,13 @@ void CDictionariesDialog::Build(bool withDirections) {
     layout->addWidget(m_pConfirm);
     layout->addWidget(m_pError);
     layout->addWidget(MakeCloseBox(this));
-    setMinimumSize(460, 360);
+    setMinimumSize(560, 380);
 
     connect(m_pList, &QTreeWidget::currentItemChanged, this, [this] {
         m_pConfirm->Cancel();
         UpdateControls();
     });
-    connect(m_pList, &QTreeWidget::itemActivated, this, &CDictionariesDialog::Open);
+    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, &CDictionariesDialog::Open);
     connect(create, &QPushButton::clicked, this, &CDictionariesDialog::Create);
     connect(rename, &QPushButton::clicked, this, &CDictionariesDialog::Rename);
     connect(remove, &QPushButton::clicked, this, &CDictionariesDialog::Delete);

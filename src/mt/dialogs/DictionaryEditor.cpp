@@ -45,7 +45,9 @@ CDictionaryEditor::CDictionaryEditor(IUserDictionaries& dictionaries, const QStr
     m_pTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTable->verticalHeader()->hide();
     m_pTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_pTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_pTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_pTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     m_pTable->setTabKeyNavigation(false);
 
     auto* add = MakeButton(QStringLiteral("&Добавить..."), "addButton", this);
@@ -65,6 +67,9 @@ CDictionaryEditor::CDictionaryEditor(IUserDictionaries& dictionaries, const QStr
     else if (readOnly)
         notice->setText(QStringLiteral("Словарь открыт только для просмотра."));
     notice->setVisible(m_bReadOnly);
+    // The pair's own dictionary has no entries to list here.
+    m_pSearch->setEnabled(!name.isEmpty());
+    m_pTable->setEnabled(!name.isEmpty());
 
     auto* search = new QHBoxLayout;
     search->addWidget(searchLabel);

@@ -89,7 +89,6 @@ QWidget* CEntryDialog::MakeNoDictionaryRow() {
     auto* text = new QLabel(QStringLiteral("Пользовательских словарей пока нет."), row);
     auto* create = MakeButton(QStringLiteral("Создать словарь «%1»").arg(kDefaultDictionary),
                               "createDictionaryButton", row);
-    create->setAutoDefault(false);
     connect(create, &QPushButton::clicked, this, &CEntryDialog::CreateDictionary);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -48,8 +48,6 @@ CFontSubstitutionDialog::CFontSubstitutionDialog(IFontSubstitutions& table, QWid
     tableLabel->setBuddy(m_pTable);
     auto* add = MakeButton(QStringLiteral("&Добавить"), "addButton", this);
     auto* remove = MakeButton(QStringLiteral("&Удалить"), "removeButton", this);
-    add->setAutoDefault(false);
-    remove->setAutoDefault(false);
     m_pError = MakeErrorLabel(this);
 
     auto* side = new QVBoxLayout;

@@ -15,8 +15,11 @@ CFormsEditor::CFormsEditor(QWidget* parent) : QWidget(parent) {
     m_pTable = new QTableWidget(0, 3, this);
     m_pTable->setObjectName(QStringLiteral("formsTable"));
     m_pTable->setHorizontalHeaderLabels(
-        {QStringLiteral("Язык"), QStringLiteral("Форма"), QStringLiteral("Признаки (n.pl, vblex.past)")});
-    m_pTable->horizontalHeader()->setStretchLastSection(true);
+        {QStringLiteral("Язык"), QStringLiteral("Форма"), QStringLiteral("Признаки")});
+    m_pTable->horizontalHeaderItem(2)->setToolTip(QStringLiteral("Через точку, как в словарях пары: n.pl, vblex.past"));
+    m_pTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_pTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_pTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_pTable->verticalHeader()->hide();
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTable->setMinimumHeight(110);
@@ -24,8 +27,6 @@ CFormsEditor::CFormsEditor(QWidget* parent) : QWidget(parent) {
 
     auto* add = MakeButton(QStringLiteral("Добавить &форму"), "addFormButton", this);
     auto* remove = MakeButton(QStringLiteral("Удалить фор&му"), "removeFormButton", this);
-    add->setAutoDefault(false);
-    remove->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, [this] {
         AddRow();
         m_pTable->setCurrentCell(m_pTable->rowCount() - 1, 1);

@@ -21,8 +21,6 @@ CNameRow::CNameRow(QWidget* parent) : QWidget(parent) {
     m_pPrompt->setBuddy(m_pEdit);
     auto* save = MakeButton(QStringLiteral("Сохранить"), "nameSaveButton", this);
     auto* cancel = MakeButton(QStringLiteral("Отмена"), "nameCancelButton", this);
-    save->setAutoDefault(false);
-    cancel->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, &CNameRow::Save);
     connect(cancel, &QPushButton::clicked, this, &CNameRow::Cancel);
 
@@ -80,6 +78,9 @@ CConfirmRow::CConfirmRow(QWidget* parent) : QWidget(parent) {
     m_pQuestion->setTextFormat(Qt::PlainText);
     m_pYes = MakeButton(QString(), "confirmYesButton", this);
     auto* no = MakeButton(QStringLiteral("Отмена"), "confirmNoButton", this);
+    // Enter answers the question the focused button stands for.
+    m_pYes->setAutoDefault(true);
+    no->setAutoDefault(true);
     connect(m_pYes, &QPushButton::clicked, this, [this] {
         auto onYes = std::move(m_onYes);
         Cancel();

@@ -120,7 +120,7 @@ CSelectTemplateDialog::CSelectTemplateDialog(ITranslationSettings& settings, QWi
     layout->addWidget(m_pError);
     layout->addWidget(MakeOkCancel(this));
     setMinimumSize(320, 280);
-    connect(m_pList, &QListWidget::itemActivated, this, &CSelectTemplateDialog::accept);
+    connect(m_pList, &QListWidget::itemDoubleClicked, this, &CSelectTemplateDialog::accept);
     m_pList->setFocus();
 }
 
