@@ -38,8 +38,7 @@ inline std::shared_ptr<bool> OnModal(std::function<void(QDialog*)> step, QWidget
     return ran;
 }
 
-template <class T>
-T* Find(QWidget* dialog, const char* name) {
+template <class T> T* Find(QWidget* dialog, const char* name) {
     return dialog->findChild<T*>(QLatin1String(name));
 }
 

@@ -46,7 +46,8 @@ struct CFakeStore {
 
 class CFakeTemplate : public ITemplate {
 public:
-    CFakeTemplate(QString name, QStringList dictionaries) : m_name(std::move(name)), m_dicts(std::move(dictionaries)) {}
+    CFakeTemplate(QString name, QStringList dictionaries)
+        : m_name(std::move(name)), m_dicts(std::move(dictionaries)) {}
     QString Name() const override { return m_name; }
     QStringList Dictionaries() const override { return m_dicts; }
 
@@ -102,7 +103,8 @@ public:
     }
     HRESULT Remove(const QString& name) override {
         auto& list = S().dictionaries;
-        const auto it = std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.first == name; });
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.first == name; });
         if (it == list.end())
             return E_INVALIDARG;
         list.erase(it);
@@ -126,7 +128,8 @@ public:
             return E_INVALIDARG;
         }
         m_strError.clear();
-        std::erase_if(*entries, [&](const CUserEntry& e) { return e.source == entry.source && e.pos == entry.pos; });
+        std::erase_if(*entries,
+                      [&](const CUserEntry& e) { return e.source == entry.source && e.pos == entry.pos; });
         entries->push_back(entry);
         added << dictionary + '/' + entry.source + '/' + entry.pos;
         return S_OK;
@@ -135,7 +138,8 @@ public:
         auto* entries = S().Entries(dictionary);
         if (!entries)
             return E_INVALIDARG;
-        return std::erase_if(*entries, [&](const CUserEntry& e) { return e.source == source && e.pos == pos; })
+        return std::erase_if(*entries,
+                             [&](const CUserEntry& e) { return e.source == source && e.pos == pos; })
                    ? S_OK
                    : S_FALSE;
     }
@@ -185,14 +189,17 @@ private:
 class CFakeSettings : public ITranslationSettings {
 public:
     explicit CFakeSettings(std::shared_ptr<CFakeStore> store)
-        : m_store(std::move(store)), m_dicts(&m_store), m_unknown(std::make_shared<CFakeUnknownWords>(&m_store)) {
+        : m_store(std::move(store)), m_dicts(&m_store),
+          m_unknown(std::make_shared<CFakeUnknownWords>(&m_store)) {
         DirectionChanged();
     }
     void Use(std::shared_ptr<CFakeStore> store) {
         m_store = std::move(store);
         DirectionChanged();
     }
-    void DirectionChanged() { current = m_store->templates.empty() ? QString() : m_store->templates.front().first; }
+    void DirectionChanged() {
+        current = m_store->templates.empty() ? QString() : m_store->templates.front().first;
+    }
     CFakeStore& Store() { return *m_store; }
     CFakeUserDictionaries& Dicts() { return m_dicts; }
 
@@ -365,9 +372,10 @@ public:
     }
     HRESULT Remove(const QString& family) override {
         writes << QStringLiteral("remove %1").arg(family);
-        return std::erase_if(list, [&](const CFontSubstitution& item) {
-                   return item.family.compare(family, Qt::CaseInsensitive) == 0;
-               })
+        return std::erase_if(list,
+                             [&](const CFontSubstitution& item) {
+                                 return item.family.compare(family, Qt::CaseInsensitive) == 0;
+                             })
                    ? S_OK
                    : S_FALSE;
     }

@@ -1,8 +1,8 @@
 #include "DialogDriver.h"
 
 #include <mt/EngineData.h>
-#include <mt/dialogs/EngineDialogs.h>
 #include <mt/EngineFixture.h>
+#include <mt/dialogs/EngineDialogs.h>
 
 #include <QComboBox>
 #include <QLabel>

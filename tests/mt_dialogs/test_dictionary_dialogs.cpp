@@ -68,8 +68,9 @@ private Q_SLOTS:
         CFakeSettings settings(EnglishSpanish());
         auto ran = OnModal([&](QDialog* d) {
             auto* list = Find<QTreeWidget>(d, "dictionaryList");
-            QCOMPARE(Rows(list), (QStringList{"Английский - Испанский | системный", "Второй | пользовательский",
-                                              "Мой | пользовательский, подключён"}));
+            QCOMPARE(Rows(list),
+                     (QStringList{"Английский - Испанский | системный", "Второй | пользовательский",
+                                  "Мой | пользовательский, подключён"}));
             Select(list, select);
             QVERIFY(Click(d, "openButton"));
         });
@@ -193,7 +194,8 @@ private Q_SLOTS:
             auto* direction = Find<QComboBox>(d, "directionBox");
             auto* list = Find<QTreeWidget>(d, "dictionaryList");
             QCOMPARE(direction->currentText(), QString("Русский - Украинский"));
-            QCOMPARE(Rows(list), (QStringList{"Русский - Украинский | системный", "Свой | пользовательский"}));
+            QCOMPARE(Rows(list),
+                     (QStringList{"Русский - Украинский | системный", "Свой | пользовательский"}));
             direction->setCurrentIndex(0);
             QCOMPARE(Rows(list).size(), 3);
             Select(list, "Второй");
@@ -256,7 +258,8 @@ private Q_SLOTS:
         });
         QCOMPARE(m_dialogs.OpenDictionary(settings.Dicts(), "Мой", false), S_OK);
         QVERIFY(*ran);
-        QCOMPARE(settings.Dicts().Entries("Мой"), (std::vector<CUserEntry>{{"kitten", "n", "gatito", "m", {}}}));
+        QCOMPARE(settings.Dicts().Entries("Мой"),
+                 (std::vector<CUserEntry>{{"kitten", "n", "gatito", "m", {}}}));
     }
 
     void editorReadOnly_data() {
@@ -264,9 +267,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("notice");
         QTest::newRow("read-only user dictionary") << "Мой" << 1 << "Словарь открыт только для просмотра.";
-        QTest::newRow("system dictionary") << "" << 0
-                                           << "Это системный словарь направления: его статьи нельзя просматривать "
-                                              "и изменять. Свои переводы добавляйте в пользовательский словарь.";
+        QTest::newRow("system dictionary")
+            << "" << 0
+            << "Это системный словарь направления: его статьи нельзя просматривать "
+               "и изменять. Свои переводы добавляйте в пользовательский словарь.";
     }
     void editorReadOnly() {
         QFETCH(QString, name);

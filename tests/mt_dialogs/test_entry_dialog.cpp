@@ -60,7 +60,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("engine refuses") << "ga<to"
                                         << "Словарь не принял статью: в поле «Перевод» недопустимый знак «<»";
-        QTest::newRow("empty translation") << "   " << "Введите перевод.";
+        QTest::newRow("empty translation") << "   "
+                                           << "Введите перевод.";
     }
     void refusalKeepsTheDialogOpenWithTheReason() {
         QFETCH(QString, translation);
@@ -188,7 +189,8 @@ private Q_SLOTS:
             Find<QLineEdit>(d, "translationEdit")->setText("gato");
             QVERIFY(Click(d, "okButton"));
             QVERIFY(d->isVisible());
-            QCOMPARE(Find<QLabel>(d, "errorLabel")->text(), QString("Сначала создайте пользовательский словарь."));
+            QCOMPARE(Find<QLabel>(d, "errorLabel")->text(),
+                     QString("Сначала создайте пользовательский словарь."));
             QVERIFY(Click(d, "createDictionaryButton"));
             QCOMPARE(Find<QComboBox>(d, "dictionaryBox")->currentText(), QString("Пользовательский"));
             QVERIFY(!Find<QAbstractButton>(d, "createDictionaryButton")->isVisibleTo(d));

@@ -78,9 +78,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("substitute");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no substitute") << "Tahoma" << "" << "Строка 4: укажите оба шрифта или удалите строку.";
-        QTest::newRow("no family") << "" << "Tahoma" << "Строка 4: укажите оба шрифта или удалите строку.";
-        QTest::newRow("twice") << "arial" << "Tahoma" << "Шрифт «arial» указан дважды.";
+        QTest::newRow("no substitute") << "Tahoma"
+                                       << ""
+                                       << "Строка 4: укажите оба шрифта или удалите строку.";
+        QTest::newRow("no family") << ""
+                                   << "Tahoma"
+                                   << "Строка 4: укажите оба шрифта или удалите строку.";
+        QTest::newRow("twice") << "arial"
+                               << "Tahoma"
+                               << "Шрифт «arial» указан дважды.";
     }
     void fontTableRefusesIncompleteRows() {
         QFETCH(QString, family);

@@ -146,15 +146,18 @@ private Q_SLOTS:
         auto ran = OnModal([&](QDialog* d) {
             QVERIFY(Click(d, "deleteButton"));
             QVERIFY(Click(d, "confirmYesButton"));
-            QCOMPARE(Find<QLabel>(d, "errorLabel")->text(), QString("Последний шаблон направления удалить нельзя."));
+            QCOMPARE(Find<QLabel>(d, "errorLabel")->text(),
+                     QString("Последний шаблон направления удалить нельзя."));
             QCOMPARE(Find<QListWidget>(d, "templateList")->count(), 1);
 
             store->templateEditing = false;
             QVERIFY(Click(d, "createButton"));
             Find<QLineEdit>(d, "nameEdit")->setText("Второй");
             QVERIFY(Click(d, "nameSaveButton"));
-            QCOMPARE(Find<QLabel>(d, "errorLabel")->text(),
-                     QString("Не удалось создать шаблон «Второй». Эта операция пока недоступна в модуле перевода."));
+            QCOMPARE(
+                Find<QLabel>(d, "errorLabel")->text(),
+                QString(
+                    "Не удалось создать шаблон «Второй». Эта операция пока недоступна в модуле перевода."));
             QVERIFY(Find<QLineEdit>(d, "nameEdit")->isVisibleTo(d));
             QCOMPARE(Find<QLineEdit>(d, "nameEdit")->text(), QString("Второй"));
             QVERIFY(Click(d, "closeButton"));
@@ -169,9 +172,9 @@ private Q_SLOTS:
         auto ran = OnModal([&](QDialog* d) {
             auto* name = Find<QLineEdit>(d, "nameEdit");
             QCOMPARE(name->text(), QString("Общий"));
-            for (const auto& [typed, message] :
-                 std::vector<std::pair<QString, QString>>{{"  ", "Введите имя шаблона."},
-                                                          {"техника", "Шаблон «техника» уже есть. Введите другое имя."}}) {
+            for (const auto& [typed, message] : std::vector<std::pair<QString, QString>>{
+                     {"  ", "Введите имя шаблона."},
+                     {"техника", "Шаблон «техника» уже есть. Введите другое имя."}}) {
                 name->setText(typed);
                 QVERIFY(Click(d, "okButton"));
                 QVERIFY(d->isVisible());

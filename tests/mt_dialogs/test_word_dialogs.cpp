@@ -39,7 +39,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("reserved");
         const QStringList before = {"Lingwin", "Apertium", "Linux"};
         QTest::newRow("new") << " Qt " << QString() << before + QStringList{"Qt"};
-        QTest::newRow("reserved in another case") << "linux" << "Слово «linux» уже зарезервировано." << before;
+        QTest::newRow("reserved in another case") << "linux"
+                                                  << "Слово «linux» уже зарезервировано." << before;
     }
     void reserveWord() {
         QFETCH(QString, word);
@@ -81,9 +82,8 @@ private Q_SLOTS:
             QCOMPARE(list->currentItem()->text(), QString("Qt"));
 
             // Refusals are told in the dialog and keep the typed word.
-            for (const auto& [word, message] :
-                 std::vector<std::pair<QString, QString>>{{"qt", "Слово «qt» уже зарезервировано."},
-                                                          {"  ", "Введите слово."}}) {
+            for (const auto& [word, message] : std::vector<std::pair<QString, QString>>{
+                     {"qt", "Слово «qt» уже зарезервировано."}, {"  ", "Введите слово."}}) {
                 edit->setText(word);
                 QVERIFY(Click(d, "addButton"));
                 QCOMPARE(Find<QLabel>(d, "errorLabel")->text(), message);

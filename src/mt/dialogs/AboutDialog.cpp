@@ -9,7 +9,8 @@
 
 namespace lingwin::mt::dialogs {
 
-CAboutDialog::CAboutDialog(const std::vector<CComponentVersion>& components, int directionCount, QWidget* parent)
+CAboutDialog::CAboutDialog(const std::vector<CComponentVersion>& components, int directionCount,
+                           QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("О модуле перевода"));
@@ -17,14 +18,16 @@ CAboutDialog::CAboutDialog(const std::vector<CComponentVersion>& components, int
     auto* title = new QLabel(QStringLiteral("<b>Модуль перевода Lingwin</b>"), this);
     auto* list = new QTreeWidget(this);
     list->setObjectName(QStringLiteral("componentList"));
-    list->setHeaderLabels({QStringLiteral("Компонент"), QStringLiteral("Назначение"), QStringLiteral("Версия")});
+    list->setHeaderLabels(
+        {QStringLiteral("Компонент"), QStringLiteral("Назначение"), QStringLiteral("Версия")});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);
     for (const CComponentVersion& component : components)
         new QTreeWidgetItem(list, {component.name, component.description, component.version});
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    auto* count = new QLabel(QStringLiteral("Установлено направлений перевода: %1").arg(directionCount), this);
+    auto* count =
+        new QLabel(QStringLiteral("Установлено направлений перевода: %1").arg(directionCount), this);
     count->setObjectName(QStringLiteral("directionCountLabel"));
     count->setVisible(directionCount >= 0);
 

@@ -13,7 +13,8 @@ class CAboutDialog : public QDialog {
     Q_OBJECT
 public:
     // `directionCount` below zero leaves the count out.
-    CAboutDialog(const std::vector<CComponentVersion>& components, int directionCount, QWidget* parent = nullptr);
+    CAboutDialog(const std::vector<CComponentVersion>& components, int directionCount,
+                 QWidget* parent = nullptr);
 };
 
 } // namespace lingwin::mt::dialogs

@@ -110,6 +110,10 @@ QDialogButtonBox* MakeCloseBox(QDialog* dialog) {
     return box;
 }
 
+bool IsReserved(const ITranslationSettings& settings, const QString& word) {
+    return settings.GetReservedWords().contains(word, Qt::CaseInsensitive);
+}
+
 QStringList TemplateNames(const ITranslationSettings& settings) {
     QStringList names;
     if (const auto list = settings.GetTemplates()) {

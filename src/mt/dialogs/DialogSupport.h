@@ -45,7 +45,8 @@ QPushButton* MakeButton(const QString& text, const char* objectName, QWidget* pa
 // A dictionary handed back by a dictionary dialog.
 class CDictionaryRef : public IDictionary {
 public:
-    CDictionaryRef(long number, QString descriptor) : m_nNumber(number), m_strDescriptor(std::move(descriptor)) {}
+    CDictionaryRef(long number, QString descriptor)
+        : m_nNumber(number), m_strDescriptor(std::move(descriptor)) {}
     long GetNumber() const override { return m_nNumber; }
     QString GetDescriptorText() const override { return m_strDescriptor; }
 
@@ -53,6 +54,9 @@ private:
     long m_nNumber;
     QString m_strDescriptor;
 };
+
+// Whether the direction reserves the word already (reserved words ignore letter case).
+bool IsReserved(const ITranslationSettings& settings, const QString& word);
 
 // The templates of a settings object, in order.
 QStringList TemplateNames(const ITranslationSettings& settings);

@@ -146,7 +146,8 @@ void CDictionariesDialog::Refill(const QString& select) {
         return;
     }
     const QStringList connected = ConnectedDictionaries(*m_pSettings);
-    auto* system = new QTreeWidgetItem(m_pList, {m_pSettings->GetDirectionName(), QStringLiteral("системный")});
+    auto* system =
+        new QTreeWidgetItem(m_pList, {m_pSettings->GetDirectionName(), QStringLiteral("системный")});
     system->setData(0, kSystemRole, true);
     system->setToolTip(0, QStringLiteral("Словарь направления; изменить его нельзя."));
     QTreeWidgetItem* current = system;
@@ -186,7 +187,8 @@ void CDictionariesDialog::UpdateControls() {
                               ? QStringLiteral("По&дключён к текущему шаблону")
                               : QStringLiteral("По&дключён к шаблону «%1»").arg(templateName));
     m_pConnected->setEnabled(editable && user && !templateName.isEmpty());
-    m_pConnected->setChecked(user && m_pSettings && ConnectedDictionaries(*m_pSettings).contains(SelectedName()));
+    m_pConnected->setChecked(user && m_pSettings &&
+                             ConnectedDictionaries(*m_pSettings).contains(SelectedName()));
 }
 
 void CDictionariesDialog::Create() {
@@ -206,9 +208,10 @@ void CDictionariesDialog::Create() {
         }
         const HRESULT hr = dictionaries->Create(name);
         if (FAILED(hr) || hr == S_FALSE) {
-            ShowError(m_pError, hr == S_FALSE ? QStringLiteral("Словарь «%1» уже есть.").arg(name)
-                                              : FailureText(hr, QStringLiteral("Не удалось создать словарь «%1».")
-                                                                    .arg(name)));
+            ShowError(m_pError,
+                      hr == S_FALSE
+                          ? QStringLiteral("Словарь «%1» уже есть.").arg(name)
+                          : FailureText(hr, QStringLiteral("Не удалось создать словарь «%1».").arg(name)));
             return false;
         }
         ClearError(m_pError);
@@ -234,11 +237,12 @@ void CDictionariesDialog::Rename() {
         const HRESULT hr = dictionaries->Rename(from, to);
         if (FAILED(hr) || hr == S_FALSE) {
             const QString reason = dictionaries->LastEntryError();
-            ShowError(m_pError, hr == S_FALSE     ? QStringLiteral("Словарь «%1» уже есть.").arg(to)
-                                : !reason.isEmpty() ? QStringLiteral("Словарь не переименован: %1").arg(reason)
-                                                    : FailureText(hr, QStringLiteral("Не удалось переименовать "
-                                                                                     "словарь «%1».")
-                                                                          .arg(from)));
+            ShowError(m_pError, hr == S_FALSE ? QStringLiteral("Словарь «%1» уже есть.").arg(to)
+                                : !reason.isEmpty()
+                                    ? QStringLiteral("Словарь не переименован: %1").arg(reason)
+                                    : FailureText(hr, QStringLiteral("Не удалось переименовать "
+                                                                     "словарь «%1».")
+                                                          .arg(from)));
             return false;
         }
         ClearError(m_pError);
@@ -253,14 +257,15 @@ void CDictionariesDialog::Delete() {
     const QString name = SelectedName();
     if (name.isEmpty())
         return;
-    m_pConfirm->Ask(QStringLiteral("Удалить словарь «%1» со всеми статьями?").arg(name), QStringLiteral("Удалить"),
-                    [this, name] {
-                        const HRESULT hr = Dictionaries()->Remove(name);
-                        if (FAILED(hr))
-                            ShowError(m_pError, FailureText(hr, QStringLiteral("Не удалось удалить словарь «%1».")
-                                                                    .arg(name)));
-                        Refill(QString());
-                    });
+    m_pConfirm->Ask(
+        QStringLiteral("Удалить словарь «%1» со всеми статьями?").arg(name), QStringLiteral("Удалить"),
+        [this, name] {
+            const HRESULT hr = Dictionaries()->Remove(name);
+            if (FAILED(hr))
+                ShowError(m_pError,
+                          FailureText(hr, QStringLiteral("Не удалось удалить словарь «%1».").arg(name)));
+            Refill(QString());
+        });
 }
 
 void CDictionariesDialog::ConnectToggled(bool connect) {
@@ -271,8 +276,8 @@ void CDictionariesDialog::ConnectToggled(bool connect) {
         return;
     const HRESULT hr = dictionaries->Connect(m_pSettings->GetTemplate(), name, connect);
     if (FAILED(hr))
-        ShowError(m_pError, FailureText(hr, QStringLiteral("Не удалось изменить подключение словаря «%1».")
-                                                .arg(name)));
+        ShowError(m_pError,
+                  FailureText(hr, QStringLiteral("Не удалось изменить подключение словаря «%1».").arg(name)));
     Refill(name);
 }
 

@@ -23,7 +23,8 @@ constexpr int kEntryRole = Qt::UserRole;
 
 CDictionaryEditor::CDictionaryEditor(IUserDictionaries& dictionaries, const QString& name, bool readOnly,
                                      QWidget* parent)
-    : QDialog(parent), m_dictionaries(dictionaries), m_strName(name), m_bReadOnly(readOnly || name.isEmpty()) {
+    : QDialog(parent), m_dictionaries(dictionaries), m_strName(name),
+      m_bReadOnly(readOnly || name.isEmpty()) {
     setObjectName(QStringLiteral("dictionaryEditor"));
     setWindowTitle(name.isEmpty() ? QStringLiteral("Системный словарь")
                                   : QStringLiteral("Словарь «%1»").arg(name));
@@ -112,9 +113,9 @@ void CDictionaryEditor::Refill(const QString& selectSource, const QString& selec
     int select = -1;
     for (int i = 0; i < int(m_entries.size()); ++i) {
         const CUserEntry& e = m_entries[size_t(i)];
-        const QStringList cells = {e.source, PartOfSpeechName(e.pos), e.target,
-                                   IsNoun(e.pos) ? GenderName(e.gender.isEmpty() ? QStringLiteral("m") : e.gender)
-                                                 : QString()};
+        const QStringList cells = {
+            e.source, PartOfSpeechName(e.pos), e.target,
+            IsNoun(e.pos) ? GenderName(e.gender.isEmpty() ? QStringLiteral("m") : e.gender) : QString()};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             item->setData(kEntryRole, i);
@@ -138,7 +139,8 @@ void CDictionaryEditor::Refill(const QString& selectSource, const QString& selec
 void CDictionaryEditor::ApplyFilter() {
     const QString text = m_pSearch->text().trimmed();
     for (int row = 0; row < m_pTable->rowCount(); ++row) {
-        const bool match = text.isEmpty() || m_pTable->item(row, 0)->text().contains(text, Qt::CaseInsensitive) ||
+        const bool match = text.isEmpty() ||
+                           m_pTable->item(row, 0)->text().contains(text, Qt::CaseInsensitive) ||
                            m_pTable->item(row, 2)->text().contains(text, Qt::CaseInsensitive);
         m_pTable->setRowHidden(row, !match);
     }
@@ -195,14 +197,16 @@ void CDictionaryEditor::DeleteEntry() {
     if (m_bReadOnly || index < 0)
         return;
     const CUserEntry entry = m_entries[size_t(index)];
-    m_pConfirm->Ask(QStringLiteral("Удалить статью «%1» (%2)?").arg(entry.source, PartOfSpeechName(entry.pos)),
-                    QStringLiteral("Удалить"), [this, entry] {
-                        const HRESULT hr = m_dictionaries.RemoveEntry(m_strName, entry.source, entry.pos);
-                        if (FAILED(hr))
-                            ShowError(m_pError, FailureText(hr, QStringLiteral("Не удалось удалить статью «%1».")
-                                                                    .arg(entry.source)));
-                        Refill(QString(), QString());
-                    });
+    m_pConfirm->Ask(
+        QStringLiteral("Удалить статью «%1» (%2)?").arg(entry.source, PartOfSpeechName(entry.pos)),
+        QStringLiteral("Удалить"), [this, entry] {
+            const HRESULT hr = m_dictionaries.RemoveEntry(m_strName, entry.source, entry.pos);
+            if (FAILED(hr))
+                ShowError(
+                    m_pError,
+                    FailureText(hr, QStringLiteral("Не удалось удалить статью «%1».").arg(entry.source)));
+            Refill(QString(), QString());
+        });
 }
 
 } // namespace lingwin::mt::dialogs

@@ -3,12 +3,16 @@
 #include "mt/dialogs/AboutDialog.h"
 #include "mt/dialogs/DictionariesDialog.h"
 #include "mt/dialogs/DictionaryEditor.h"
+#include "mt/dialogs/DirectionDialog.h"
 #include "mt/dialogs/EntryDialog.h"
 #include "mt/dialogs/FontSubstitutionDialog.h"
+#include "mt/dialogs/ReserveWordDialog.h"
+#include "mt/dialogs/ReservedWordsDialog.h"
 #include "mt/dialogs/SearchTextDialog.h"
-#include "mt/dialogs/TemplateDialogs.h"
+#include "mt/dialogs/SelectTemplateDialog.h"
 #include "mt/dialogs/TemplateEditor.h"
-#include "mt/dialogs/WordDialogs.h"
+#include "mt/dialogs/TemplateNameDialog.h"
+#include "mt/dialogs/UnknownWordsDialog.h"
 
 #include <mt/EngineVersions.h>
 
@@ -60,7 +64,8 @@ HRESULT CEngineDialogs::ShowDictionaries(ITranslationSettings& settings, long fl
     return S_OK;
 }
 
-HRESULT CEngineDialogs::ShowDirectionDictionaries(IDirections& directions, long flags, std::int32_t directionId,
+HRESULT CEngineDialogs::ShowDirectionDictionaries(IDirections& directions, long flags,
+                                                  std::int32_t directionId,
                                                   std::shared_ptr<IDictionary>* dictionary) {
     (void)flags;
     if (!dictionary)

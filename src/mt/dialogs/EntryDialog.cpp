@@ -172,8 +172,9 @@ void CEntryDialog::CreateDictionary() {
     if (!m_setup.templateName.isEmpty()) {
         hr = m_pDictionaries->Connect(m_setup.templateName, kDefaultDictionary, true);
         if (FAILED(hr))
-            ShowError(m_pError, FailureText(hr, QStringLiteral("Словарь создан, но не подключён к шаблону «%1».")
-                                                     .arg(m_setup.templateName)));
+            ShowError(m_pError,
+                      FailureText(hr, QStringLiteral("Словарь создан, но не подключён к шаблону «%1».")
+                                          .arg(m_setup.templateName)));
     }
     m_pTarget->setFocus();
 }
@@ -226,10 +227,11 @@ void CEntryDialog::accept() {
     const HRESULT hr = m_pDictionaries->AddEntry(Dictionary(), entry);
     if (FAILED(hr)) {
         const QString reason = m_pDictionaries->LastEntryError();
-        ShowError(m_pError, reason.isEmpty()
-                                ? FailureText(hr, QStringLiteral("Словарь не принял статью. В слове и переводе не "
-                                                                 "должно быть знаков < > \\ @ ^ $ / { } [ ] # *."))
-                                : QStringLiteral("Словарь не принял статью: %1").arg(reason));
+        ShowError(m_pError,
+                  reason.isEmpty()
+                      ? FailureText(hr, QStringLiteral("Словарь не принял статью. В слове и переводе не "
+                                                       "должно быть знаков < > \\ @ ^ $ / { } [ ] # *."))
+                      : QStringLiteral("Словарь не принял статью: %1").arg(reason));
         return;
     }
     if (m_setup.replaceEntry && !m_original.source.isEmpty() &&

@@ -17,12 +17,12 @@ class CFormsEditor;
 
 // What the entry dialog starts from.
 struct CEntrySetup {
-    CUserEntry entry;          // the fields to show; a word alone looks its entry up
-    QStringList dictionaries;  // the user dictionaries to offer, in order
-    QString dictionary;        // the one chosen at first (empty: the first offered)
+    CUserEntry entry;             // the fields to show; a word alone looks its entry up
+    QStringList dictionaries;     // the user dictionaries to offer, in order
+    QString dictionary;           // the one chosen at first (empty: the first offered)
     bool fixedDictionary = false; // the dictionary editor's: no choice
-    long accessLevel = 0;      // 0 beginner; from 1 on the explicit forms too
-    QString templateName;      // a dictionary created here is connected to it
+    long accessLevel = 0;         // 0 beginner; from 1 on the explicit forms too
+    QString templateName;         // a dictionary created here is connected to it
     // Editing an entry of the dictionary editor: a changed word or part of
     // speech replaces the entry instead of adding a second one.
     bool replaceEntry = false;

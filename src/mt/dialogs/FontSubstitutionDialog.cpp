@@ -33,9 +33,10 @@ CFontSubstitutionDialog::CFontSubstitutionDialog(IFontSubstitutions& table, QWid
     setObjectName(QStringLiteral("fontSubstitutionDialog"));
     setWindowTitle(QStringLiteral("Замена шрифтов"));
     setModal(true);
-    auto* hint = new QLabel(QStringLiteral("Шрифты, указанные на переведённых страницах, и шрифты, которыми их "
-                                           "показывать. Имя шрифта можно выбрать из списка или ввести."),
-                            this);
+    auto* hint =
+        new QLabel(QStringLiteral("Шрифты, указанные на переведённых страницах, и шрифты, которыми их "
+                                  "показывать. Имя шрифта можно выбрать из списка или ввести."),
+                   this);
     hint->setWordWrap(true);
     m_pTable = new QTableWidget(0, 2, this);
     m_pTable->setObjectName(QStringLiteral("fontTable"));
@@ -124,7 +125,8 @@ void CFontSubstitutionDialog::accept() {
         if (family.isEmpty() && substitute.isEmpty())
             continue;
         if (family.isEmpty() || substitute.isEmpty()) {
-            ShowError(m_pError, QStringLiteral("Строка %1: укажите оба шрифта или удалите строку.").arg(row + 1));
+            ShowError(m_pError,
+                      QStringLiteral("Строка %1: укажите оба шрифта или удалите строку.").arg(row + 1));
             m_pTable->selectRow(row);
             Box(row, family.isEmpty() ? 0 : 1)->setFocus();
             return;
@@ -143,8 +145,9 @@ void CFontSubstitutionDialog::accept() {
             continue;
         const HRESULT hr = m_table.Remove(item.family);
         if (FAILED(hr)) {
-            ShowError(m_pError, FailureText(hr, QStringLiteral("Не удалось убрать замену шрифта «%1».")
-                                                    .arg(item.family)));
+            ShowError(
+                m_pError,
+                FailureText(hr, QStringLiteral("Не удалось убрать замену шрифта «%1».").arg(item.family)));
             return;
         }
     }
@@ -154,8 +157,9 @@ void CFontSubstitutionDialog::accept() {
             continue;
         const HRESULT hr = m_table.Set(item.family, item.substitute);
         if (FAILED(hr)) {
-            ShowError(m_pError, FailureText(hr, QStringLiteral("Не удалось записать замену шрифта «%1».")
-                                                    .arg(item.family)));
+            ShowError(
+                m_pError,
+                FailureText(hr, QStringLiteral("Не удалось записать замену шрифта «%1».").arg(item.family)));
             return;
         }
     }

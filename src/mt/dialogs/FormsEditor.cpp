@@ -16,7 +16,8 @@ CFormsEditor::CFormsEditor(QWidget* parent) : QWidget(parent) {
     m_pTable->setObjectName(QStringLiteral("formsTable"));
     m_pTable->setHorizontalHeaderLabels(
         {QStringLiteral("Язык"), QStringLiteral("Форма"), QStringLiteral("Признаки")});
-    m_pTable->horizontalHeaderItem(2)->setToolTip(QStringLiteral("Через точку, как в словарях пары: n.pl, vblex.past"));
+    m_pTable->horizontalHeaderItem(2)->setToolTip(
+        QStringLiteral("Через точку, как в словарях пары: n.pl, vblex.past"));
     m_pTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_pTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_pTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);

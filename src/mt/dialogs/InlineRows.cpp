@@ -33,7 +33,8 @@ CNameRow::CNameRow(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
-void CNameRow::Ask(const QString& prompt, const QString& initial, std::function<bool(const QString&)> onSave) {
+void CNameRow::Ask(const QString& prompt, const QString& initial,
+                   std::function<bool(const QString&)> onSave) {
     m_pPrompt->setText(prompt);
     m_pEdit->setText(initial);
     m_pEdit->selectAll();

@@ -124,8 +124,9 @@ void CTemplateEditor::DictionaryToggled(QListWidgetItem* item) {
     const bool connect = item->checkState() == Qt::Checked;
     const HRESULT hr = dictionaries->Connect(templateName, item->text(), connect);
     if (FAILED(hr)) {
-        ShowError(m_pError, FailureText(hr, QStringLiteral("Не удалось изменить подключение словаря «%1».")
-                                                .arg(item->text())));
+        ShowError(m_pError,
+                  FailureText(
+                      hr, QStringLiteral("Не удалось изменить подключение словаря «%1».").arg(item->text())));
         RefillDictionaries(); // back to what the template has
     }
 }
@@ -144,9 +145,10 @@ void CTemplateEditor::Create() {
         }
         const HRESULT hr = m_settings.CreateTemplate(name, {});
         if (FAILED(hr) || hr == S_FALSE) {
-            ShowError(m_pError, hr == S_FALSE ? QStringLiteral("Шаблон «%1» уже есть.").arg(name)
-                                              : FailureText(hr, QStringLiteral("Не удалось создать шаблон «%1».")
-                                                                    .arg(name)));
+            ShowError(m_pError,
+                      hr == S_FALSE
+                          ? QStringLiteral("Шаблон «%1» уже есть.").arg(name)
+                          : FailureText(hr, QStringLiteral("Не удалось создать шаблон «%1».").arg(name)));
             return false;
         }
         ClearError(m_pError);
@@ -170,10 +172,11 @@ void CTemplateEditor::Rename() {
             return true;
         const HRESULT hr = m_settings.RenameTemplate(from, to);
         if (FAILED(hr) || hr == S_FALSE) {
-            ShowError(m_pError, hr == S_FALSE ? QStringLiteral("Шаблон «%1» уже есть.").arg(to)
-                                              : FailureText(hr, QStringLiteral("Не удалось переименовать шаблон "
-                                                                               "«%1».")
-                                                                    .arg(from)));
+            ShowError(m_pError, hr == S_FALSE
+                                    ? QStringLiteral("Шаблон «%1» уже есть.").arg(to)
+                                    : FailureText(hr, QStringLiteral("Не удалось переименовать шаблон "
+                                                                     "«%1».")
+                                                          .arg(from)));
             return false;
         }
         ClearError(m_pError);
@@ -188,14 +191,16 @@ void CTemplateEditor::Delete() {
     const QString name = Selected();
     if (name.isEmpty())
         return;
-    m_pConfirm->Ask(QStringLiteral("Удалить шаблон «%1»?").arg(name), QStringLiteral("Удалить"), [this, name] {
-        const HRESULT hr = m_settings.DeleteTemplate(name);
-        if (hr == E_FAIL)
-            ShowError(m_pError, QStringLiteral("Последний шаблон направления удалить нельзя."));
-        else if (FAILED(hr))
-            ShowError(m_pError, FailureText(hr, QStringLiteral("Не удалось удалить шаблон «%1».").arg(name)));
-        RefillTemplates(FAILED(hr) ? name : m_settings.GetTemplate());
-    });
+    m_pConfirm->Ask(
+        QStringLiteral("Удалить шаблон «%1»?").arg(name), QStringLiteral("Удалить"), [this, name] {
+            const HRESULT hr = m_settings.DeleteTemplate(name);
+            if (hr == E_FAIL)
+                ShowError(m_pError, QStringLiteral("Последний шаблон направления удалить нельзя."));
+            else if (FAILED(hr))
+                ShowError(m_pError,
+                          FailureText(hr, QStringLiteral("Не удалось удалить шаблон «%1».").arg(name)));
+            RefillTemplates(FAILED(hr) ? name : m_settings.GetTemplate());
+        });
 }
 
 } // namespace lingwin::mt::dialogs
