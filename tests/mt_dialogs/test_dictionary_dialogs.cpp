@@ -144,10 +144,16 @@ private Q_SLOTS:
         auto ran = OnModal([&](QDialog* d) {
             auto* list = Find<QTreeWidget>(d, "dictionaryList");
             Select(list, "Мой");
+            // Esc in the name leaves the name, not the dialog.
+            QVERIFY(Click(d, "renameButton"));
+            QTest::keyClick(Find<QLineEdit>(d, "nameEdit"), Qt::Key_Escape);
+            QVERIFY(d->isVisible());
+            QVERIFY(!Find<QLineEdit>(d, "nameEdit")->isVisibleTo(d));
             QVERIFY(Click(d, "renameButton"));
             QCOMPARE(Find<QLineEdit>(d, "nameEdit")->text(), QString("Мой"));
             Find<QLineEdit>(d, "nameEdit")->setText("Главный");
-            QVERIFY(Click(d, "nameSaveButton"));
+            QTest::keyClick(Find<QLineEdit>(d, "nameEdit"), Qt::Key_Return); // saves, does not open
+            QVERIFY(d->isVisible());
             QCOMPARE(list->currentItem()->text(0), QString("Главный"));
             QCOMPARE(*settings.Store().Connected("Общий"), QStringList{"Главный"});
 

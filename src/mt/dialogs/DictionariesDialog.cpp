@@ -106,6 +106,12 @@ void CDictionariesDialog::Build(bool withDirections) {
     layout->addWidget(m_pError);
     layout->addWidget(MakeCloseBox(this));
     setMinimumSize(560, 380);
+    setTabOrder(m_pDirection, m_pList);
+    setTabOrder(m_pList, open);
+    setTabOrder(open, create);
+    setTabOrder(create, rename);
+    setTabOrder(rename, remove);
+    setTabOrder(remove, m_pConnected);
 
     connect(m_pList, &QTreeWidget::currentItemChanged, this, [this] {
         m_pConfirm->Cancel();

@@ -51,6 +51,8 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
     m_pGenderLabel = qobject_cast<QLabel*>(form->labelForField(m_pGender));
     form->addRow(QStringLiteral("Сл&оварь:"), m_pDictionary);
 
+    // Created in the order Tab goes through them.
+    m_pNoDictionary = MakeNoDictionaryRow();
     m_pForms = new CFormsEditor(this);
     m_pFormsGroup = new QGroupBox(QStringLiteral("Явные формы"), this);
     m_pFormsGroup->setObjectName(QStringLiteral("formsGroup"));
@@ -59,7 +61,6 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
     // The specialist's level: the beginner sees the words only.
     m_pFormsGroup->setVisible(m_setup.accessLevel >= 1);
 
-    m_pNoDictionary = MakeNoDictionaryRow();
     m_pError = MakeErrorLabel(this);
     auto* buttons = MakeOkCancel(this);
 
