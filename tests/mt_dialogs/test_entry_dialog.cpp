@@ -181,8 +181,7 @@ private Q_SLOTS:
 
     void withoutDictionariesOffersToCreateOne() {
         auto store = EnglishSpanish();
-        store->dictionaries.clear();
-        store->templates[0].second.clear();
+        store->dictionaries.clear(); // the template still names "Мой"
         CFakeSettings settings(store);
         auto ran = OnModal([&](QDialog* d) {
             QCOMPARE(Find<QComboBox>(d, "dictionaryBox")->count(), 0);
@@ -199,7 +198,7 @@ private Q_SLOTS:
         });
         m_dialogs.ShowEntry(settings, "cat");
         QVERIFY(*ran);
-        QCOMPARE(*store->Connected("Общий"), QStringList{"Пользовательский"});
+        QCOMPARE(*store->Connected("Общий"), (QStringList{"Мой", "Пользовательский"}));
         QCOMPARE(settings.Dicts().added, QStringList{"Пользовательский/cat/n"});
     }
 

@@ -103,7 +103,10 @@ void CEntryDialog::FillDictionaries(const QString& select) {
     m_pDictionary->clear();
     QStringList names = m_setup.dictionaries;
     if (m_pDictionaries && !m_setup.fixedDictionary) {
-        for (const QString& name : m_pDictionaries->List()) {
+        // A template may still name a dictionary that is gone: only existing ones are offered.
+        const QStringList existing = m_pDictionaries->List();
+        names.removeIf([&](const QString& name) { return !existing.contains(name); });
+        for (const QString& name : existing) {
             if (!names.contains(name))
                 names << name;
         }
