@@ -1,0 +1,66 @@
+#pragma once
+
+#include <mt/EngineInterfaces.h>
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QDialog;
+class QDialogButtonBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace lingwin::mt::dialogs {
+
+// The parts of speech and genders an entry can take, with their Russian names.
+struct CCodeName {
+    const char* code;
+    QString name;
+};
+const std::vector<CCodeName>& PartsOfSpeech();
+const std::vector<CCodeName>& Genders();
+QString PartOfSpeechName(const QString& code); // the code itself when unknown
+QString GenderName(const QString& code);       // empty for an empty code
+bool IsNoun(const QString& pos);
+
+// The red line a dialog shows its errors in; hidden while there is none.
+QLabel* MakeErrorLabel(QWidget* parent);
+void ShowError(QLabel* label, const QString& text);
+void ClearError(QLabel* label);
+
+// What to tell the user about a failed engine call: `what` is the dialog's
+// own words for the failure; an operation the engine lacks gets its own text.
+QString FailureText(HRESULT hr, const QString& what);
+
+// OK and Cancel in Russian, with object names "okButton" and "cancelButton".
+QDialogButtonBox* MakeOkCancel(QDialog* dialog, const QString& okText = QStringLiteral("ОК"));
+// A single "Закрыть" button ("closeButton") that rejects the dialog.
+QDialogButtonBox* MakeCloseBox(QDialog* dialog);
+// A button beside a list; Space presses it, Enter does not (see the source).
+QPushButton* MakeButton(const QString& text, const char* objectName, QWidget* parent);
+
+// A dictionary handed back by a dictionary dialog.
+class CDictionaryRef : public IDictionary {
+public:
+    CDictionaryRef(long number, QString descriptor)
+        : m_nNumber(number), m_strDescriptor(std::move(descriptor)) {}
+    long GetNumber() const override { return m_nNumber; }
+    QString GetDescriptorText() const override { return m_strDescriptor; }
+
+private:
+    long m_nNumber;
+    QString m_strDescriptor;
+};
+
+// Whether the direction reserves the word already (reserved words ignore letter case).
+bool IsReserved(const ITranslationSettings& settings, const QString& word);
+
+// The templates of a settings object, in order.
+QStringList TemplateNames(const ITranslationSettings& settings);
+// The user dictionaries the settings' current template connects.
+QStringList ConnectedDictionaries(const ITranslationSettings& settings);
+
+} // namespace lingwin::mt::dialogs

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QTableWidget;
+
+namespace lingwin::mt::dialogs {
+
+// The explicit forms of an entry as a small table: side, surface form and the
+// pair's tags; kept as the lines "side<TAB>surface<TAB>tags" of CUserEntry::forms.
+class CFormsEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit CFormsEditor(QWidget* parent = nullptr);
+
+    void SetForms(const QStringList& forms);
+    QStringList Forms() const; // rows left wholly empty are skipped
+    // What is wrong with a row, in words for the user; empty when all are complete.
+    QString Problem() const;
+    QTableWidget* Table() const { return m_pTable; }
+    void AddRow(const QString& side = QStringLiteral("s"), const QString& surface = {},
+                const QString& tags = {});
+
+private:
+    QString Side(int row) const;
+    QString Cell(int row, int column) const;
+
+    QTableWidget* m_pTable = nullptr;
+};
+
+} // namespace lingwin::mt::dialogs
