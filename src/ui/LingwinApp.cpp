@@ -2,6 +2,7 @@
 
 #include <app/Startup.h>
 #include <mt/EngineComponents.h>
+#include <mt/dialogs/EngineDialogs.h>
 #include <pagememory/UnknownWordsFile.h>
 #include <lingwin/Commands.h>
 #include <lingwin/StringTable.h>
@@ -103,6 +104,10 @@ CLingwinApp::CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptS
     if (!m_setupComponents)
         m_setupComponents = [this](mt::CComponentRegistry& registry, const CPaths& p) {
             m_engineContext = mt::RegisterEngineComponents(registry, mt::CEngineConfig::Defaults(p.dataDir));
+            // The engine's dialogs open over the main window.
+            auto dialogs = std::make_shared<mt::dialogs::CEngineDialogs>([this] { return m_pFrame.get(); });
+            dialogs->SetDirectionCount([this] { return int(m_engineContext->Catalog().Directions().size()); });
+            m_engineContext->SetDialogs(std::move(dialogs));
         };
 }
 
