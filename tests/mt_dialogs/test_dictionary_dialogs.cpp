@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 #include "FakeEngine.h"
 
+#include <mt/EngineData.h>
 #include <mt/dialogs/DialogSupport.h>
 #include <mt/dialogs/EngineDialogs.h>
 
@@ -133,7 +134,7 @@ private Q_SLOTS:
     void closeHandsBackNothing() {
         CFakeSettings settings(EnglishSpanish());
         auto ran = OnModal([](QDialog* d) { QVERIFY(Click(d, "closeButton")); });
-        std::shared_ptr<IDictionary> dictionary = std::make_shared<dialogs::CDictionaryRef>(5, "x");
+        std::shared_ptr<IDictionary> dictionary = std::make_shared<CDictionaryDescriptor>(5, "x");
         m_dialogs.ShowDictionaries(settings, 0, &dictionary);
         QVERIFY(*ran);
         QVERIFY(!dictionary);

@@ -42,19 +42,6 @@ QDialogButtonBox* MakeCloseBox(QDialog* dialog);
 // A button beside a list; Space presses it, Enter does not (see the source).
 QPushButton* MakeButton(const QString& text, const char* objectName, QWidget* parent);
 
-// A dictionary handed back by a dictionary dialog.
-class CDictionaryRef : public IDictionary {
-public:
-    CDictionaryRef(long number, QString descriptor)
-        : m_nNumber(number), m_strDescriptor(std::move(descriptor)) {}
-    long GetNumber() const override { return m_nNumber; }
-    QString GetDescriptorText() const override { return m_strDescriptor; }
-
-private:
-    long m_nNumber;
-    QString m_strDescriptor;
-};
-
 // Whether the direction reserves the word already (reserved words ignore letter case).
 bool IsReserved(const ITranslationSettings& settings, const QString& word);
 

@@ -1,5 +1,7 @@
 #include "mt/dialogs/DictionariesDialog.h"
 
+#include <mt/EngineData.h>
+
 #include "mt/dialogs/DialogSupport.h"
 #include "mt/dialogs/InlineRows.h"
 
@@ -290,12 +292,12 @@ void CDictionariesDialog::ConnectToggled(bool connect) {
 void CDictionariesDialog::Open() {
     ClearError(m_pError);
     if (SystemSelected()) {
-        m_chosen = std::make_shared<CDictionaryRef>(0, m_pSettings->GetDirectionName());
+        m_chosen = std::make_shared<CDictionaryDescriptor>(0, m_pSettings->GetDirectionName());
     } else {
         const QString name = SelectedName();
         if (name.isEmpty() || !Dictionaries())
             return;
-        m_chosen = std::make_shared<CDictionaryRef>(Dictionaries()->Number(name), name);
+        m_chosen = std::make_shared<CDictionaryDescriptor>(Dictionaries()->Number(name), name);
     }
     accept();
 }
