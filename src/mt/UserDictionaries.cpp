@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <functional>
+
 namespace lingwin::mt {
 
 namespace {
@@ -24,6 +26,34 @@ bool ValidName(const QString& name) {
     // Names are kept one per line in a template's list.
     return !name.trimmed().isEmpty() && name == name.trimmed() && !name.contains(QLatin1Char('\n')) &&
            !name.contains(QLatin1Char('\r'));
+}
+
+// Rewrites the dictionary lists of the direction's templates: `change` edits
+// one list and says whether it changed it. The templates changed go to `touched`.
+bool RewriteTemplates(QSqlDatabase& db, const QString& mode, const std::function<bool(QStringList&)>& change,
+                      QStringList& touched) {
+    QSqlQuery t(db);
+    t.prepare(QStringLiteral("SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
+    t.addBindValue(mode);
+    if (!t.exec())
+        return false;
+    std::vector<std::pair<QString, QString>> changed;
+    while (t.next()) {
+        QStringList dicts = t.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (change(dicts))
+            changed.emplace_back(t.value(0).toString(), dicts.join(QLatin1Char('\n')));
+    }
+    QSqlQuery q(db);
+    for (const auto& [tmpl, dicts] : changed) {
+        q.prepare(QStringLiteral("UPDATE templates SET dictionaries = ? WHERE mode = ? AND name = ?"));
+        q.addBindValue(Text(dicts));
+        q.addBindValue(mode);
+        q.addBindValue(tmpl);
+        if (!q.exec())
+            return false;
+        touched << tmpl;
+    }
+    return true;
 }
 
 } // namespace
@@ -78,28 +108,8 @@ HRESULT CUserDictionaryStore::Remove(const QString& mode, const QString& name, Q
             return false;
         // A template must not keep naming a dictionary that is gone: a new one
         // of the same name would silently join it.
-        QSqlQuery t(db);
-        t.prepare(QStringLiteral(
-            "SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
-        t.addBindValue(mode);
-        if (!t.exec())
-            return false;
-        std::vector<std::pair<QString, QString>> changed;
-        while (t.next()) {
-            QStringList dicts = t.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (dicts.removeAll(name) > 0)
-                changed.emplace_back(t.value(0).toString(), dicts.join(QLatin1Char('\n')));
-        }
-        for (const auto& [tmpl, dicts] : changed) {
-            q.prepare(QStringLiteral("UPDATE templates SET dictionaries = ? WHERE mode = ? AND name = ?"));
-            q.addBindValue(Text(dicts));
-            q.addBindValue(mode);
-            q.addBindValue(tmpl);
-            if (!q.exec())
-                return false;
-            touched << tmpl;
-        }
-        return true;
+        return RewriteTemplates(db, mode, [&name](QStringList& dicts) { return dicts.removeAll(name) > 0; },
+                                touched);
     });
     if (ok && templates)
         *templates = touched;
@@ -128,31 +138,15 @@ HRESULT CUserDictionaryStore::Rename(const QString& mode, const QString& from, c
         q.addBindValue(from);
         if (!q.exec())
             return false;
-        QSqlQuery t(db);
-        t.prepare(QStringLiteral(
-            "SELECT name, dictionaries FROM templates WHERE mode = ? ORDER BY position, name"));
-        t.addBindValue(mode);
-        if (!t.exec())
-            return false;
-        std::vector<std::pair<QString, QString>> changed;
-        while (t.next()) {
-            QStringList dicts = t.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            const qsizetype at = dicts.indexOf(from);
-            if (at < 0)
-                continue;
-            dicts[at] = to; // keeps its place, and so its precedence
-            changed.emplace_back(t.value(0).toString(), dicts.join(QLatin1Char('\n')));
-        }
-        for (const auto& [tmpl, dicts] : changed) {
-            q.prepare(QStringLiteral("UPDATE templates SET dictionaries = ? WHERE mode = ? AND name = ?"));
-            q.addBindValue(dicts);
-            q.addBindValue(mode);
-            q.addBindValue(tmpl);
-            if (!q.exec())
-                return false;
-            touched << tmpl;
-        }
-        return true;
+        return RewriteTemplates(
+            db, mode,
+            [&](QStringList& dicts) {
+                const qsizetype at = dicts.indexOf(from);
+                if (at >= 0)
+                    dicts[at] = to; // keeps its place, and so its precedence
+                return at >= 0;
+            },
+            touched);
     });
     if (ok && templates)
         *templates = touched;
