@@ -14,6 +14,9 @@
 #include <QTest>
 
 #include "helpers/UiTestSupport.h"
+#include "mt_dialogs/DialogDriver.h"
+
+#include <QLineEdit>
 
 using namespace lingwin;
 
@@ -246,6 +249,32 @@ private Q_SLOTS:
         QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
         QCOMPARE(Eval(Translation(), "document.getElementById('ZORBAMELXY') === null").toBool(), true);
+    }
+
+    // Reserve (Ctrl+F8) offers the word selected in the source pane; once
+    // reserved, the page is translated again with the word left as it is.
+    void reservingTheSelectedWord() {
+        Open(m_server.Url("/simple.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+        m_app->Options().m_bReTransAfterChgWords = true;
+        Eval(Source(), "var t = document.querySelector('p').firstChild; var r = document.createRange();"
+                       "r.setStart(t, 8); r.setEnd(t, 15); getSelection().removeAllRanges(); getSelection().addRange(r);"
+                       "getSelection().toString()");
+        QTRY_COMPARE(Source()->selectedText(), QString("library"));
+        QString offered;
+        auto ran = mt::test::OnModal([&offered](QDialog* dialog) {
+            offered = mt::test::Find<QLineEdit>(dialog, "wordEdit")->text();
+            QVERIFY(mt::test::Click(dialog, "okButton"));
+        });
+        QVERIFY(Frame()->Commands().Execute(ID_RESERVE_WORD));
+        QVERIFY(*ran);
+        QCOMPARE(offered, QString("library"));
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating && Text(Translation()).contains("library"), 20000);
+        QVERIFY(!Text(Translation()).contains("biblioteca"));
+        auto settings = m_app->EngineClient()->Kernel()->GetSettings();
+        QVERIFY(settings->GetReservedWords().contains("library"));
+        settings->RemoveReservedWord("library");
+        m_app->Options().m_bReTransAfterChgWords = false;
     }
 
     void tenFramesDeep() {
