@@ -254,7 +254,9 @@ private Q_SLOTS:
     // Reserve (Ctrl+F8) offers the word selected in the source pane; once
     // reserved, the page is translated again with the word left as it is.
     void reservingTheSelectedWord() {
-        Open(m_server.Url("/simple.html"));
+        // A page of its own: its translation stays cached with the word reserved.
+        m_server.SetPage("/reserve.html", "<html><body><p>The old library is open.</p></body></html>");
+        Open(m_server.Url("/reserve.html"));
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
         m_app->Options().m_bReTransAfterChgWords = true;
         Eval(Source(), "var t = document.querySelector('p').firstChild; var r = document.createRange();"
