@@ -87,23 +87,27 @@ int main(int argc, char* argv[]) {
         const qint64 engine = lingwin.EngineClient()->TotalTranslateMs() - engineBefore;
         idle();
 
-        // A reload without translation, then one with automatic translation
-        // (every document from the cache): the difference is the showing.
-        auto reload = [&](bool translate) {
-            frame->m_bAutoTranslate = translate;
-            QElapsedTimer t;
-            t.start();
-            frame->GetPane(0)->Page()->triggerAction(QWebEnginePage::Reload);
-            (void)QTest::qWaitFor([&] { return frame->GetPane(0)->Page()->isLoading(); }, 5000);
-            idle();
-            frame->m_bAutoTranslate = false;
-            return t.elapsed();
-        };
-        const qint64 plain = reload(false);
-        const qint64 withCache = reload(true);
-        const qint64 cached = std::max<qint64>(0, withCache - plain);
+        // A reload with automatic translation, every document from the
+        // cache: from the source page's load to the end of the run.
+        qint64 loaded = -1, ended = -1;
+        QElapsedTimer t;
+        auto onLoad = QObject::connect(frame->GetPane(0)->Page(), &QWebEnginePage::loadFinished, [&] {
+            if (loaded < 0)
+                loaded = t.elapsed();
+        });
+        auto onEnd = QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] { ended = t.elapsed(); });
+        frame->m_bAutoTranslate = true;
+        t.start();
+        frame->GetPane(0)->Page()->triggerAction(QWebEnginePage::Reload);
+        (void)QTest::qWaitFor([&] { return loaded >= 0 && ended >= 0; }, 60000);
+        idle();
+        frame->m_bAutoTranslate = false;
+        QObject::disconnect(onLoad);
+        QObject::disconnect(onEnd);
+        const qint64 cached = ended - loaded;
         std::printf("%-8d %12.3f %12.3f %14lld %16lld\n", r, total / 1000.0, engine / 1000.0, total - engine, cached);
     }
+    std::printf("from cache: the end of the run after the reloaded page's load (negative: before it)\n");
     std::printf("goals: the program adds at most 150 ms to the engine; a cached page is shown within 150 ms\n");
     return 0;
 }

@@ -362,6 +362,7 @@ void CMainFrame::OnNavigateSrc() {
 }
 
 void CMainFrame::EndRun() {
+    Q_EMIT TranslationRunEnded();
     if (m_flags.m_bClosePending) {
         m_flags.m_bClosePending = false;
         QTimer::singleShot(0, this, &QWidget::close);

@@ -126,6 +126,8 @@ Q_SIGNALS:
     // "VELTA_NAVIGATE_SRC": a document of the source pane completed.
     void NavigateSrc();
     void SourceDocumentCompleted(const QString& url);
+    // A translation run ended, however it ended.
+    void TranslationRunEnded();
     void TranslationPaneCompleted(const QString& url);
 
 protected:
