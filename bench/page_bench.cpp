@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -107,7 +108,31 @@ int main(int argc, char* argv[]) {
         const qint64 cached = ended - loaded;
         std::printf("%-8d %12.3f %12.3f %14lld %16lld\n", r, total / 1000.0, engine / 1000.0, total - engine, cached);
     }
+    // Stop pressed at several moments of a run: the time until the run ends.
+    std::printf("\n%-22s %16s\n", "Stop pressed after", "run ended (ms)");
+    for (int delay : {40, 100, 200, 300}) {
+        idle();
+        qint64 pressed = -1, ended = -1;
+        QElapsedTimer t;
+        QTimer::singleShot(delay, [&] {
+            pressed = t.elapsed();
+            frame->Commands().Execute(ID_GO_STOP);
+        });
+        auto onEnd = QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] {
+            if (ended < 0)
+                ended = t.elapsed();
+        });
+        t.start();
+        frame->Driver()->TranslatePage();
+        (void)QTest::qWaitFor([&] { return ended >= 0 && pressed >= 0; }, 60000);
+        QObject::disconnect(onEnd);
+        if (pressed < 0 || ended < pressed)
+            std::printf("%-19d ms %16s\n", delay, "ended before");
+        else
+            std::printf("%-19d ms %16lld\n", delay, ended - pressed);
+    }
     std::printf("from cache: the end of the run after the reloaded page's load (negative: before it)\n");
-    std::printf("goals: the program adds at most 150 ms to the engine; a cached page is shown within 150 ms\n");
+    std::printf("goals: the program adds at most 150 ms to the engine; a cached page is shown within 150 ms;"
+                " Stop ends a run within 500 ms\n");
     return 0;
 }
