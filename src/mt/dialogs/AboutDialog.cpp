@@ -25,7 +25,11 @@ CAboutDialog::CAboutDialog(const std::vector<CComponentVersion>& components, int
     list->setFocusPolicy(Qt::NoFocus);
     for (const CComponentVersion& component : components)
         new QTreeWidgetItem(list, {component.name, component.description, component.version});
-    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Room for the longest text of each column, with a margin the measure leaves out.
+    for (int column = 0; column < list->columnCount(); ++column) {
+        list->resizeColumnToContents(column);
+        list->setColumnWidth(column, list->columnWidth(column) + 16);
+    }
     auto* count =
         new QLabel(QStringLiteral("Установлено направлений перевода: %1").arg(directionCount), this);
     count->setObjectName(QStringLiteral("directionCountLabel"));
@@ -42,7 +46,7 @@ CAboutDialog::CAboutDialog(const std::vector<CComponentVersion>& components, int
     layout->addWidget(list, 1);
     layout->addWidget(count);
     layout->addWidget(buttons);
-    setMinimumSize(520, 300);
+    setMinimumSize(600, 300);
 }
 
 } // namespace lingwin::mt::dialogs
