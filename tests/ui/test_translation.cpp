@@ -109,8 +109,9 @@ private Q_SLOTS:
                          "text/html; charset=windows-1251");
         m_server.SetPage("/plain.txt", "The <b>window</b> is open.\n", "text/plain; charset=utf-8");
         m_server.SetPage("/empty.html", "<html><body><img src='x.png'></body></html>");
+        // About 20 MB: loaded, handed to the engine, and stopped there.
         QByteArray big = "<html><body>";
-        for (int i = 0; i < 30000; ++i)
+        for (int i = 0; i < 190000; ++i)
             big += "<p>The old man reads the newspaper every morning before work and then he walks to the "
                    "station with his dog.</p>";
         big += "</body></html>";
