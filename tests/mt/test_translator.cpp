@@ -3,6 +3,9 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace lingwin;
 using namespace lingwin::mt;
 using namespace lingwin::mt::test;
@@ -145,6 +148,31 @@ private Q_SLOTS:
                      .FinalState(),
                  long(kStateDone));
         QCOMPARE(ReadAll(home.Path("out.html")), Page("FINE"));
+    }
+
+    // No room for the target (a file-size limit stands in for a full disk):
+    // a failure, the old target untouched and no half-written file beside it.
+    void fullDiskFailsAndLeavesNothing() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(2000), "aaa-bbb"));
+        WriteAll(home.Path("in.html"), Page(QByteArray("many words here ").repeated(2000)));
+        WriteAll(home.Path("out.html"), "previous");
+        const QStringList before = QDir(home.Path(".")).entryList(QDir::Files);
+        struct rlimit old {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tight = old;
+        tight.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+        signal(SIGXFSZ, oldHandler);
+        QCOMPARE(log.FinalState(), long(kStateFailed));
+        QCOMPARE(ReadAll(home.Path("out.html")), QByteArray("previous"));
+        QCOMPARE(QDir(home.Path(".")).entryList(QDir::Files), before);
     }
 
     void blockTheEngineDropsKeepsItsSourceText() {
