@@ -318,6 +318,31 @@ private Q_SLOTS:
         SelectDirection("Английский - Испанский");
     }
 
+    // A page translated with another direction gets it back when it is
+    // opened again, before the automatic translation.
+    void pageGetsItsDirectionBack() {
+        m_server.SetPage("/ru.html", "<html><body><p>Собака спит в большом доме.</p></body></html>");
+        m_app->Options().m_bUseSmartUrl = true;
+        m_app->Options().m_bUseSmartUrlFirst = false;
+        SelectDirection("Русский - Украинский");
+        Open(m_server.Url("/ru.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains(QStringLiteral("спить")), 20000);
+        // Another page, then the direction changed for it.
+        Open(m_server.Url("/simple.html"));
+        SelectDirection("Английский - Испанский");
+
+        Open(m_server.Url("/ru.html"));
+        QCOMPARE(m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName(),
+                 QStringLiteral("Русский - Украинский"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains(QStringLiteral("спить")), 20000);
+        // And the other page its own.
+        Open(m_server.Url("/simple.html"));
+        QCOMPARE(m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName(),
+                 QStringLiteral("Английский - Испанский"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+        m_app->Options().m_bUseSmartUrl = false;
+    }
+
     void closeDuringARunClosesAfterIt() {
         Frame()->NavigateSource(m_server.Url("/simple.html"));
         QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == m_server.Url("/simple.html") && !Source()->isLoading(),
