@@ -200,11 +200,12 @@ HRESULT CWebDocument::Write(const QString& content, bool plainText) {
     m_snapshot.reset();
     // The new content starts at its top, as a freshly loaded page does.
     return m_window.Call(
-        body + QStringLiteral("var u = d.URL; d.open('text/html');"
+        body + QStringLiteral("if (w.scrollX || w.scrollY) w.scrollTo(0, 0);" // before, where it costs no layout
+                              "var u = d.URL; d.open('text/html');"
                               // Opening a frame's document from here gives it the top page's
                               // address; it keeps its own, so its relative links stay right.
                               "if (d.URL !== u) { try { w.history.replaceState(w.history.state, '', u); } catch (x) {} }"
-                              "d.write(html); d.close(); w.scrollTo(0, 0); return true;"),
+                              "d.write(html); d.close(); return true;"),
         nullptr);
 }
 

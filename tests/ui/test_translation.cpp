@@ -280,6 +280,23 @@ private Q_SLOTS:
         m_app->Options().m_bReTransAfterChgWords = false;
     }
 
+    // A translation written again starts at its top, however far down the
+    // old one was scrolled.
+    void writtenTranslationStartsAtItsTop() {
+        QByteArray longPage = "<html><body>";
+        for (int i = 0; i < 300; ++i)
+            longPage += "<p>The cat is black.</p>";
+        m_server.SetPage("/long.html", longPage + "</body></html>");
+        Open(m_server.Url("/long.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("gato"), 20000);
+        Eval(Translation(), "window.scrollTo(0, document.body.scrollHeight); 0");
+        QTRY_VERIFY(Eval(Translation(), "window.scrollY").toInt() > 0);
+        QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
+        QTRY_VERIFY(Text(Translation()).contains("gato"));
+        QCOMPARE(Eval(Translation(), "window.scrollY").toInt(), 0);
+    }
+
     void tenFramesDeep() {
         Open(m_server.Url("/deep0.html"));
         const QString deepest = "frames[0]" + QString(".frames[0]").repeated(9);
