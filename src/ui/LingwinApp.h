@@ -43,6 +43,8 @@ public:
     COptions& Options() { return m_options; }
     mt::CComponentRegistry& Components() { return m_components; }
     CEngineClient* EngineClient() const { return m_pEngineClient.get(); }
+    // The real engine, when it is the one in use (null with other components).
+    mt::CEngineContext* EngineContext() const { return m_engineContext.get(); }
     // The engine's short name of direction `index` ("eng-spa"); empty when unknown.
     QString DirectionModeName(int index) const;
 

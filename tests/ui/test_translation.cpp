@@ -4,6 +4,7 @@
 #include <lingwin/Commands.h>
 #include <platform/RegistryKey.h>
 #include <mt/EngineComponents.h>
+#include <mt/SearchComponent.h>
 #include <translate/TranslationDriver.h>
 #include <ui/LingwinApp.h>
 
@@ -295,6 +296,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
         QTRY_VERIFY(Text(Translation()).contains("gato"));
         QCOMPARE(Eval(Translation(), "window.scrollY").toInt(), 0);
+    }
+
+    // The search command asks the engine's search dialog for the text and
+    // opens the address the engine builds from it.
+    void searchThroughTheEngine() {
+        m_server.SetPage("/search", "<html><body><p>Results.</p></body></html>");
+        QVERIFY(m_app->EngineContext());
+        QCOMPARE(mt::SetSearchAddressPattern(m_app->EngineContext()->Database(),
+                                             m_server.Url("/search?lang={src}&q={text}")),
+                 S_OK);
+        QVERIFY(m_app->Options().m_nSearchInWeb);
+        auto ran = mt::test::OnModal([](QDialog* dialog) {
+            mt::test::Find<QLineEdit>(dialog, "textEdit")->setText("black cat");
+            QVERIFY(mt::test::Click(dialog, "okButton"));
+        });
+        QVERIFY(Frame()->Commands().Execute(ID_GO_SEARCH));
+        QVERIFY(*ran);
+        const QUrl results(m_server.Url("/search?lang=en&q=black%20cat"));
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->url(), results, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bLoading && !Frame()->Flags().m_bTranslating, 20000);
+        // Cancelled, it goes nowhere.
+        auto cancelled = mt::test::OnModal([](QDialog* dialog) { QVERIFY(mt::test::Click(dialog, "cancelButton")); });
+        QVERIFY(Frame()->Commands().Execute(ID_GO_SEARCH));
+        QVERIFY(*cancelled);
+        QTest::qWait(300);
+        QCOMPARE(Source()->url(), results);
     }
 
     void tenFramesDeep() {
