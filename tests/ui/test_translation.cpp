@@ -5,6 +5,7 @@
 #include <platform/RegistryKey.h>
 #include <mt/EngineComponents.h>
 #include <mt/SearchComponent.h>
+#include <mt/dialogs/EngineDialogs.h>
 #include <translate/TranslationDriver.h>
 #include <ui/LingwinApp.h>
 
@@ -247,7 +248,9 @@ private Q_SLOTS:
         QVERIFY(m_prompts.Asked().back().contains("VeltaFTManager"));
         QVERIFY(!Frame()->Flags().m_bTranslating);
         // With the engine back, the same page translates.
-        mt::RegisterEngineComponents(m_app->Components(), mt::CEngineConfig::Defaults(m_dir.filePath("data")));
+        auto engine =
+            mt::RegisterEngineComponents(m_app->Components(), mt::CEngineConfig::Defaults(m_dir.filePath("data")));
+        engine->SetDialogs(std::make_shared<mt::dialogs::CEngineDialogs>([this] { return Frame(); }));
         QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
         QCOMPARE(Eval(Translation(), "document.getElementById('ZORBAMELXY') === null").toBool(), true);
