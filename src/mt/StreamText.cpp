@@ -183,6 +183,32 @@ QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes) {
     return blocks;
 }
 
+QList<QByteArray> SplitSentences(const QByteArray& stream) {
+    QList<QByteArray> pieces;
+    qsizetype start = 0;
+    qsizetype base = 0; // tokens follow each other without gaps
+    for (const CStreamToken& t : TokenizeStream(stream)) {
+        if (!t.blank) {
+            for (qsizetype i = 0; i + 1 < t.raw.size(); ++i) {
+                const char c = t.raw[i];
+                if (c == '\\') {
+                    ++i; // an escaped character is never a sentence end
+                    continue;
+                }
+                if ((c == '.' || c == '!' || c == '?') && (t.raw[i + 1] == ' ' || t.raw[i + 1] == '\n')) {
+                    const qsizetype end = base + i + 2;
+                    pieces.append(stream.mid(start, end - start));
+                    start = end;
+                }
+            }
+        }
+        base += t.raw.size();
+    }
+    if (start < stream.size() || pieces.isEmpty())
+        pieces.append(stream.mid(start));
+    return pieces;
+}
+
 void CWordList::Add(const QString& word) {
     if (word.isEmpty() || seen.contains(word))
         return;

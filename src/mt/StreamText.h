@@ -53,6 +53,10 @@ QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWo
 // inside a superblank; a block grows past `blockBytes` only until the next
 // such point, or four times that in one long run of text.
 QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
+// Cuts after every ". ", "! " or "? " (or one before a line end) in text,
+// never in a superblank or an escape: for text without the sentence marks
+// the HTML deformatter adds.
+QList<QByteArray> SplitSentences(const QByteArray& stream);
 
 // After translation: the document text of one block. Marked words ("*word"
 // unknown, "@word" not in the bilingual dictionary, "#word" not generated)

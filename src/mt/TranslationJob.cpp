@@ -103,8 +103,13 @@ public:
                 case CPipelineReply::Exited: {
                     if (++crashes > kMaxCrashes)
                         return Fail(E_FAIL, QStringLiteral("the translation pipeline keeps crashing"));
-                    const QList<QByteArray> pieces =
-                        item.mayResplit ? SplitStream(item.block, 1) : QList<QByteArray>();
+                    QList<QByteArray> pieces;
+                    if (item.mayResplit) {
+                        // At the sentence marks, and inside what lies between
+                        // them at sentence ends (plain text has no marks).
+                        for (const QByteArray& piece : SplitStream(item.block, 1))
+                            pieces += SplitSentences(piece);
+                    }
                     if (pieces.size() <= 1) {
                         KeepSource(item.block);
                         if (item.lastOfOriginal)

@@ -79,6 +79,25 @@ private Q_SLOTS:
         QVERIFY(TokenizeStream(blocks.last()).last().blank);
     }
 
+    void sentencesAreCutInTextOnly_data() {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::newRow("three sentences") << QByteArray("One. Two! Three? four")
+                                         << QByteArrayList{"One. ", "Two! ", "Three? ", "four"};
+        QTest::newRow("not in a superblank") << QByteArray("A[<b title=\"x. y\">]b. c")
+                                             << QByteArrayList{"A[<b title=\"x. y\">]b. ", "c"};
+        QTest::newRow("not an escaped dot") << QByteArray("a\\. b") << QByteArrayList{"a\\. b"};
+        QTest::newRow("decimal point") << QByteArray("3.5 kg. Next") << QByteArrayList{"3.5 kg. ", "Next"};
+        QTest::newRow("line end") << QByteArray("Done.\nMore") << QByteArrayList{"Done.\n", "More"};
+        QTest::newRow("nothing to cut") << QByteArray("one piece") << QByteArrayList{"one piece"};
+    }
+    void sentencesAreCutInTextOnly() {
+        QFETCH(QByteArray, stream);
+        QFETCH(QByteArrayList, pieces);
+        QCOMPARE(SplitSentences(stream), pieces);
+        QCOMPARE(SplitSentences(stream).join(), stream);
+    }
+
     void plainTextBecomesAStream() {
         const QString text = QStringLiteral("one [two]\n\nthree\r\nfour\n");
         const QByteArray stream = CDeformatter::PlainText(text);

@@ -204,6 +204,18 @@ private Q_SLOTS:
                  Page("<p>FIRST PART.</p><p>this one will EXIT.</p><p>LAST.</p>"));
     }
 
+    void plainTextSentenceAStageCrashesOnKeepsItsSourceText() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb", 2);
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb", kTextTranslator));
+        WriteAll(home.Path("in.txt"), "first part. this one will EXIT. last part\n");
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.txt"), home.Path("out.txt"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.txt")), QByteArray("FIRST PART. this one will EXIT. LAST PART\n"));
+    }
+
     // Whatever the bytes, the result is a UTF-8 document and the state is done.
     void badInputGivesADocument_data() {
         QTest::addColumn<QByteArray>("bytes");
