@@ -127,13 +127,21 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("краіну")), qPrintable(out));
     }
 
-    // ukr-rus aborts in its tagger on ordinary text: a failure, not a hang.
-    void pairThatAbortsFails() {
+    // ukr-rus aborts in its tagger on some ordinary sentences: such a
+    // sentence keeps its source text and the others are translated; a page
+    // of nothing else is a failure, not a hang.
+    void pairThatAbortsOnASentence() {
         QTemporaryDir dir;
         CEngineFixture e;
         QVERIFY(e.Open(RealConfig(dir.filePath("data")), "ukr-rus"));
         long state = 0;
-        Translate(e, dir, "<meta charset=\"utf-8\"><p>Привіт, як справи? Я люблю свою країну.</p>", &state);
+        const QString out = QString::fromUtf8(
+            Translate(e, dir, "<meta charset=\"utf-8\"><p>Привіт, як справи? Я люблю свою країну.</p>", &state));
+        QCOMPARE(state, long(kStateDone));
+        QVERIFY2(out.contains(QStringLiteral("Привіт, як справи?")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("страну")), qPrintable(out));
+
+        Translate(e, dir, "<meta charset=\"utf-8\"><p>Привіт, як справи?</p>", &state);
         QCOMPARE(state, long(kStateFailed));
         QVERIFY(!e.translator->LastError().isEmpty());
     }
