@@ -28,6 +28,21 @@ QByteArray Paragraphs(const char* sentence, int count) {
     return out;
 }
 
+// Waits with the event loop running freely (QTest::qWaitFor sleeps between
+// its rounds, which holds the browser engine back and skews the figures).
+template <class Predicate> bool WaitUntil(Predicate done, int timeoutMs) {
+    QTimer tick;
+    tick.start(2);
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 class CNoLauncher : public IProcessLauncher {
 public:
     bool StartDetached(const QString&, const QStringList&) override { return false; }
@@ -44,10 +59,11 @@ int main(int argc, char* argv[]) {
 
     // About 30 KB of text: the top document and three frames.
     CTestHttpServer server;
-    server.SetPage("/page.html", "<html><head><title>Bench</title></head><body>" +
-                                     Paragraphs("The old library in the centre of the town is open on weekdays.", 120) +
-                                     "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe>"
-                                     "<iframe src='/f3.html'></iframe></body></html>");
+    const QByteArray page = "<html><head><title>Bench</title></head><body>" +
+                            Paragraphs("The old library in the centre of the town is open on weekdays.", 120) +
+                            "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe>"
+                            "<iframe src='/f3.html'></iframe></body></html>";
+    server.SetPage("/page.html", page);
     for (const char* f : {"/f1.html", "/f2.html", "/f3.html"})
         server.SetPage(f, "<html><body>" + Paragraphs("She reads the newspaper every morning before work.", 110) +
                               "</body></html>");
@@ -67,7 +83,7 @@ int main(int argc, char* argv[]) {
     frame->m_bAutoTranslate = false;
 
     auto idle = [&] {
-        (void)QTest::qWaitFor(
+        (void)WaitUntil(
             [&] {
                 return frame->CanStartPageWork() && !frame->GetPane(0)->Page()->isLoading() &&
                        !frame->GetPane(1)->Page()->isLoading();
@@ -100,7 +116,7 @@ int main(int argc, char* argv[]) {
         frame->m_bAutoTranslate = true;
         t.start();
         frame->GetPane(0)->Page()->triggerAction(QWebEnginePage::Reload);
-        (void)QTest::qWaitFor([&] { return loaded >= 0 && ended >= 0; }, 60000);
+        (void)WaitUntil([&] { return loaded >= 0 && ended >= 0; }, 60000);
         idle();
         frame->m_bAutoTranslate = false;
         QObject::disconnect(onLoad);
@@ -108,6 +124,29 @@ int main(int argc, char* argv[]) {
         const qint64 cached = ended - loaded;
         std::printf("%-8d %12.3f %12.3f %14lld %16lld\n", r, total / 1000.0, engine / 1000.0, total - engine, cached);
     }
+    // A new page opened with automatic translation on: from the navigation to
+    // the end of its run, beside the engine's time in it.
+    std::printf("\n%-8s %16s %12s %14s\n", "page", "opened (s)", "engine (s)", "program (ms)");
+    for (int r = 1; r <= rounds; ++r) {
+        idle();
+        qint64 ended = -1;
+        auto onEnd = QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] { ended = 1; });
+        frame->m_bAutoTranslate = true;
+        const qint64 engineBefore = lingwin.EngineClient()->TotalTranslateMs();
+        QElapsedTimer t;
+        t.start();
+        const QByteArray path = "/visit" + QByteArray::number(r) + ".html";
+        server.SetPage(path, page);
+        frame->NavigateSource(server.Url(QString::fromLatin1(path)));
+        (void)WaitUntil(
+            [&] { return ended >= 0 && lingwin.EngineClient()->TotalTranslateMs() > engineBefore; }, 60000);
+        const qint64 total = t.elapsed();
+        const qint64 engine = lingwin.EngineClient()->TotalTranslateMs() - engineBefore;
+        QObject::disconnect(onEnd);
+        frame->m_bAutoTranslate = false;
+        std::printf("%-8d %16.3f %12.3f %14lld\n", r, total / 1000.0, engine / 1000.0, total - engine);
+    }
+
     // Stop pressed at several moments of a run: the time until the run ends.
     std::printf("\n%-22s %16s\n", "Stop pressed after", "run ended (ms)");
     for (int delay : {40, 100, 200, 300}) {
@@ -124,7 +163,7 @@ int main(int argc, char* argv[]) {
         });
         t.start();
         frame->Driver()->TranslatePage();
-        (void)QTest::qWaitFor([&] { return ended >= 0 && pressed >= 0; }, 60000);
+        (void)WaitUntil([&] { return ended >= 0 && pressed >= 0; }, 60000);
         QObject::disconnect(onEnd);
         if (pressed < 0 || ended < pressed)
             std::printf("%-19d ms %16s\n", delay, "ended before");
