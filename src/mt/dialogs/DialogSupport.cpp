@@ -114,6 +114,15 @@ bool IsReserved(const ITranslationSettings& settings, const QString& word) {
     return settings.GetReservedWords().contains(word, Qt::CaseInsensitive);
 }
 
+HRESULT AddReserved(ITranslationSettings& settings, const QString& word, QLabel* error) {
+    if (IsReserved(settings, word))
+        return S_FALSE;
+    const HRESULT hr = settings.AddReservedWord(word);
+    if (FAILED(hr))
+        ShowError(error, FailureText(hr, QStringLiteral("Не удалось зарезервировать слово «%1».").arg(word)));
+    return hr;
+}
+
 QStringList TemplateNames(const ITranslationSettings& settings) {
     QStringList names;
     if (const auto list = settings.GetTemplates()) {

@@ -44,6 +44,9 @@ QPushButton* MakeButton(const QString& text, const char* objectName, QWidget* pa
 
 // Whether the direction reserves the word already (reserved words ignore letter case).
 bool IsReserved(const ITranslationSettings& settings, const QString& word);
+// Reserves `word`: S_OK, S_FALSE when it was reserved already, or a failure
+// already shown in `error`.
+HRESULT AddReserved(ITranslationSettings& settings, const QString& word, QLabel* error);
 
 // The templates of a settings object, in order.
 QStringList TemplateNames(const ITranslationSettings& settings);

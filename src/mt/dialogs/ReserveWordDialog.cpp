@@ -42,16 +42,11 @@ void CReserveWordDialog::accept() {
     const QString word = m_pWord->text().trimmed();
     if (word.isEmpty())
         return;
-    if (IsReserved(m_settings, word)) {
+    const HRESULT hr = AddReserved(m_settings, word, m_pError);
+    if (hr == S_FALSE)
         ShowError(m_pError, QStringLiteral("Слово «%1» уже зарезервировано.").arg(word));
+    if (hr != S_OK)
         return;
-    }
-    const HRESULT hr = m_settings.AddReservedWord(word);
-    if (FAILED(hr)) {
-        ShowError(m_pError,
-                  FailureText(hr, QStringLiteral("Не удалось зарезервировать слово «%1».").arg(word)));
-        return;
-    }
     QDialog::accept();
 }
 

@@ -77,16 +77,11 @@ void CReservedWordsDialog::Add() {
         m_pNew->setFocus();
         return;
     }
-    if (IsReserved(m_settings, word)) {
+    const HRESULT hr = AddReserved(m_settings, word, m_pError);
+    if (hr == S_FALSE)
         ShowError(m_pError, QStringLiteral("Слово «%1» уже зарезервировано.").arg(word));
+    if (hr != S_OK)
         return;
-    }
-    const HRESULT hr = m_settings.AddReservedWord(word);
-    if (FAILED(hr)) {
-        ShowError(m_pError,
-                  FailureText(hr, QStringLiteral("Не удалось зарезервировать слово «%1».").arg(word)));
-        return;
-    }
     m_pNew->clear();
     Refill();
     const auto found = m_pList->findItems(word, Qt::MatchFixedString);

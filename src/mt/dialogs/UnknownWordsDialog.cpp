@@ -85,12 +85,8 @@ void CUnknownWordsDialog::Reserve() {
     const QString word = Current();
     if (word.isEmpty())
         return;
-    const HRESULT hr = IsReserved(m_settings, word) ? S_FALSE : m_settings.AddReservedWord(word);
-    if (FAILED(hr)) {
-        ShowError(m_pError,
-                  FailureText(hr, QStringLiteral("Не удалось зарезервировать слово «%1».").arg(word)));
+    if (FAILED(AddReserved(m_settings, word, m_pError)))
         return;
-    }
     RemoveCurrent();
 }
 
