@@ -2,10 +2,14 @@
 
 // A scriptable stand-in for the engine's components, to drive the program's
 // side of the engine through the cases a real engine rarely shows.
+#include <app/Options.h>
+#include <app/PromptService.h>
 #include <mt/ComponentRegistry.h>
+#include <platform/Registry.h>
 #include <mt/EngineInterfaces.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace fake {
@@ -275,5 +279,27 @@ inline void Register(CComponentRegistry& registry, State& state) {
     registry.Register(kDictEditorClass, [&state] { return std::make_shared<DictionaryEditor>(state); });
     registry.Register(kFontSubstClass, [&state] { return std::make_shared<FontSubstitution>(state); });
 }
+
+// What an engine client is made with, fresh for every test: settings in a
+// temporary folder, the scripted engine, prompts and options. Clients made
+// over it must be gone before Reset().
+struct Host {
+    QTemporaryDir dir;
+    std::unique_ptr<CRegistry> registry;
+    State state;
+    CComponentRegistry components;
+    CScriptedPrompts prompts;
+    std::unique_ptr<COptions> options;
+
+    void Reset() {
+        QFile::remove(dir.filePath("user.reg"));
+        registry = std::make_unique<CRegistry>(dir.filePath("user.reg"), dir.filePath("system.reg"));
+        state = State();
+        components = CComponentRegistry();
+        Register(components, state);
+        prompts = CScriptedPrompts();
+        options = std::make_unique<COptions>();
+    }
+};
 
 } // namespace fake

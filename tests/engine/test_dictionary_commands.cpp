@@ -19,12 +19,9 @@ using namespace lingwin;
 class TestDictionaryCommands : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<CRegistry> m_registry;
-    fake::State m_state;
-    mt::CComponentRegistry m_components;
-    CScriptedPrompts m_prompts;
-    std::unique_ptr<COptions> m_optionsHolder;
+    fake::Host m_host;
+    fake::State& m_state = m_host.state;
+    CScriptedPrompts& m_prompts = m_host.prompts;
     std::unique_ptr<CEngineClient> m_client;
     std::unique_ptr<CDictionaryCommands> m_commands;
     int m_nRetranslations = 0;
@@ -46,18 +43,12 @@ private Q_SLOTS:
 
     void init() {
         cleanup();
-        QFile::remove(m_dir.filePath("user.reg"));
-        m_registry = std::make_unique<CRegistry>(m_dir.filePath("user.reg"), m_dir.filePath("system.reg"));
-        m_state = fake::State();
-        m_components = mt::CComponentRegistry();
-        fake::Register(m_components, m_state);
-        m_prompts = CScriptedPrompts();
-        m_optionsHolder = std::make_unique<COptions>();
-        m_optionsHolder->m_bReTransAfterChgWords = true;
-        m_client = std::make_unique<CEngineClient>(*m_registry, m_components, m_prompts, *m_optionsHolder,
+        m_host.Reset();
+        m_host.options->m_bReTransAfterChgWords = true;
+        m_client = std::make_unique<CEngineClient>(*m_host.registry, m_host.components, m_prompts, *m_host.options,
                                                    QStringList{"lingwin"});
         QVERIFY(m_client->InitKernel());
-        m_commands = std::make_unique<CDictionaryCommands>(*m_client, m_components, *m_optionsHolder, m_prompts);
+        m_commands = std::make_unique<CDictionaryCommands>(*m_client, m_host.components, *m_host.options, m_prompts);
         m_nRetranslations = 0;
         m_commands->m_retranslate = [this] { ++m_nRetranslations; };
     }
@@ -92,7 +83,7 @@ private Q_SLOTS:
 
     void entryPassesTheAccessLevel() {
         m_state.userDictionaries = 1;
-        m_optionsHolder->m_nUserSkill = 1;
+        m_host.options->m_nUserSkill = 1;
         QVERIFY(m_commands->OpenDictionaryEntry("cat"));
         QCOMPARE(m_state.accessLevel, 1L);
         QCOMPARE(DialogCalls(), QStringList{"ShowEntry:cat"});
@@ -116,7 +107,7 @@ private Q_SLOTS:
     }
 
     void optionOffNeverRetranslates() {
-        m_optionsHolder->m_bReTransAfterChgWords = false;
+        m_host.options->m_bReTransAfterChgWords = false;
         m_state.userDictionaries = 1;
         m_commands->DictionaryEntry();
         m_commands->ReserveWord("x");
@@ -146,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(busy, 0);
 
         // No editor installed: the command ends quietly.
-        m_components.Unregister(mt::kDictEditorClass);
+        m_host.components.Unregister(mt::kDictEditorClass);
         m_commands->Dictionaries();
         QVERIFY(m_prompts.Asked().empty());
         QCOMPARE(m_nRetranslations, 1);
@@ -156,7 +147,7 @@ private Q_SLOTS:
         m_commands->FontSubstitution();
         QCOMPARE(DialogCalls(), QStringList{"ShowFonts"});
         QVERIFY(m_prompts.Asked().empty());
-        m_components.Unregister(mt::kFontSubstClass);
+        m_host.components.Unregister(mt::kFontSubstClass);
         m_commands->FontSubstitution();
         QCOMPARE(m_prompts.Asked().size(), size_t(1));
         QCOMPARE(m_prompts.Asked().front(), QString("Невозможно проинициализировать объект класса Lingwin."));

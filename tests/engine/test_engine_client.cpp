@@ -35,36 +35,26 @@ public:
 class TestEngineClient : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<CRegistry> m_registry;
-    fake::State m_state;
-    mt::CComponentRegistry m_components;
-    CScriptedPrompts m_prompts;
-    std::unique_ptr<COptions> m_optionsHolder;
-    COptions* m_pOptions = nullptr;
+    fake::Host m_host;
+    fake::State& m_state = m_host.state;
+    mt::CComponentRegistry& m_components = m_host.components;
+    CScriptedPrompts& m_prompts = m_host.prompts;
     CTestSink m_sink;
 
     std::unique_ptr<CEngineClient> Client(const QStringList& args = {"lingwin"}) {
-        auto client = std::make_unique<CEngineClient>(*m_registry, m_components, m_prompts, *m_pOptions, args);
+        auto client = std::make_unique<CEngineClient>(*m_host.registry, m_components, m_prompts, *m_host.options, args);
         client->SetEventSink(&m_sink);
         return client;
     }
     void SaveChoice(int id, const QString& templ) {
-        CProfile p(*m_registry);
+        CProfile p(*m_host.registry);
         p.WriteProfileInt("Settings", "DirectionID", id);
         p.WriteProfileString("Settings", "Template", templ);
     }
 
 private Q_SLOTS:
     void init() {
-        QFile::remove(m_dir.filePath("user.reg"));
-        m_registry = std::make_unique<CRegistry>(m_dir.filePath("user.reg"), m_dir.filePath("system.reg"));
-        m_state = fake::State();
-        m_components = mt::CComponentRegistry();
-        fake::Register(m_components, m_state);
-        m_prompts = CScriptedPrompts();
-        m_optionsHolder = std::make_unique<COptions>();
-        m_pOptions = m_optionsHolder.get();
+        m_host.Reset();
         m_sink.translating = true;
         m_sink.progress.clear();
         m_sink.states.clear();
@@ -128,7 +118,7 @@ private Q_SLOTS:
 
     void internetSwitchReadsTheOtherKey() {
         SaveChoice(0x10001, "Компьютеры");
-        CRegistryKey ie4(*m_registry);
+        CRegistryKey ie4(*m_host.registry);
         QVERIFY(ie4.Create(HKEY_CURRENT_USER, "Software\\Quorvex\\VELTA 5\\VELTAIE4"));
         ie4.WriteNumber("m_lDirID", 0x20002);
         auto client = Client({"lingwin", "-VeltaInternet"});
@@ -143,19 +133,19 @@ private Q_SLOTS:
             QVERIFY(client->InitKernel());
             client->Kernel()->SetDirectionIndex(1);
         }
-        CProfile p(*m_registry);
+        CProfile p(*m_host.registry);
         QCOMPARE(p.GetProfileInt("Settings", "DirectionID", 0), 0x20002);
         QCOMPARE(p.GetProfileString("Settings", "Template"), QStringLiteral("Общий"));
     }
 
     void translatesHtmlWithColours() {
-        m_pOptions->m_bUseColorMap = true;
-        m_pOptions->m_crUnknown = 0x0000FF;
+        m_host.options->m_bUseColorMap = true;
+        m_host.options->m_crUnknown = 0x0000FF;
         auto client = Client();
         QVERIFY(client->InitKernel());
         QStringList seenWords;
         client->SetUnknownWordsHandler([&](const QString&, const QStringList& w) { seenWords = w; });
-        const QString target = m_dir.filePath("out.htm");
+        const QString target = m_host.dir.filePath("out.htm");
         QCOMPARE(client->TranslateFile("http://h/p", "file:///tmp/in.htm", "file://" + target, false), 0L);
         QVERIFY(m_state.calls.contains("Translate:/tmp/in.htm->" + target));
         QVERIFY(m_state.calls.contains("CreateTranslator:130"));
@@ -172,10 +162,10 @@ private Q_SLOTS:
     }
 
     void plainTextSetsNoProperties() {
-        m_pOptions->m_bClearUW = false;
+        m_host.options->m_bClearUW = false;
         auto client = Client();
         QVERIFY(client->InitKernel());
-        QCOMPARE(client->TranslateFile("http://h/t.txt", "/tmp/in.txt", m_dir.filePath("o.txt"), true), 0L);
+        QCOMPARE(client->TranslateFile("http://h/t.txt", "/tmp/in.txt", m_host.dir.filePath("o.txt"), true), 0L);
         QVERIFY(m_state.calls.contains("CreateTranslator:240"));
         QVERIFY(m_state.properties.isEmpty());
         QVERIFY(!m_state.calls.contains("ClearUnknown"));
@@ -186,7 +176,7 @@ private Q_SLOTS:
         auto client = Client();
         QVERIFY(client->InitKernel());
         QTimer::singleShot(50, [this] { m_sink.translating = false; });
-        QCOMPARE(client->TranslateFile("http://h/p", "/tmp/in.htm", m_dir.filePath("s.htm"), false), 1L);
+        QCOMPARE(client->TranslateFile("http://h/p", "/tmp/in.htm", m_host.dir.filePath("s.htm"), false), 1L);
         QVERIFY(m_state.stopCalled);
     }
 
@@ -202,14 +192,14 @@ private Q_SLOTS:
         m_state.endState = mt::kStateFailed;
         auto client = Client();
         QVERIFY(client->InitKernel());
-        QCOMPARE(client->TranslateFile("http://h/p", "/tmp/in", m_dir.filePath("f.htm"), text), code);
+        QCOMPARE(client->TranslateFile("http://h/p", "/tmp/in", m_host.dir.filePath("f.htm"), text), code);
     }
 
     void missingManagerGivesTen() {
         auto client = Client();
         QVERIFY(client->InitKernel());
         m_components.Unregister(mt::kFTManagerClass);
-        QCOMPARE(client->TranslateFile("http://h/p", "/tmp/in", m_dir.filePath("m.htm"), false), 10L);
+        QCOMPARE(client->TranslateFile("http://h/p", "/tmp/in", m_host.dir.filePath("m.htm"), false), 10L);
         QCOMPARE(m_prompts.Asked().back(), QStringLiteral("Невозможно проинициализировать объект класса VeltaFTManager."));
     }
 };

@@ -37,12 +37,9 @@ public:
 class TestPageParameters : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<CRegistry> m_registry;
-    fake::State m_state;
-    mt::CComponentRegistry m_components;
-    CScriptedPrompts m_prompts;
-    std::unique_ptr<COptions> m_options;
+    fake::Host m_host;
+    fake::State& m_state = m_host.state;
+    CScriptedPrompts& m_prompts = m_host.prompts;
     std::unique_ptr<CEngineClient> m_client;
     std::shared_ptr<CMemoryStore> m_store;
     std::unique_ptr<CPageParameters> m_params;
@@ -52,17 +49,12 @@ private Q_SLOTS:
         // The client writes its choice at exit: it goes before the registry it writes to.
         m_params.reset();
         m_client.reset();
-        QFile::remove(m_dir.filePath("user.reg"));
-        m_registry = std::make_unique<CRegistry>(m_dir.filePath("user.reg"), m_dir.filePath("system.reg"));
-        m_state = fake::State();
-        fake::Register(m_components, m_state);
-        m_prompts = CScriptedPrompts();
-        m_options = std::make_unique<COptions>();
-        m_client = std::make_unique<CEngineClient>(*m_registry, m_components, m_prompts, *m_options,
+        m_host.Reset();
+        m_client = std::make_unique<CEngineClient>(*m_host.registry, m_host.components, m_prompts, *m_host.options,
                                                    QStringList{"lingwin"});
         QVERIFY(m_client->InitKernel());
         m_store = std::make_shared<CMemoryStore>();
-        m_params = std::make_unique<CPageParameters>(*m_client, *m_options, *m_registry, m_prompts, m_store);
+        m_params = std::make_unique<CPageParameters>(*m_client, *m_host.options, *m_host.registry, m_prompts, m_store);
     }
 
     void theQuestionIsAskedOnce() {
@@ -71,10 +63,10 @@ private Q_SLOTS:
         m_params->Remember("http://h/b.html");
         QCOMPARE(m_prompts.Asked().size(), size_t(1));
         QVERIFY(m_prompts.Asked()[0].contains(QStringLiteral("Хотели бы Вы воспользоваться этим?")));
-        QVERIFY(!m_options->m_bUseSmartUrl);
+        QVERIFY(!m_host.options->m_bUseSmartUrl);
         QCOMPARE(m_store->stores, 0);
         // Kept: a new start asks no more.
-        CRegistryKey key(*m_registry);
+        CRegistryKey key(*m_host.registry);
         QVERIFY(key.Open(HKEY::Null, "Options", KEY_READ));
         QCOMPARE(key.ReadNumber("UseSmartUrlFirst", 1), DWORD(0));
     }
@@ -84,7 +76,7 @@ private Q_SLOTS:
         m_client->Kernel()->SetDirectionIndex(0);
         m_client->Kernel()->GetSettings()->SetTemplate("Компьютеры");
         m_params->Remember("http://h/page.html#part");
-        QVERIFY(m_options->m_bUseSmartUrl);
+        QVERIFY(m_host.options->m_bUseSmartUrl);
         // Elsewhere the user switches to the other direction...
         m_client->Kernel()->SetDirectionIndex(1);
         QCOMPARE(m_state.currentTemplate, QStringLiteral("Общий"));
@@ -99,8 +91,8 @@ private Q_SLOTS:
     }
 
     void offMeansNeitherStoredNorRestored() {
-        m_options->m_bUseSmartUrlFirst = false;
-        m_options->m_bUseSmartUrl = false;
+        m_host.options->m_bUseSmartUrlFirst = false;
+        m_host.options->m_bUseSmartUrl = false;
         m_store->Store("http://h/p.html", 0x20002, "Общий");
         m_params->Remember("http://h/q.html");
         m_params->Restore("http://h/p.html");
