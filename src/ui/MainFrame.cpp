@@ -80,8 +80,6 @@ constexpr int kMinPaneHeight = 10;
 // Zoom factors of the five text sizes, largest first (commands 32825..32829).
 constexpr double kZoom[5] = {1.5, 1.25, 1.0, 0.85, 0.7};
 
-QString MenuText(const char* utf8) { return QString::fromUtf8(utf8); }
-
 } // namespace
 
 CMainFrame::CMainFrame(CFrameContext context, QWidget* parent) : QMainWindow(parent), m_ctx(context) {
@@ -94,7 +92,7 @@ CMainFrame::CMainFrame(CFrameContext context, QWidget* parent) : QMainWindow(par
 
     RegisterCommands();
     for (const CMenuItemDef& popup : MenuResource(IDR_MAINFRAME))
-        menuBar()->addMenu(BuildMenu(MenuText(popup.text), popup.items, this));
+        menuBar()->addMenu(BuildMenu(QString::fromUtf8(popup.text), popup.items, this));
     m_contextMenu = BuildMenu(QString(), MenuResource(IDR_CONTEXT).front().items, this);
     for (const CAccelDef& accel : Accelerators()) {
         QAction* action = EnsureAction(accel.id, QString());

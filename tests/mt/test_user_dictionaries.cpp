@@ -46,6 +46,15 @@ class TestUserDictionaries : public QObject {
         return s == kStateDone ? ReadAll(out) : QByteArray("failed");
     }
 
+    // The direction's text translator, with an empty dictionary kDict
+    // connected to its current template.
+    bool OpenWithConnectedDictionary(CEngineFixture& e, const QTemporaryDir& dir, const char* mode) {
+        if (!e.Open(RealConfig(dir.filePath("data")), mode, kTextTranslator))
+            return false;
+        IUserDictionaries* dicts = e.settings->GetUserDictionaries();
+        return dicts && dicts->Create(kDict) == S_OK && dicts->Connect(e.settings->GetTemplate(), kDict, true) == S_OK;
+    }
+
     bool Unknown(CEngineFixture& e, const QString& word) {
         return e.settings->GetUnknownWords()->Words().contains(word);
     }
@@ -107,10 +116,8 @@ private Q_SLOTS:
     void otherPartsOfSpeechTranslate() {
         QTemporaryDir dir;
         CEngineFixture e;
-        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "eng-spa", kTextTranslator));
+        QVERIFY(OpenWithConnectedDictionary(e, dir, "eng-spa"));
         IUserDictionaries* dicts = e.settings->GetUserDictionaries();
-        QCOMPARE(dicts->Create(kDict), S_OK);
-        QCOMPARE(dicts->Connect(e.settings->GetTemplate(), kDict, true), S_OK);
         // An English verb of our own onto a Spanish verb the pair knows.
         QCOMPARE(dicts->AddEntry(kDict, {"zorble", "vblex", "comer", "", {}}), S_OK);
         QCOMPARE(dicts->AddEntry(kDict, {"grommish", "adj", "rojo", "", {}}), S_OK);
@@ -134,10 +141,8 @@ private Q_SLOTS:
     void spanishSourceNounReachesEnglish() {
         QTemporaryDir dir;
         CEngineFixture e;
-        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "spa-eng", kTextTranslator));
+        QVERIFY(OpenWithConnectedDictionary(e, dir, "spa-eng"));
         IUserDictionaries* dicts = e.settings->GetUserDictionaries();
-        QCOMPARE(dicts->Create(kDict), S_OK);
-        QCOMPARE(dicts->Connect(e.settings->GetTemplate(), kDict, true), S_OK);
         QByteArray out = Translate(e, dir, "Los cachivaches viejos duermen.");
         QVERIFY(Unknown(e, "cachivaches"));
         QCOMPARE(dicts->AddEntry(kDict, {"cachivache", "n", "gizmo", "m", {}}), S_OK);
@@ -149,10 +154,8 @@ private Q_SLOTS:
     void failedBuildKeepsPreviousPrivateMode() {
         QTemporaryDir dir;
         CEngineFixture e;
-        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "eng-spa", kTextTranslator));
+        QVERIFY(OpenWithConnectedDictionary(e, dir, "eng-spa"));
         IUserDictionaries* dicts = e.settings->GetUserDictionaries();
-        QCOMPARE(dicts->Create(kDict), S_OK);
-        QCOMPARE(dicts->Connect(e.settings->GetTemplate(), kDict, true), S_OK);
         QCOMPARE(dicts->AddEntry(kDict, Flibbertigibbet()), S_OK);
         QCOMPARE(dicts->Rebuild(), S_OK);
         QVERIFY(dicts->LastBuildError().isEmpty());
@@ -327,10 +330,8 @@ private Q_SLOTS:
     void badEntriesAreRefusedWithTheFieldNamed() {
         QTemporaryDir dir;
         CEngineFixture e;
-        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "eng-spa", kTextTranslator));
+        QVERIFY(OpenWithConnectedDictionary(e, dir, "eng-spa"));
         IUserDictionaries* dicts = e.settings->GetUserDictionaries();
-        QCOMPARE(dicts->Create(kDict), S_OK);
-        QCOMPARE(dicts->Connect(e.settings->GetTemplate(), kDict, true), S_OK);
         QCOMPARE(dicts->AddEntry(kDict, Flibbertigibbet()), S_OK);
         QVERIFY(dicts->LastEntryError().isEmpty());
         QVERIFY(Translate(e, dir, kSentence).contains("Las charlatanas viejas"));
