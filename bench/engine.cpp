@@ -133,23 +133,26 @@ int main(int argc, char** argv) {
         };
     };
 
+    // The bare warm pipeline: the deformatted page in one request, nothing else.
+    auto bareFigures = [&](const QByteArray& page, int rounds, int words) {
+        QByteArray stream;
+        std::atomic_bool stop{false};
+        QString reason;
+        CDeformatter(config.deformatterProgram).Html(page, &stream, stop, &reason);
+        CPipeline bare(ReadModeFile(context->Catalog().Directions()[size_t(index)].modePath),
+                       {config.requestTimeoutMs, config.lostReplyGraceMs});
+        bare.Request("warm up.", nullptr);
+        return Measure(rounds, words,
+                       [&] { return bare.Request(stream, nullptr).status == CPipelineReply::Ok; });
+    };
+
     engineOnce(smallPath)(); // start the pipeline: a warm engine is what is measured
     const int smallWords = Words(small), largeWords = Words(large);
     std::printf("engine benchmark, direction %s, blocks of %d bytes\n", qPrintable(mode), config.blockBytes);
     std::printf("1 KB page (%lld bytes, %d words) x 50\n", qlonglong(small.size()), smallWords);
     const Figures eSmall = Measure(50, smallWords, engineOnce(smallPath));
     const Figures aSmall = Measure(50, smallWords, apertiumOnce(smallPath));
-    QByteArray smallStream;
-    {
-        std::atomic_bool stop{false};
-        QString reason;
-        CDeformatter(config.deformatterProgram).Html(small, &smallStream, stop, &reason);
-    }
-    CPipeline bareSmall(ReadModeFile(context->Catalog().Directions()[size_t(index)].modePath),
-                        {config.requestTimeoutMs, config.lostReplyGraceMs});
-    bareSmall.Request("warm up.", nullptr);
-    const Figures bSmall = Measure(
-        50, smallWords, [&] { return bareSmall.Request(smallStream, nullptr).status == CPipelineReply::Ok; });
+    const Figures bSmall = bareFigures(small, 50, smallWords);
     QElapsedTimer dt;
     dt.start();
     for (int i = 0; i < 50; ++i) {
@@ -168,16 +171,7 @@ int main(int argc, char** argv) {
     const Figures eLarge = Measure(5, largeWords, engineOnce(largePath));
     const Figures aLarge = Measure(5, largeWords, apertiumOnce(largePath));
 
-    // The bare warm pipeline: the deformatted page in one request, nothing else.
-    QByteArray stream;
-    std::atomic_bool stop{false};
-    QString reason;
-    CDeformatter(config.deformatterProgram).Html(large, &stream, stop, &reason);
-    CPipeline bare(ReadModeFile(context->Catalog().Directions()[size_t(index)].modePath),
-                   {config.requestTimeoutMs, config.lostReplyGraceMs});
-    bare.Request("warm up.", nullptr);
-    const Figures bLarge =
-        Measure(5, largeWords, [&] { return bare.Request(stream, nullptr).status == CPipelineReply::Ok; });
+    const Figures bLarge = bareFigures(large, 5, largeWords);
     Print("warm engine", eLarge);
     Print("apertium -f html", aLarge);
     Print("bare warm pipeline", bLarge);
