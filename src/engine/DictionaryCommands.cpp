@@ -27,8 +27,7 @@ void CDictionaryCommands::RetranslateIfAsked() {
 }
 
 bool CDictionaryCommands::OpenDictionaryEntry(const QString& word) {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     if (!settings)
         return false;
     if (settings->GetUserDictionaryCount() == 0) {
@@ -51,22 +50,19 @@ void CDictionaryCommands::DictionaryEntry() {
 }
 
 void CDictionaryCommands::ReserveWord(const QString& word) {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     if (settings && SUCCEEDED(settings->ReserveWord(word)))
         RetranslateIfAsked();
 }
 
 void CDictionaryCommands::UnknownWords() {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     if (settings && SUCCEEDED(settings->ShowUnknownWords()))
         RetranslateIfAsked();
 }
 
 void CDictionaryCommands::ReservedWords() {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     if (settings && SUCCEEDED(settings->ShowReservedWords()))
         RetranslateIfAsked();
 }
@@ -86,8 +82,7 @@ void CDictionaryCommands::AllDictionaries() {
 }
 
 void CDictionaryCommands::Dictionaries() {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     if (!settings)
         return;
     std::shared_ptr<mt::IDictionary> dictionary;

@@ -48,8 +48,7 @@ std::vector<CChoiceItem> CDirectionCommands::TemplateItems() const {
 }
 
 QString CDirectionCommands::TemplateName(short index) const {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     auto list = settings ? settings->GetTemplates() : nullptr;
     auto item = list ? list->Item(index) : nullptr;
     return item ? item->Name() : QString();
@@ -67,14 +66,12 @@ QString CDirectionCommands::Prompt(unsigned id) const {
 }
 
 QString CDirectionCommands::CurrentDirectionName() const {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     return settings ? settings->GetDirectionName() : QString();
 }
 
 QString CDirectionCommands::CurrentTemplate() const {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     return settings ? settings->GetTemplate() : QString();
 }
 
@@ -95,8 +92,7 @@ void CDirectionCommands::SelectDirection(unsigned id) {
 }
 
 void CDirectionCommands::SelectTemplate(unsigned id) {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     if (!settings || id < ID_TEMPLATE_FIRST || id > ID_TEMPLATE_LAST)
         return;
     const QString name = TemplateName(short(id - ID_TEMPLATE_FIRST));
@@ -115,16 +111,14 @@ void CDirectionCommands::DirectionDialog() {
 }
 
 void CDirectionCommands::TemplateDialog() {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     bool confirmed = false;
     if (settings && SUCCEEDED(settings->SelectTemplate(&confirmed)) && confirmed)
         RetranslateIfAsked();
 }
 
 void CDirectionCommands::EditTemplates() {
-    mt::IKernel* kernel = m_client.Kernel();
-    auto settings = kernel ? kernel->GetSettings() : nullptr;
+    auto settings = m_client.Settings();
     if (!settings)
         return;
     m_doc.m_bTemplateChanged = false;

@@ -71,6 +71,10 @@ public:
     }
 
     mt::IKernel* Kernel() const { return m_spKernel.get(); }
+    // The kernel's translation settings; null without a kernel.
+    std::shared_ptr<mt::ITranslationSettings> Settings() const {
+        return m_spKernel ? m_spKernel->GetSettings() : nullptr;
+    }
     mt::IDirections* Directions() const { return m_spDirections.get(); }
     std::int32_t SavedDirectionID() const { return m_lDirID; }
     const QString& SavedTemplate() const { return m_strTemplate; }

@@ -32,7 +32,7 @@ private:
     QList<int> m_path;
     // The frame count this window last read: a frame below it needs no
     // second count (every script call finds out when a frame has gone).
-    mutable long m_nKnownFrames = -1;
+    long m_nKnownFrames = -1;
 };
 
 // What a document is at the moment it is handed out; read in the same call
