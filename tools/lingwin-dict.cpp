@@ -112,19 +112,6 @@ bool Parse(const QStringList& argv, Options* o, QString* error) {
     return true;
 }
 
-int FindDirection(const CDirectionCatalog& catalog, const QString& wanted) {
-    const auto& list = catalog.Directions();
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].mode == wanted || list[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    bool ok = false;
-    const qint64 id = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
-                          ? wanted.mid(2).toLongLong(&ok, 16)
-                          : wanted.toLongLong(&ok, 10);
-    return ok ? catalog.IndexOfId(std::int32_t(id)) : -1;
-}
-
 // The template the program would translate with: the one it saved for this
 // direction, else the direction's first.
 void ApplyProgramTemplate(const CPaths& paths, IKernel& kernel) {
@@ -327,7 +314,7 @@ int main(int argc, char** argv) {
     auto dirs = registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
     if (!dirs || FAILED(dirs->Initialize(QStringLiteral("LINGWIN"))))
         return Fail(QStringLiteral("не удалось открыть данные переводчика в %1").arg(paths.dataDir));
-    const int index = FindDirection(context->Catalog(), o.direction);
+    const int index = context->Catalog().Find(o.direction);
     if (index < 0)
         return Fail(QStringLiteral("нет направления «%1»").arg(o.direction), kUnknownDirection);
     std::shared_ptr<IKernel> kernel;

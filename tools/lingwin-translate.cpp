@@ -84,24 +84,6 @@ bool Parse(const QStringList& args, Options* o) {
     return o->outDir.isEmpty() ? o->files.size() == 2 : !o->files.isEmpty();
 }
 
-int FindDirection(CEngineContext& ctx, const QString& wanted) {
-    const auto& list = ctx.Catalog().Directions();
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].mode == wanted)
-            return int(i);
-    }
-    bool ok = false;
-    const qint64 id = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
-                          ? wanted.mid(2).toLongLong(&ok, 16)
-                          : wanted.toLongLong(&ok, 10);
-    if (ok) {
-        const int index = ctx.Catalog().IndexOfId(std::int32_t(id));
-        if (index >= 0)
-            return index;
-    }
-    return -1;
-}
-
 // Runs one translation to its end, serving the translator's events meanwhile.
 bool TranslateOne(ITranslator& tr, const std::shared_ptr<ITranslationSettings>& settings, const QString& in,
                   const QString& out, const QString& charset, QString* error) {
@@ -146,7 +128,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const int index = FindDirection(*context, o.direction);
+    const int index = context->Catalog().Find(o.direction);
     if (index < 0)
         return Fail(QStringLiteral("no such direction: %1").arg(o.direction));
     std::shared_ptr<IKernel> kernel;

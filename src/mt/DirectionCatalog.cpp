@@ -97,6 +97,18 @@ int CDirectionCatalog::IndexOfId(std::int32_t id) const {
     return -1;
 }
 
+int CDirectionCatalog::Find(const QString& wanted) const {
+    for (size_t i = 0; i < m_directions.size(); ++i) {
+        if (m_directions[i].mode.compare(wanted, Qt::CaseInsensitive) == 0 ||
+            m_directions[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    bool ok = false;
+    const qint64 id = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? wanted.mid(2).toLongLong(&ok, 16)
+                                                                                   : wanted.toLongLong(&ok, 10);
+    return ok ? IndexOfId(std::int32_t(id)) : -1;
+}
+
 int CDirectionCatalog::IndexOfMode(const QString& mode) const {
     for (size_t i = 0; i < m_directions.size(); ++i) {
         if (m_directions[i].mode == mode)

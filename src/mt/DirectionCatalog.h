@@ -34,6 +34,9 @@ public:
     const std::vector<CDirectionInfo>& Directions() const { return m_directions; }
     int IndexOfId(std::int32_t id) const;       // -1 when not installed
     int IndexOfMode(const QString& mode) const; // -1 when not installed
+    // A direction as people name it: its mode ("eng-spa"), its display name
+    // (any letter case), or its id in decimal or "0x" hex. -1 when none.
+    int Find(const QString& wanted) const;
 
 private:
     bool AssignIds(std::vector<CDirectionInfo>& found);

@@ -83,23 +83,9 @@ CHeadlessBatch::CHeadlessBatch(CLingwinApp& app, const CCommandLine& cmd, QTextS
 
 bool CHeadlessBatch::ChooseDirection(QString& error) {
     CMainFrame* frame = m_app.MainFrame();
-    mt::IDirections* directions = m_app.EngineClient()->Directions();
     if (!m_cmd.direction.isEmpty()) {
-        bool isNumber = false;
-        const qint64 id = m_cmd.direction.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
-                              ? m_cmd.direction.mid(2).toLongLong(&isNumber, 16)
-                              : m_cmd.direction.toLongLong(&isNumber, 10);
-        short found = -1;
-        for (short i = 0; i < directions->GetDirectionCount() && found < 0; ++i) {
-            std::shared_ptr<mt::IKernel> probe;
-            const QString name = directions->GetDirectionName(i);
-            if (name.compare(m_cmd.direction, Qt::CaseInsensitive) == 0 ||
-                m_app.DirectionModeName(i).compare(m_cmd.direction, Qt::CaseInsensitive) == 0)
-                found = i;
-            else if (isNumber && SUCCEEDED(directions->OpenKernelByIndex(i, &probe)) && probe &&
-                     probe->GetDirectionID() == id)
-                found = i;
-        }
+        mt::CEngineContext* engine = m_app.EngineContext();
+        const int found = engine ? engine->Catalog().Find(m_cmd.direction) : -1;
         if (found < 0) {
             error = QStringLiteral("no direction %1").arg(m_cmd.direction);
             return false;

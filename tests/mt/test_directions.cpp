@@ -124,6 +124,25 @@ private Q_SLOTS:
         QCOMPARE(again.Id("eng-spa"), engSpa);
     }
 
+    // Scripts name a direction by mode, display name or id.
+    void directionsAreFoundAsPeopleNameThem() {
+        CFakeEngineHome home;
+        home.AddFakeMode("eng-spa");
+        home.AddFakeMode("bel-rus");
+        CEngine e(home.Config());
+        const CDirectionCatalog& catalog = e.context->Catalog();
+        const int belRus = catalog.IndexOfMode("bel-rus");
+        const std::int32_t id = e.Id("bel-rus");
+        QVERIFY(belRus >= 0);
+        for (const QString& name : {QStringLiteral("bel-rus"), QStringLiteral("BEL-RUS"),
+                                    QStringLiteral("белорусский - русский"), QString::number(id),
+                                    QStringLiteral("0x%1").arg(id, 8, 16, QLatin1Char('0'))})
+            QCOMPARE(catalog.Find(name), belRus);
+        for (const QString& name : {QStringLiteral("bel"), QStringLiteral("0x7fffffff"), QStringLiteral("12abc"),
+                                    QString()})
+            QCOMPARE(catalog.Find(name), -1);
+    }
+
     void aLaterModesFolderOverridesAnEarlierOne() {
         CFakeEngineHome system, user;
         system.AddFakeMode("eng-spa");
