@@ -1,7 +1,9 @@
 // Measures the warm engine against Apertium's own HTML translation run as a
 // process, on a 1 KB page translated 50 times and on a 100 KB page, and the
-// bare warm pipeline on the same 100 KB of deformatted text.
-//   bench/engine [DIRECTION [BLOCK_BYTES]]    (eng-spa, the engine's default block size)
+// bare warm pipeline on the same deformatted text. Besides the time, it
+// counts the processor time each spends (this process and all its child
+// processes): on a machine with few cores, that is what bounds the time.
+//   bench/engine [DIRECTION [BLOCK_BYTES [BLOCKS_PER_DOCUMENT]]]
 #include <mt/CtlDirections.h>
 #include <mt/Deformatter.h>
 #include <mt/EngineComponents.h>
@@ -19,6 +21,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace lingwin;
 using namespace lingwin::mt;
@@ -55,12 +60,41 @@ int Words(const QByteArray& html) {
     return int(text.split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts).size());
 }
 
+double Seconds(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// Processor time used so far by this process, its finished children, and
+// its running children (the stages of warm pipelines).
+double ProcessorSeconds() {
+    rusage self{}, children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    double total = Seconds(self.ru_utime) + Seconds(self.ru_stime) + Seconds(children.ru_utime) +
+                   Seconds(children.ru_stime);
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    const QString me = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        // After the command's name in parentheses: state, ppid, ..., utime (12th), stime (13th).
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields[1] == me.toLatin1())
+            total += (fields[11].toDouble() + fields[12].toDouble()) / double(ticks);
+    }
+    return total;
+}
+
 struct Figures {
     double secondsPerDoc = 0;
     double wordsPerSecond = 0;
+    double processorPerDoc = 0;
 };
 
 Figures Measure(int runs, int words, const std::function<bool()>& once) {
+    const double cpu = ProcessorSeconds();
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < runs; ++i) {
@@ -70,11 +104,12 @@ Figures Measure(int runs, int words, const std::function<bool()>& once) {
         }
     }
     const double s = double(t.nsecsElapsed()) / 1e9;
-    return {s / runs, double(words) * runs / s};
+    return {s / runs, double(words) * runs / s, (ProcessorSeconds() - cpu) / runs};
 }
 
 void Print(const char* what, const Figures& f) {
-    std::printf("  %-34s %10.0f words/s %10.4f s/doc\n", what, f.wordsPerSecond, f.secondsPerDoc);
+    std::printf("  %-24s %8.0f words/s %8.4f s/doc %8.4f processor s/doc\n", what, f.wordsPerSecond,
+                f.secondsPerDoc, f.processorPerDoc);
 }
 
 } // namespace
@@ -96,6 +131,8 @@ int main(int argc, char** argv) {
     CEngineConfig config = CEngineConfig::Defaults(tmp.filePath("data"));
     if (argc > 2)
         config.blockBytes = std::max(1, atoi(argv[2]));
+    if (argc > 3)
+        config.blocksPerDocument = std::max(1, atoi(argv[3]));
     auto context = RegisterEngineComponents(registry, config);
     auto dirs = registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
     std::shared_ptr<IKernel> kernel;
@@ -148,7 +185,9 @@ int main(int argc, char** argv) {
 
     engineOnce(smallPath)(); // start the pipeline: a warm engine is what is measured
     const int smallWords = Words(small), largeWords = Words(large);
-    std::printf("engine benchmark, direction %s, blocks of %d bytes\n", qPrintable(mode), config.blockBytes);
+    std::printf("engine benchmark, direction %s, blocks of at most %d bytes, %d or more a document, %u cores\n",
+                qPrintable(mode), config.blockBytes, config.blocksPerDocument,
+                std::thread::hardware_concurrency());
     std::printf("1 KB page (%lld bytes, %d words) x 50\n", qlonglong(small.size()), smallWords);
     const Figures eSmall = Measure(50, smallWords, engineOnce(smallPath));
     const Figures aSmall = Measure(50, smallWords, apertiumOnce(smallPath));
@@ -165,7 +204,8 @@ int main(int argc, char** argv) {
     Print("apertium -f html", aSmall);
     Print("bare warm pipeline", bSmall);
     std::printf("  HTML deformatter alone: %.4f s/doc\n", double(dt.nsecsElapsed()) / 1e9 / 50);
-    std::printf("  speed-up %.1fx (goal 20x)\n", aSmall.secondsPerDoc / eSmall.secondsPerDoc);
+    std::printf("  speed-up %.1fx (goal 20x); in processor time %.1fx\n", aSmall.secondsPerDoc / eSmall.secondsPerDoc,
+                aSmall.processorPerDoc / eSmall.processorPerDoc);
 
     std::printf("100 KB page (%lld bytes, %d words) x 5\n", qlonglong(large.size()), largeWords);
     const Figures eLarge = Measure(5, largeWords, engineOnce(largePath));
@@ -175,8 +215,10 @@ int main(int argc, char** argv) {
     Print("warm engine", eLarge);
     Print("apertium -f html", aLarge);
     Print("bare warm pipeline", bLarge);
-    std::printf("  speed-up %.2fx (goal 1.3x), %.0f%% of the bare pipeline (goal 90%%)\n",
-                aLarge.secondsPerDoc / eLarge.secondsPerDoc,
-                100.0 * eLarge.wordsPerSecond / bLarge.wordsPerSecond);
+    std::printf("  speed-up %.2fx (goal 1.3x), %.0f%% of the bare pipeline (goal 90%%); in processor time "
+                "%.2fx and %.0f%%\n",
+                aLarge.secondsPerDoc / eLarge.secondsPerDoc, 100.0 * eLarge.wordsPerSecond / bLarge.wordsPerSecond,
+                aLarge.processorPerDoc / eLarge.processorPerDoc,
+                100.0 * bLarge.processorPerDoc / eLarge.processorPerDoc);
     return 0;
 }

@@ -12,7 +12,8 @@ struct CEngineConfig {
     int requestTimeoutMs = 30000; // a pipeline silent this long is broken
     int lostReplyGraceMs = 1500;  // wait after a reply with no end marker before giving it up
     int idleShutdownMs = 600000;  // a pipeline unused this long is stopped (0: never)
-    int blockBytes = 8192;        // text sent to the pipeline per request
+    int blockBytes = 8192;        // most text sent to the pipeline per request
+    int blocksPerDocument = 8;    // a short document is still cut into about this many blocks
     QString deformatterProgram = QStringLiteral("apertium-deshtml");
 
     // The system modes folder, then "<dataDir>/modes".

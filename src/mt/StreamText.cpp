@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace lingwin::mt {
 
 namespace {
@@ -181,6 +183,12 @@ QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes) {
     if (!cur.isEmpty() || blocks.isEmpty())
         blocks.append(cur);
     return blocks;
+}
+
+int BlockBytesFor(qsizetype streamBytes, int maxBlockBytes, int blocksPerDocument) {
+    constexpr qsizetype kMinBlockBytes = 256;
+    const qsizetype share = streamBytes / std::max(1, blocksPerDocument);
+    return int(std::min<qsizetype>(maxBlockBytes, std::max(kMinBlockBytes, share)));
 }
 
 QList<QByteArray> SplitSentences(const QByteArray& stream) {

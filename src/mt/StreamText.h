@@ -53,6 +53,11 @@ QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWo
 // inside a superblank; a block grows past `blockBytes` only until the next
 // such point, or four times that in one long run of text.
 QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
+// The block size for a stream: at most `maxBlockBytes`, and small enough
+// that the stream makes about `blocksPerDocument` blocks, so the stages of
+// the pipeline work on different blocks at once even on a short page; never
+// below a few sentences' worth unless `maxBlockBytes` itself is smaller.
+int BlockBytesFor(qsizetype streamBytes, int maxBlockBytes, int blocksPerDocument);
 // Cuts after every ". ", "! " or "? " (or one before a line end) in text,
 // never in a superblank or an escape: for text without the sentence marks
 // the HTML deformatter adds.

@@ -210,7 +210,8 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
         stream = CDeformatter::PlainText(decoded.text);
     }
     stream = ProtectStream(stream, req.reservedWords, req.style);
-    const QList<QByteArray> blocks = SplitStream(stream, req.blockBytes);
+    const QList<QByteArray> blocks =
+        SplitStream(stream, BlockBytesFor(stream.size(), req.blockBytes, req.blocksPerDocument));
 
     CBlockSender sender(req, stop);
     if (!sender.Run(blocks, progress))

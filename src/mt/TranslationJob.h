@@ -23,6 +23,7 @@ struct CJobRequest {
     CMarkupStyle style;
     QStringList reservedWords;
     int blockBytes = 8192;
+    int blocksPerDocument = 8;
     std::shared_ptr<CPipeline> pipeline;
     QString deformatterProgram;
     std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output

@@ -64,6 +64,7 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
         req.style.useColors = false;
     req.reservedWords = own->GetReservedWords();
     req.blockBytes = m_context->Config().blockBytes;
+    req.blocksPerDocument = m_context->Config().blocksPerDocument;
     // One slot per direction and template, so a rebuilt copy of the pair
     // replaces the template's pipeline; a job already running keeps the old one.
     req.pipeline =

@@ -103,6 +103,7 @@ private Q_SLOTS:
         small.blockBytes = 256;
         CEngineConfig whole = RealConfig(dir.filePath("data2"));
         whole.blockBytes = 1 << 24;
+        whole.blocksPerDocument = 1;
         CEngineFixture a, b;
         QVERIFY(a.Open(small, "eng-spa"));
         QVERIFY(b.Open(whole, "eng-spa"));

@@ -79,6 +79,27 @@ private Q_SLOTS:
         QVERIFY(TokenizeStream(blocks.last()).last().blank);
     }
 
+    void blockSizeFollowsTheDocument_data() {
+        QTest::addColumn<int>("streamBytes");
+        QTest::addColumn<int>("maxBlock");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a large page: the largest blocks") << 1000000 << 8192 << 8 << 8192;
+        QTest::newRow("a middling page: eight blocks") << 16000 << 8192 << 8 << 2000;
+        QTest::newRow("a short page: a few sentences each") << 1000 << 8192 << 8 << 256;
+        QTest::newRow("smaller blocks asked for") << 1000 << 16 << 8 << 16;
+        QTest::newRow("one block a document") << 16000 << (1 << 24) << 1 << 16000;
+        QTest::newRow("no count: the largest blocks") << 16000 << 8192 << 1 << 8192;
+        QTest::newRow("nothing to send") << 0 << 8192 << 8 << 256;
+    }
+    void blockSizeFollowsTheDocument() {
+        QFETCH(int, streamBytes);
+        QFETCH(int, maxBlock);
+        QFETCH(int, blocks);
+        QFETCH(int, expected);
+        QCOMPARE(BlockBytesFor(streamBytes, maxBlock, blocks), expected);
+    }
+
     void sentencesAreCutInTextOnly_data() {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QByteArrayList>("pieces");

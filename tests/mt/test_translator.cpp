@@ -74,21 +74,21 @@ private Q_SLOTS:
     void eventsInOrderTargetCompleteAtTheEnd() {
         CFakeEngineHome home;
         home.AddFakeMode("aaa-bbb");
-        CEngineConfig config = home.Config();
-        config.blockBytes = 64; // many blocks, many progress events
+        // With the usual block size: a page of 2 KB still goes in several
+        // blocks, each reported.
         CEngineFixture e;
-        QVERIFY(e.Open(config, "aaa-bbb"));
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
         QByteArray body, expected;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 40; ++i) {
             body += "<p>paragraph number " + QByteArray::number(i) + " of the page.</p>\n";
             expected += "<p>PARAGRAPH NUMBER " + QByteArray::number(i) + " OF THE PAGE.</p>\n";
         }
         WriteAll(home.Path("in.html"), Page(body));
         const CEventLog log =
             RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
-        QVERIFY(log.events.size() >= 3);
+        QVERIFY(log.events.size() >= 5);
         const long total = log.events.front().b;
-        QVERIFY(total > 1);
+        QVERIFY(total >= 4);
         for (size_t i = 0; i + 1 < log.events.size(); ++i) {
             QCOMPARE(log.events[i].kind, 'p');
             QCOMPARE(log.events[i].a, long(i) + 1);
