@@ -4,7 +4,6 @@
 // counts the processor time each spends (this process and all its child
 // processes): on a machine with few cores, that is what bounds the time.
 //   bench/engine [DIRECTION [BLOCK_BYTES [BLOCKS_PER_DOCUMENT]]]
-#include <mt/CtlDirections.h>
 #include <mt/Deformatter.h>
 #include <mt/EngineComponents.h>
 #include <mt/ModeFile.h>
@@ -127,24 +126,21 @@ int main(int argc, char** argv) {
     WriteFile(smallPath, small);
     WriteFile(largePath, large);
 
-    CComponentRegistry registry;
     CEngineConfig config = CEngineConfig::Defaults(tmp.filePath("data"));
     if (argc > 2)
         config.blockBytes = std::max(1, atoi(argv[2]));
     if (argc > 3)
         config.blocksPerDocument = std::max(1, atoi(argv[3]));
-    auto context = RegisterEngineComponents(registry, config);
-    auto dirs = registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
+    CStandaloneEngine engine(config);
     std::shared_ptr<IKernel> kernel;
-    const int index =
-        dirs && SUCCEEDED(dirs->Initialize("LINGWIN")) ? context->Catalog().IndexOfMode(mode) : -1;
-    if (index < 0 || FAILED(dirs->OpenKernelByIndex(short(index), &kernel))) {
+    if (!engine.IsOpen() || FAILED(engine.OpenKernel(mode, &kernel))) {
         std::fprintf(stderr, "engine bench: no direction %s\n", qPrintable(mode));
         return 1;
     }
+    const int index = engine.Context().Catalog().Find(mode);
     auto settings = kernel->GetSettings();
     std::shared_ptr<ITranslator> tr;
-    registry.Create<IFTManager>(QLatin1String(kFTManagerClass))
+    engine.Registry().Create<IFTManager>(QLatin1String(kFTManagerClass))
         ->CreateTranslator(kHtmlTranslator, kHtmlTranslator, &tr);
 
     auto engineOnce = [&](const QString& in) {
@@ -176,7 +172,7 @@ int main(int argc, char** argv) {
         std::atomic_bool stop{false};
         QString reason;
         CDeformatter(config.deformatterProgram).Html(page, &stream, stop, &reason);
-        CPipeline bare(ReadModeFile(context->Catalog().Directions()[size_t(index)].modePath),
+        CPipeline bare(ReadModeFile(engine.Context().Catalog().Directions()[size_t(index)].modePath),
                        {config.requestTimeoutMs, config.lostReplyGraceMs});
         bare.Request("warm up.", nullptr);
         return Measure(rounds, words,

@@ -8,7 +8,6 @@
 // DIRECTION is a mode name ("eng-spa"), a direction's name or its id.
 // Exit codes: 0 done, 1 bad input, 2 unknown direction, 3 the pair could not be rebuilt.
 #include <app/Profile.h>
-#include <mt/CtlDirections.h>
 #include <mt/EngineComponents.h>
 #include <mt/EngineData.h>
 #include <mt/TranslationSettings.h>
@@ -308,17 +307,15 @@ int main(int argc, char** argv) {
         return Usage();
     }
 
-    CComponentRegistry registry;
     const CPaths paths = CPaths::FromEnvironment();
-    auto context = RegisterEngineComponents(registry, CEngineConfig::Defaults(paths.dataDir));
-    auto dirs = registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
-    if (!dirs || FAILED(dirs->Initialize(QStringLiteral("LINGWIN"))))
+    CStandaloneEngine engine(CEngineConfig::Defaults(paths.dataDir));
+    if (!engine.IsOpen())
         return Fail(QStringLiteral("не удалось открыть данные переводчика в %1").arg(paths.dataDir));
-    const int index = context->Catalog().Find(o.direction);
-    if (index < 0)
-        return Fail(QStringLiteral("нет направления «%1»").arg(o.direction), kUnknownDirection);
     std::shared_ptr<IKernel> kernel;
-    if (FAILED(dirs->OpenKernelByIndex(short(index), &kernel)))
+    const HRESULT opened = engine.OpenKernel(o.direction, &kernel);
+    if (opened == E_INVALIDARG)
+        return Fail(QStringLiteral("нет направления «%1»").arg(o.direction), kUnknownDirection);
+    if (FAILED(opened))
         return Fail(QStringLiteral("не удалось открыть направление «%1»").arg(o.direction),
                     kUnknownDirection);
     ApplyProgramTemplate(paths, *kernel);

@@ -4,7 +4,6 @@
 //   lingwin-translate -d DIRECTION [options] --out-dir DIR IN...
 // IN and OUT may be "-" for standard input and output. One process keeps the
 // pipeline warm across all the files of a batch.
-#include <mt/CtlDirections.h>
 #include <mt/EngineComponents.h>
 #include <mt/Translator.h>
 #include <platform/Paths.h>
@@ -115,30 +114,28 @@ int main(int argc, char** argv) {
     if (!Parse(app.arguments(), &o))
         return Usage();
 
-    CComponentRegistry registry;
     const CPaths paths = CPaths::FromEnvironment();
-    auto context = RegisterEngineComponents(registry, CEngineConfig::Defaults(paths.dataDir));
-    auto dirs = registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
-    if (!dirs || FAILED(dirs->Initialize(QStringLiteral("LINGWIN"))))
+    CStandaloneEngine engine(CEngineConfig::Defaults(paths.dataDir));
+    if (!engine.IsOpen())
         return Fail(QStringLiteral("cannot open the engine data in %1").arg(paths.dataDir));
 
     if (o.list) {
-        for (const CDirectionInfo& d : context->Catalog().Directions())
+        for (const CDirectionInfo& d : engine.Context().Catalog().Directions())
             std::printf("0x%08X %s %s\n", unsigned(d.id), qPrintable(d.mode), qPrintable(d.name));
         return 0;
     }
 
-    const int index = context->Catalog().Find(o.direction);
-    if (index < 0)
-        return Fail(QStringLiteral("no such direction: %1").arg(o.direction));
     std::shared_ptr<IKernel> kernel;
-    if (FAILED(dirs->OpenKernelByIndex(short(index), &kernel)))
+    const HRESULT opened = engine.OpenKernel(o.direction, &kernel);
+    if (opened == E_INVALIDARG)
+        return Fail(QStringLiteral("no such direction: %1").arg(o.direction));
+    if (FAILED(opened))
         return Fail(QStringLiteral("cannot open direction %1").arg(o.direction));
     auto settings = kernel->GetSettings();
     if (!o.templ.isEmpty() && FAILED(settings->SetTemplate(o.templ)))
         return Fail(QStringLiteral("no such template: %1").arg(o.templ));
 
-    auto ft = registry.Create<CFTManager>(QLatin1String(kFTManagerClass));
+    auto ft = engine.Registry().Create<CFTManager>(QLatin1String(kFTManagerClass));
     std::shared_ptr<ITranslator> tr;
     const short kind = o.text ? kTextTranslator : kHtmlTranslator;
     if (!ft || FAILED(ft->CreateTranslator(kind, kind, &tr)))

@@ -37,4 +37,20 @@ std::shared_ptr<CEngineContext> RegisterEngineComponents(CComponentRegistry& reg
     return context;
 }
 
+CStandaloneEngine::CStandaloneEngine(const CEngineConfig& config)
+    : m_context(RegisterEngineComponents(m_registry, config)) {
+    auto directions = m_registry.Create<CCtlDirections>(QLatin1String(kDirectionsClass));
+    if (directions && SUCCEEDED(directions->Initialize(QStringLiteral("LINGWIN"))))
+        m_directions = std::move(directions);
+}
+
+HRESULT CStandaloneEngine::OpenKernel(const QString& direction, std::shared_ptr<IKernel>* kernel) {
+    if (!m_directions)
+        return E_UNEXPECTED;
+    const int index = m_context->Catalog().Find(direction);
+    if (index < 0)
+        return E_INVALIDARG;
+    return m_directions->OpenKernelByIndex(short(index), kernel);
+}
+
 } // namespace lingwin::mt
