@@ -1,6 +1,7 @@
 #include <app/Options.h>
 #include <app/OptionsSheetModel.h>
 #include <app/PromptService.h>
+#include <helpers/MemoryPageParamStore.h>
 #include <lingwin/StringTable.h>
 #include <mt/EngineInterfaces.h>
 #include <platform/RegistryKey.h>
@@ -14,30 +15,6 @@
 using namespace lingwin;
 
 Q_DECLARE_METATYPE(lingwin::IPromptService::Answer)
-
-namespace {
-
-// Remembers its days and how often it was cleared; can refuse new days.
-class CFakeStore : public mt::IPageParamStore {
-public:
-    int m_nDays = 30;
-    int m_nCleared = 0;
-    HRESULT Store(const QString&, std::int32_t, const QString&) override { return S_OK; }
-    std::optional<mt::CPageParams> Lookup(const QString&) override { return std::nullopt; }
-    HRESULT ClearAll() override {
-        ++m_nCleared;
-        return S_OK;
-    }
-    int GetKeepDays() const override { return m_nDays; }
-    HRESULT SetKeepDays(int days) override {
-        if (days < 1 || days > 999)
-            return E_INVALIDARG;
-        m_nDays = days;
-        return S_OK;
-    }
-};
-
-} // namespace
 
 class TestOptionsSheetModel : public QObject {
     Q_OBJECT
@@ -84,7 +61,7 @@ private Q_SLOTS:
         o.m_nUserSkill = 1;
         o.m_bUseColorMap = true;
         o.m_crPreserved = 0x123456;
-        CFakeStore store;
+        test::CMemoryPageParamStore store(30);
         COptionsSheetModel m(o, &store);
         QCOMPARE(m.m_nSearchInWeb, DWORD(0));
         QCOMPARE(m.m_nHistorySize, DWORD(77));
@@ -123,7 +100,7 @@ private Q_SLOTS:
         QFETCH(bool, saveInFile);
         QFETCH(bool, haveStore);
         QFETCH(bool, smartUrl);
-        CFakeStore store;
+        test::CMemoryPageParamStore store(30);
         COptions o;
         o.m_strSaveUWFileName = "/tmp/uw.txt";
         o.m_bUseSmartUrl = smartUrl;
@@ -141,7 +118,7 @@ private Q_SLOTS:
 
     void checkingSaveWithoutNameAsksForFile() {
         COptions o;
-        CFakeStore store;
+        test::CMemoryPageParamStore store(30);
         COptionsSheetModel m(o, &store);
         QVERIFY(m.SetSaveInFile(true)); // no name: browse now
         m.BrowseCancelled();
@@ -163,7 +140,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         COptions o;
         o.m_nHistorySize = 10;
-        CFakeStore store;
+        test::CMemoryPageParamStore store(30);
         COptionsSheetModel m(o, &store);
         m.m_bSaveUWInFile = true;
         m.m_strSaveUWFileName = name;
@@ -189,7 +166,7 @@ private Q_SLOTS:
         QFETCH(int, days);
         QFETCH(bool, accepted);
         COptions o;
-        CFakeStore store;
+        test::CMemoryPageParamStore store(30);
         COptionsSheetModel m(o, &store);
         m.m_nKeepDays = days;
         COptionsSheetModel::CRefusal refusal;
@@ -203,7 +180,7 @@ private Q_SLOTS:
 
     void acceptWritesSavesAndTells() {
         COptions o;
-        CFakeStore store;
+        test::CMemoryPageParamStore store(30);
         COptionsSheetModel m(o, &store);
         m.m_nSearchInWeb = 0;
         m.m_nHistorySize = 40000;
@@ -247,7 +224,7 @@ private Q_SLOTS:
         if (expected)
             QCOMPARE(told.at(0).at(0).toInt(), 0);
 
-        CFakeStore store;
+        test::CMemoryPageParamStore store(30);
         COptionsSheetModel(o, &store).ClearPageMemory();
         QCOMPARE(store.m_nCleared, 1);
         COptionsSheetModel(o, nullptr).ClearPageMemory(); // no store: nothing to do, no crash

@@ -1,4 +1,5 @@
 #include "engine/FakeEngine.h"
+#include "helpers/MemoryPageParamStore.h"
 
 #include <app/Options.h>
 #include <app/PromptService.h>
@@ -11,29 +12,6 @@
 
 using namespace lingwin;
 
-namespace {
-class CMemoryStore : public mt::IPageParamStore {
-public:
-    HRESULT Store(const QString& page, std::int32_t direction, const QString& name) override {
-        entries[page.toCaseFolded()] = {direction, name};
-        ++stores;
-        return S_OK;
-    }
-    std::optional<mt::CPageParams> Lookup(const QString& page) override {
-        auto it = entries.find(page.toCaseFolded());
-        return it == entries.end() ? std::nullopt : std::optional(it->second);
-    }
-    HRESULT ClearAll() override {
-        entries.clear();
-        return S_OK;
-    }
-    int GetKeepDays() const override { return 7; }
-    HRESULT SetKeepDays(int) override { return S_OK; }
-    std::map<QString, mt::CPageParams> entries;
-    int stores = 0;
-};
-} // namespace
-
 class TestPageParameters : public QObject {
     Q_OBJECT
 
@@ -41,7 +19,7 @@ class TestPageParameters : public QObject {
     fake::State& m_state = m_host.state;
     CScriptedPrompts& m_prompts = m_host.prompts;
     std::unique_ptr<CEngineClient> m_client;
-    std::shared_ptr<CMemoryStore> m_store;
+    std::shared_ptr<test::CMemoryPageParamStore> m_store;
     std::unique_ptr<CPageParameters> m_params;
 
 private Q_SLOTS:
@@ -53,7 +31,7 @@ private Q_SLOTS:
         m_client = std::make_unique<CEngineClient>(*m_host.registry, m_host.components, m_prompts, *m_host.options,
                                                    QStringList{"lingwin"});
         QVERIFY(m_client->InitKernel());
-        m_store = std::make_shared<CMemoryStore>();
+        m_store = std::make_shared<test::CMemoryPageParamStore>();
         m_params = std::make_unique<CPageParameters>(*m_client, *m_host.options, *m_host.registry, m_prompts, m_store);
     }
 
@@ -64,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(m_prompts.Asked().size(), size_t(1));
         QVERIFY(m_prompts.Asked()[0].contains(QStringLiteral("Хотели бы Вы воспользоваться этим?")));
         QVERIFY(!m_host.options->m_bUseSmartUrl);
-        QCOMPARE(m_store->stores, 0);
+        QCOMPARE(m_store->m_nStores, 0);
         // Kept: a new start asks no more.
         CRegistryKey key(*m_host.registry);
         QVERIFY(key.Open(HKEY::Null, "Options", KEY_READ));
@@ -96,7 +74,7 @@ private Q_SLOTS:
         m_store->Store("http://h/p.html", 0x20002, "Общий");
         m_params->Remember("http://h/q.html");
         m_params->Restore("http://h/p.html");
-        QCOMPARE(m_store->stores, 1);
+        QCOMPARE(m_store->m_nStores, 1);
         QCOMPARE(m_client->Kernel()->GetDirectionIndex(), short(0));
         QVERIFY(m_prompts.Asked().empty());
     }

@@ -1,5 +1,6 @@
 #include <app/Options.h>
 #include <app/PromptService.h>
+#include <helpers/MemoryPageParamStore.h>
 #include <mt/EngineInterfaces.h>
 #include <platform/RegistryKey.h>
 #include <ui/dialogs/ColorButton.h>
@@ -21,23 +22,6 @@ using namespace lingwin;
 
 namespace {
 
-class CFakeStore : public mt::IPageParamStore {
-public:
-    int m_nDays = 7;
-    int m_nCleared = 0;
-    HRESULT Store(const QString&, std::int32_t, const QString&) override { return S_OK; }
-    std::optional<mt::CPageParams> Lookup(const QString&) override { return std::nullopt; }
-    HRESULT ClearAll() override {
-        ++m_nCleared;
-        return S_OK;
-    }
-    int GetKeepDays() const override { return m_nDays; }
-    HRESULT SetKeepDays(int days) override {
-        m_nDays = days;
-        return S_OK;
-    }
-};
-
 template <class T> T* Find(QWidget* root, const QString& text) {
     for (T* w : root->findChildren<T*>())
         if (w->text() == text)
@@ -54,7 +38,7 @@ class TestOptionsSheet : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CRegistry> m_registry;
     CScriptedPrompts m_prompts;
-    CFakeStore m_store;
+    test::CMemoryPageParamStore m_store;
     COptions m_options;
     int m_nLastPage = 0;
 
@@ -70,7 +54,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_registry = std::make_unique<CRegistry>(m_dir->filePath("user.reg"), m_dir->filePath("system.reg"));
         m_prompts = CScriptedPrompts();
-        m_store = CFakeStore();
+        m_store = test::CMemoryPageParamStore();
         m_nLastPage = 0;
     }
 
