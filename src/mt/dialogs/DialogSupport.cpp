@@ -2,8 +2,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace lingwin::mt::dialogs {
 
@@ -87,6 +89,21 @@ QPushButton* MakeButton(const QString& text, const char* objectName, QWidget* pa
     // not press whichever button happens to come first.
     button->setAutoDefault(false);
     return button;
+}
+
+QHBoxLayout* ListWithButtons(QWidget* list, std::initializer_list<QPushButton*> buttons) {
+    auto* side = new QVBoxLayout;
+    for (QPushButton* button : buttons) {
+        if (button)
+            side->addWidget(button);
+        else
+            side->addSpacing(12);
+    }
+    side->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(list, 1);
+    row->addLayout(side);
+    return row;
 }
 
 QDialogButtonBox* MakeOkCancel(QDialog* dialog, const QString& okText) {

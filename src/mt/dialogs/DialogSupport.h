@@ -4,11 +4,13 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
 class QDialog;
 class QDialogButtonBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -41,6 +43,9 @@ QDialogButtonBox* MakeOkCancel(QDialog* dialog, const QString& okText = QStringL
 QDialogButtonBox* MakeCloseBox(QDialog* dialog);
 // A button beside a list; Space presses it, Enter does not (see the source).
 QPushButton* MakeButton(const QString& text, const char* objectName, QWidget* parent);
+// A list or table with its buttons in a column beside it, at the top; a null
+// button leaves a gap between two groups of buttons.
+QHBoxLayout* ListWithButtons(QWidget* list, std::initializer_list<QPushButton*> buttons);
 
 // Whether the direction reserves the word already (reserved words ignore letter case).
 bool IsReserved(const ITranslationSettings& settings, const QString& word);

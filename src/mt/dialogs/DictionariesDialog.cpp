@@ -79,16 +79,7 @@ void CDictionariesDialog::Build(bool withDirections) {
     m_pConfirm = new CConfirmRow(this);
     m_pError = MakeErrorLabel(this);
 
-    auto* side = new QVBoxLayout;
-    side->addWidget(open);
-    side->addSpacing(12);
-    side->addWidget(create);
-    side->addWidget(rename);
-    side->addWidget(remove);
-    side->addStretch();
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(m_pList, 1);
-    middle->addLayout(side);
+    auto* middle = ListWithButtons(m_pList, {open, nullptr, create, rename, remove});
 
     auto* layout = new QVBoxLayout(this);
     if (withDirections) {

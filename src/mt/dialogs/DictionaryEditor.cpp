@@ -75,14 +75,7 @@ CDictionaryEditor::CDictionaryEditor(IUserDictionaries& dictionaries, const QStr
     auto* search = new QHBoxLayout;
     search->addWidget(searchLabel);
     search->addWidget(m_pSearch, 1);
-    auto* side = new QVBoxLayout;
-    side->addWidget(add);
-    side->addWidget(edit);
-    side->addWidget(remove);
-    side->addStretch();
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(m_pTable, 1);
-    middle->addLayout(side);
+    auto* middle = ListWithButtons(m_pTable, {add, edit, remove});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(notice);
     layout->addLayout(search);

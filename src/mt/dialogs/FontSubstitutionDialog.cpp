@@ -6,7 +6,6 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,13 +50,7 @@ CFontSubstitutionDialog::CFontSubstitutionDialog(IFontSubstitutions& table, QWid
     auto* remove = MakeButton(QStringLiteral("&Удалить"), "removeButton", this);
     m_pError = MakeErrorLabel(this);
 
-    auto* side = new QVBoxLayout;
-    side->addWidget(add);
-    side->addWidget(remove);
-    side->addStretch();
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(m_pTable, 1);
-    middle->addLayout(side);
+    auto* middle = ListWithButtons(m_pTable, {add, remove});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(hint);
     layout->addWidget(tableLabel);

@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace lingwin::mt::dialogs {
 
@@ -38,14 +37,9 @@ CFormsEditor::CFormsEditor(QWidget* parent) : QWidget(parent) {
             m_pTable->removeRow(m_pTable->currentRow());
     });
 
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addStretch();
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = ListWithButtons(m_pTable, {add, remove});
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pTable, 1);
-    layout->addLayout(buttons);
+    setLayout(layout);
 }
 
 void CFormsEditor::AddRow(const QString& side, const QString& surface, const QString& tags) {

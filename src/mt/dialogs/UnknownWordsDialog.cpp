@@ -3,7 +3,6 @@
 #include "mt/dialogs/DialogSupport.h"
 
 #include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,18 +29,9 @@ CUnknownWordsDialog::CUnknownWordsDialog(ITranslationSettings& settings,
     m_pReserve = reserve;
     m_pError = MakeErrorLabel(this);
 
-    auto* side = new QVBoxLayout;
-    side->addWidget(add);
-    side->addWidget(reserve);
-    side->addSpacing(12);
-    side->addWidget(clear);
-    side->addStretch();
-    auto* grid = new QGridLayout;
-    grid->addWidget(listLabel, 0, 0);
-    grid->addWidget(m_pList, 1, 0);
-    grid->addLayout(side, 1, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid, 1);
+    layout->addWidget(listLabel);
+    layout->addLayout(ListWithButtons(m_pList, {add, reserve, nullptr, clear}), 1);
     layout->addWidget(m_pError);
     layout->addWidget(MakeCloseBox(this));
     setMinimumSize(420, 320);
