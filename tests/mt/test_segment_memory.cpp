@@ -202,6 +202,49 @@ private Q_SLOTS:
         qunsetenv("FAKESTAGE_LOG");
     }
 
+    // On the real pair, with colours on: a page answered from the memory is
+    // the page the pipeline gives, with the same unknown words, and a word
+    // reserved afterwards is left alone at once.
+    void realPairGivesTheSameWithAndWithoutTheMemory() {
+        QTemporaryDir dir;
+        CEngineConfig plainConfig = RealConfig(dir.filePath("plain"));
+        plainConfig.memoryBytes = 0;
+        CEngineFixture plain, remembering;
+        QVERIFY(plain.Open(plainConfig, "eng-spa"));
+        QVERIFY(remembering.Open(RealConfig(dir.filePath("remembering")), "eng-spa"));
+        QVERIFY(!plain.context->SegmentMemory());
+        QVERIFY(remembering.context->SegmentMemory());
+        for (CEngineFixture* e : {&plain, &remembering})
+            QCOMPARE(e->translator->SetProperty("UseColors", -1), S_OK);
+        WriteAll(dir.filePath("in.html"),
+                 Page("<h1>The old house</h1><p>The <b>quick</b> flibbertigibbet reads a book in the "
+                      "garden.</p><p>My brother works at the library every day.</p>"));
+
+        auto translate = [&](CEngineFixture& e, const QString& out) {
+            e.settings->GetUnknownWords()->Clear();
+            const long state =
+                RunTranslation(*e.translator, e.settings, dir.filePath("in.html"), dir.filePath(out)).FinalState();
+            return state == kStateDone ? ReadAll(dir.filePath(out)) : QByteArray("failed");
+        };
+        const QByteArray expected = translate(plain, "plain.html");
+        QVERIFY(expected.contains("casa"));
+        const QStringList expectedUnknown = plain.settings->GetUnknownWords()->Words();
+        QVERIFY(expectedUnknown.contains("flibbertigibbet"));
+
+        QCOMPARE(translate(remembering, "first.html"), expected);
+        const qint64 stored = remembering.context->SegmentMemory()->Count();
+        QVERIFY(stored > 0);
+        QCOMPARE(translate(remembering, "second.html"), expected);
+        QCOMPARE(remembering.settings->GetUnknownWords()->Words(), expectedUnknown);
+        QCOMPARE(remembering.context->SegmentMemory()->Count(), stored); // nothing new was learned
+
+        for (CEngineFixture* e : {&plain, &remembering})
+            QCOMPARE(e->settings->AddReservedWord("house"), S_OK);
+        const QByteArray reserved = translate(plain, "plain-reserved.html");
+        QVERIFY(reserved.contains("house"));
+        QCOMPARE(translate(remembering, "reserved.html"), reserved);
+    }
+
     // A block the pair crashed on is filled in with its source text; that
     // stand-in must not be remembered as its translation.
     void failedAnswersAreNotRemembered() {
