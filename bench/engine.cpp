@@ -1,6 +1,7 @@
 // Measures the warm engine against Apertium's own HTML translation run as a
 // process, on a 1 KB page translated 50 times and on a 100 KB page, and the
-// bare warm pipeline on the same deformatted text. Besides the time, it
+// bare warm pipeline on the same deformatted text; then the engine with its
+// memory of segments on the same 1 KB page and on 50 pages of one site. Besides the time, it
 // counts the processor time each spends (this process and all its child
 // processes): on a machine with few cores, that is what bounds the time.
 //   bench/engine [DIRECTION [BLOCK_BYTES [BLOCKS_PER_DOCUMENT]]]
@@ -131,31 +132,43 @@ int main(int argc, char** argv) {
         config.blockBytes = std::max(1, atoi(argv[2]));
     if (argc > 3)
         config.blocksPerDocument = std::max(1, atoi(argv[3]));
+    // The engine as `lingwin-translate --no-memory` runs it, and beside it
+    // one that keeps a memory of segments in its own data folder.
+    CEngineConfig withMemory = config;
+    withMemory.dataDir = tmp.filePath("memory-data");
+    config.memoryBytes = 0;
     CStandaloneEngine engine(config);
-    std::shared_ptr<IKernel> kernel;
-    if (!engine.IsOpen() || FAILED(engine.OpenKernel(mode, &kernel))) {
+    CStandaloneEngine memoryEngine(withMemory);
+    std::shared_ptr<IKernel> kernel, memoryKernel;
+    if (!engine.IsOpen() || FAILED(engine.OpenKernel(mode, &kernel)) || !memoryEngine.IsOpen() ||
+        FAILED(memoryEngine.OpenKernel(mode, &memoryKernel))) {
         std::fprintf(stderr, "engine bench: no direction %s\n", qPrintable(mode));
         return 1;
     }
     const int index = engine.Context().Catalog().Find(mode);
     auto settings = kernel->GetSettings();
-    std::shared_ptr<ITranslator> tr;
+    auto memorySettings = memoryKernel->GetSettings();
+    std::shared_ptr<ITranslator> tr, memoryTr;
     engine.Registry().Create<IFTManager>(QLatin1String(kFTManagerClass))
         ->CreateTranslator(kHtmlTranslator, kHtmlTranslator, &tr);
+    memoryEngine.Registry().Create<IFTManager>(QLatin1String(kFTManagerClass))
+        ->CreateTranslator(kHtmlTranslator, kHtmlTranslator, &memoryTr);
 
+    auto translateOnce = [&](ITranslator& tr, const std::shared_ptr<ITranslationSettings>& settings,
+                             const QString& in) {
+        QEventLoop loop;
+        long state = 0;
+        auto c = QObject::connect(&tr, &ITranslator::StateChange, &loop, [&](long s) {
+            state = s;
+            loop.quit();
+        });
+        tr.Translate(settings, in, tmp.filePath("out.html"));
+        loop.exec();
+        QObject::disconnect(c);
+        return state == kStateDone;
+    };
     auto engineOnce = [&](const QString& in) {
-        return [&, in] {
-            QEventLoop loop;
-            long state = 0;
-            auto c = QObject::connect(tr.get(), &ITranslator::StateChange, &loop, [&](long s) {
-                state = s;
-                loop.quit();
-            });
-            tr->Translate(settings, in, tmp.filePath("out.html"));
-            loop.exec();
-            QObject::disconnect(c);
-            return state == kStateDone;
-        };
+        return [&, in] { return translateOnce(*tr, settings, in); };
     };
     auto apertiumOnce = [&](const QString& in) {
         return [&, in] {
@@ -200,8 +213,49 @@ int main(int argc, char** argv) {
     Print("apertium -f html", aSmall);
     Print("bare warm pipeline", bSmall);
     std::printf("  HTML deformatter alone: %.4f s/doc\n", double(dt.nsecsElapsed()) / 1e9 / 50);
-    std::printf("  speed-up %.1fx (goal 20x); in processor time %.1fx\n", aSmall.secondsPerDoc / eSmall.secondsPerDoc,
-                aSmall.processorPerDoc / eSmall.processorPerDoc);
+    std::printf("  speed-up %.1fx without the memory; in processor time %.1fx; %.0f%% of the bare pipeline"
+                " (goal 90%%)\n",
+                aSmall.secondsPerDoc / eSmall.secondsPerDoc, aSmall.processorPerDoc / eSmall.processorPerDoc,
+                100.0 * eSmall.wordsPerSecond / bSmall.wordsPerSecond);
+    translateOnce(*memoryTr, memorySettings, smallPath); // the first time it is learned
+    const Figures mSmall =
+        Measure(50, smallWords, [&] { return translateOnce(*memoryTr, memorySettings, smallPath); });
+    Print("warm engine with memory", mSmall);
+    std::printf("  speed-up %.1fx with the memory (goal 20x); in processor time %.1fx\n",
+                aSmall.secondsPerDoc / mSmall.secondsPerDoc, aSmall.processorPerDoc / mSmall.processorPerDoc);
+
+    // Pages of one site: the same navigation and footer around text of their own.
+    QStringList sitePages;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray body = MakePage(sample.mid((i * 997) % qMax(1, int(sample.size()) - 2048)), 700);
+        QByteArray page = "<html><head><meta charset=\"utf-8\"><title>Library news</title></head><body>\n"
+                          "<ul><li><a href=\"/\">Home page</a></li><li><a href=\"/news\">News of the library"
+                          "</a></li><li><a href=\"/about\">About the library and its readers</a></li></ul>\n";
+        page += body.mid(body.indexOf("<p>"), body.lastIndexOf("</body>") - body.indexOf("<p>"));
+        page += "<p>The library is open every day from nine in the morning until eight in the evening.</p>\n"
+                "<p>Write to the librarians if you cannot find a book you need.</p>\n</body></html>\n";
+        sitePages << tmp.filePath(QStringLiteral("site%1.html").arg(i));
+        WriteFile(sitePages.back(), page);
+    }
+    int siteWords = 0;
+    for (const QString& p : sitePages)
+        siteWords += Words(ReadFile(p));
+    auto site = [&](ITranslator& t, const std::shared_ptr<ITranslationSettings>& s) {
+        return Measure(1, siteWords, [&] {
+            bool ok = true;
+            for (const QString& p : sitePages)
+                ok = translateOnce(t, s, p) && ok;
+            return ok;
+        });
+    };
+    std::printf("50 small pages of one site (%d words in all), each once, after one other page of the site\n",
+                siteWords);
+    translateOnce(*memoryTr, memorySettings, sitePages.front());
+    const Figures eSite = site(*tr, settings);
+    const Figures mSite = site(*memoryTr, memorySettings);
+    std::printf("  %-24s %8.4f s for the 50\n", "warm engine", eSite.secondsPerDoc);
+    std::printf("  %-24s %8.4f s for the 50 (%.2fx)\n", "warm engine with memory", mSite.secondsPerDoc,
+                eSite.secondsPerDoc / mSite.secondsPerDoc);
 
     std::printf("100 KB page (%lld bytes, %d words) x 5\n", qlonglong(large.size()), largeWords);
     const Figures eLarge = Measure(5, largeWords, engineOnce(largePath));

@@ -11,6 +11,8 @@ PACKAGES=(
   libqt6sql6-sqlite qt6-svg-dev qt6-l10n-tools
   # downloads, charsets
   libcurl4-openssl-dev libicu-dev
+  # the memory of translated segments talks to SQLite directly
+  libsqlite3-dev
   # the translation engine and its tools
   apertium apertium-eng-spa apertium-bel-rus apertium-rus-ukr lttoolbox lttoolbox-dev
   # fonts that cover Cyrillic, so pages and menus render in any environment

@@ -1,6 +1,7 @@
 // Translates files with the engine from scripts and batches:
 //   lingwin-translate --list
-//   lingwin-translate -d DIRECTION [-t TEMPLATE] [--text] [--colors] [--charset CS] [--unknown FILE] IN OUT
+//   lingwin-translate -d DIRECTION [-t TEMPLATE] [--text] [--colors] [--charset CS] [--unknown FILE]
+//                     [--no-memory] IN OUT
 //   lingwin-translate -d DIRECTION [options] --out-dir DIR IN...
 // IN and OUT may be "-" for standard input and output. One process keeps the
 // pipeline warm across all the files of a batch.
@@ -30,14 +31,14 @@ int Fail(const QString& message, int code = 1) {
 int Usage() {
     return Fail(
         QStringLiteral("usage: lingwin-translate --list | -d DIRECTION [-t TEMPLATE] [--text] [--colors]"
-                       " [--charset CS] [--unknown FILE] (IN OUT | --out-dir DIR IN...)"),
+                       " [--charset CS] [--unknown FILE] [--no-memory] (IN OUT | --out-dir DIR IN...)"),
         2);
 }
 
 struct Options {
     bool list = false;
     QString direction, templ, charset, unknownFile, outDir;
-    bool text = false, colors = false;
+    bool text = false, colors = false, noMemory = false;
     QStringList files;
 };
 
@@ -71,6 +72,8 @@ bool Parse(const QStringList& args, Options* o) {
             o->text = true;
         else if (a == QLatin1String("--colors"))
             o->colors = true;
+        else if (a == QLatin1String("--no-memory"))
+            o->noMemory = true;
         else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-"))
             return false;
         else
@@ -115,7 +118,10 @@ int main(int argc, char** argv) {
         return Usage();
 
     const CPaths paths = CPaths::FromEnvironment();
-    CStandaloneEngine engine(CEngineConfig::Defaults(paths.dataDir));
+    CEngineConfig config = CEngineConfig::Defaults(paths.dataDir);
+    if (o.noMemory)
+        config.memoryBytes = 0; // every segment goes through the pipeline, none is remembered
+    CStandaloneEngine engine(config);
     if (!engine.IsOpen())
         return Fail(QStringLiteral("cannot open the engine data in %1").arg(paths.dataDir));
 

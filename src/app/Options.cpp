@@ -5,6 +5,8 @@
 #include <mt/ComponentRegistry.h>
 #include <platform/RegistryKey.h>
 
+#include <algorithm>
+
 namespace lingwin {
 
 namespace {
@@ -46,6 +48,16 @@ bool COptions::Load(CRegistry& registry, CComponentProbe& probe) {
     m_crPreserved = key.ReadNumber(QStringLiteral("ColorPreserved"), kDefaultColorPreserved);
     m_crUnknown = key.ReadNumber(QStringLiteral("ColorUnknown"), kDefaultColorUnknown);
     return true;
+}
+
+DWORD COptions::SegmentMemoryMegabytes(CRegistry& registry) {
+    CRegistryKey app(registry);
+    if (!GetAppRegistryKey(app))
+        return kDefaultSegmentMemoryMB;
+    CRegistryKey key(registry);
+    key.Open(HKEY::Null, kOptions, KEY_READ);
+    // Past 4 GB a memory costs more to search than it saves.
+    return std::min<DWORD>(key.ReadNumber(QStringLiteral("SegmentMemoryMB"), kDefaultSegmentMemoryMB), 4096);
 }
 
 bool COptions::Save(CRegistry& registry) const {

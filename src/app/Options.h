@@ -21,6 +21,11 @@ public:
     // Reads every value, falling back to the defaults. False only when the
     // application key cannot be had; the fields are then left as they were.
     bool Load(CRegistry& registry, CComponentProbe& probe);
+    // The bound of the engine's memory of translated segments, in MB
+    // ("SegmentMemoryMB"; 0 keeps no memory). Read before the engine starts,
+    // so apart from the options record.
+    static DWORD SegmentMemoryMegabytes(CRegistry& registry);
+    static constexpr DWORD kDefaultSegmentMemoryMB = 32;
     // Writes every value in one write of the settings file. False when the
     // application key or "Options" cannot be had or the file cannot be written.
     bool Save(CRegistry& registry) const;

@@ -121,9 +121,18 @@ bool COptionsSheetModel::ClearHistory(COptions& options, IPromptService& prompts
     return true;
 }
 
-void COptionsSheetModel::ClearPageMemory() const {
-    if (m_pStore)
-        m_pStore->ClearAll();
+void COptionsSheetModel::ClearPageMemory(IPromptService& prompts) const {
+    if (!m_pStore)
+        return;
+    m_pStore->ClearAll();
+    auto* memory = dynamic_cast<mt::ITranslationMemory*>(m_pStore);
+    if (!memory)
+        return;
+    if (prompts.Ask(QStringLiteral("Очистить также память переведённых фрагментов текста?"), IPromptService::YesNo,
+                    IPromptService::Question) == IPromptService::AnswerYes &&
+        FAILED(memory->ClearMemory()))
+        prompts.Tell(QStringLiteral("Не удалось очистить память переведённых фрагментов текста."),
+                     IPromptService::Warning);
 }
 
 } // namespace lingwin

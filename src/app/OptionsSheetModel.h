@@ -92,7 +92,9 @@ public:
     // itself at once. True when it was.
     static bool ClearHistory(COptions& options, IPromptService& prompts);
     // "&Очистить память": at once, without a question; errors are ignored.
-    void ClearPageMemory() const;
+    // Forgets the pages' parameters, then offers to forget the engine's
+    // memory of translated segments too, where the engine keeps one.
+    void ClearPageMemory(IPromptService& prompts) const;
 
 private:
     mt::IPageParamStore* m_pStore;

@@ -23,7 +23,7 @@ std::shared_ptr<CEngineContext> RegisterEngineComponents(CComponentRegistry& reg
     registry.Register(QLatin1String(kPageParamsClass), [context, clock]() -> std::shared_ptr<QObject> {
         // The store shares the engine's database and keeps the engine alive with it.
         std::shared_ptr<CEngineDatabase> db(context, &context->Database());
-        return std::make_shared<CPageParamStore>(db, clock);
+        return std::make_shared<CPageParamStore>(db, clock, context->SegmentMemory());
     });
     registry.Register(QLatin1String(kSearchClass), [context]() -> std::shared_ptr<QObject> {
         return std::make_shared<CSearchComponent>(context);

@@ -15,6 +15,9 @@ struct CEngineConfig {
     int blockBytes = 8192;        // most text sent to the pipeline per request
     int blocksPerDocument = 8;    // a short document is still cut into about this many blocks
     QString deformatterProgram = QStringLiteral("apertium-deshtml");
+    // Bound of the memory of translated segments ("<dataDir>/segments.db");
+    // 0 keeps no memory and sends every segment to the pipeline.
+    qint64 memoryBytes = 32LL * 1024 * 1024;
 
     // The system modes folder, then "<dataDir>/modes".
     static CEngineConfig Defaults(const QString& dataDir);

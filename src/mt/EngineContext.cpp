@@ -19,6 +19,9 @@ CEngineContext::CEngineContext(CEngineConfig config)
       m_catalog(m_db, m_config.modesDirs),
       m_pool(
           CPipelineTimings{m_config.requestTimeoutMs, m_config.lostReplyGraceMs, m_config.idleShutdownMs}) {
+    if (m_config.memoryBytes > 0 && !m_config.dataDir.isEmpty())
+        m_memory = std::make_shared<CSegmentMemory>(QDir(m_config.dataDir).filePath(QStringLiteral("segments.db")),
+                                                    m_config.memoryBytes);
 }
 
 CDirectionCatalog& CEngineContext::ScannedCatalog() {

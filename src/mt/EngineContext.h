@@ -6,6 +6,7 @@
 #include "mt/EngineDialogs.h"
 #include "mt/PairAlphabet.h"
 #include "mt/PipelinePool.h"
+#include "mt/SegmentMemory.h"
 
 #include <memory>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     CEngineDatabase& Database() { return m_db; }
     CDirectionCatalog& Catalog() { return m_catalog; }
     CPipelinePool& Pipelines() { return m_pool; }
+    // The memory of translated segments; null when the configuration keeps none.
+    std::shared_ptr<CSegmentMemory> SegmentMemory() const { return m_memory; }
 
     void SetDialogs(std::shared_ptr<IEngineDialogs> dialogs) { m_dialogs = std::move(dialogs); }
     IEngineDialogs* Dialogs() const { return m_dialogs.get(); }
@@ -60,6 +63,7 @@ private:
     CEngineDatabase m_db;
     CDirectionCatalog m_catalog;
     CPipelinePool m_pool;
+    std::shared_ptr<CSegmentMemory> m_memory;
     std::shared_ptr<IEngineDialogs> m_dialogs;
     CPairAlphabetCache m_alphabets;
     std::vector<ITemplateObserver*> m_observers;

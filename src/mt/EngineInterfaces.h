@@ -287,4 +287,12 @@ public:
     virtual HRESULT SetKeepDays(int days) = 0; // E_INVALIDARG outside 1..999
 };
 
+// The engine's memory of translated segments, offered by the per-page
+// parameter store where the engine keeps one.
+class ITranslationMemory {
+public:
+    virtual ~ITranslationMemory() = default;
+    virtual HRESULT ClearMemory() = 0;
+};
+
 } // namespace lingwin::mt

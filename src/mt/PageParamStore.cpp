@@ -5,8 +5,15 @@
 
 namespace lingwin::mt {
 
-CPageParamStore::CPageParamStore(std::shared_ptr<CEngineDatabase> db, Clock clock)
-    : m_db(std::move(db)), m_clock(std::move(clock)) {
+CPageParamStore::CPageParamStore(std::shared_ptr<CEngineDatabase> db, Clock clock,
+                                 std::shared_ptr<CSegmentMemory> memory)
+    : m_db(std::move(db)), m_clock(std::move(clock)), m_memory(std::move(memory)) {
+}
+
+HRESULT CPageParamStore::ClearMemory() {
+    if (!m_memory)
+        return E_NOTIMPL;
+    return m_memory->Clear() ? S_OK : E_FAIL;
 }
 
 HRESULT CPageParamStore::Store(const QString& pageAddress, std::int32_t direction,

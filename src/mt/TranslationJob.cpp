@@ -2,6 +2,7 @@
 
 #include "mt/Charset.h"
 #include "mt/FontSubstitution.h"
+#include "mt/MemoizedRequests.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -71,8 +72,9 @@ public:
             }
             std::vector<CPipelineReply> replies;
             if (!bodies.isEmpty()) {
-                replies =
-                    m_req.pipeline->RequestMany(bodies, &m_stop, [&](int body, const CPipelineReply& reply) {
+                replies = RequestThroughMemory(
+                    *m_req.pipeline, m_req.memory.get(), m_req.memoryScope, bodies, &m_stop,
+                    [&](int body, const CPipelineReply& reply) {
                         const Item& item = items[itemOfBody[size_t(body)]];
                         const bool handled =
                             reply.status == CPipelineReply::Ok || reply.status == CPipelineReply::Lost;

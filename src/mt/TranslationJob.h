@@ -3,6 +3,7 @@
 #include "mt/Deformatter.h"
 #include "mt/EngineInterfaces.h"
 #include "mt/Pipeline.h"
+#include "mt/SegmentMemory.h"
 #include "mt/StreamText.h"
 
 #include <platform/HResult.h>
@@ -27,6 +28,8 @@ struct CJobRequest {
     std::shared_ptr<CPipeline> pipeline;
     QString deformatterProgram;
     std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output
+    std::shared_ptr<CSegmentMemory> memory; // null: every block goes to the pipeline
+    CMemoryScope memoryScope;
 };
 
 struct CJobResult {

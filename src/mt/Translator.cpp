@@ -70,6 +70,13 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
     req.pipeline =
         m_context->Pipelines().ForSlot(own->ModeName() + QLatin1Char('\n') + own->GetTemplate(), modePath);
     req.deformatterProgram = m_context->Config().deformatterProgram;
+    if ((req.memory = m_context->SegmentMemory())) {
+        // Reserved words are taken out of the stream before it is sent, so
+        // the bytes sent are the whole key within a direction and template;
+        // the generation says which build of the pair answered them.
+        req.memoryScope.scope = (own->ModeName() + QLatin1Char('\n') + own->GetTemplate()).toUtf8();
+        req.memoryScope.generation = PipelineGeneration(ReadModeFile(modePath));
+    }
     if (req.style.html)
         req.fontSubstitutions = CFontSubstitutions(m_context->Database()).List();
 

@@ -103,7 +103,9 @@ CLingwinApp::CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptS
       m_launcher(launcher ? *launcher : m_processLauncher), m_setupComponents(std::move(components)) {
     if (!m_setupComponents)
         m_setupComponents = [this](mt::CComponentRegistry& registry, const CPaths& p) {
-            m_engineContext = mt::RegisterEngineComponents(registry, mt::CEngineConfig::Defaults(p.dataDir));
+            mt::CEngineConfig config = mt::CEngineConfig::Defaults(p.dataDir);
+            config.memoryBytes = qint64(COptions::SegmentMemoryMegabytes(m_registry)) * 1024 * 1024;
+            m_engineContext = mt::RegisterEngineComponents(registry, config);
             // The engine's dialogs open over the main window.
             auto dialogs = std::make_shared<mt::dialogs::CEngineDialogs>([this] { return m_pFrame.get(); });
             dialogs->SetDirectionCount([this] { return int(m_engineContext->Catalog().Directions().size()); });

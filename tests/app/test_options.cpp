@@ -113,6 +113,12 @@ private Q_SLOTS:
         QTest::newRow("search stays 0 when stored 0") << QByteArray("\"SearchInWeb\"=dword:00000000") << "search"
                                                       << 0u;
         QTest::newRow("skill") << QByteArray("\"UserSkill\"=dword:00000002") << "skill" << 2u;
+        QTest::newRow("segment memory by default") << QByteArray() << "memory" << 32u;
+        QTest::newRow("segment memory off") << QByteArray("\"SegmentMemoryMB\"=dword:00000000") << "memory" << 0u;
+        QTest::newRow("segment memory set") << QByteArray("\"SegmentMemoryMB\"=dword:00000100") << "memory"
+                                            << 256u;
+        QTest::newRow("segment memory bounded") << QByteArray("\"SegmentMemoryMB\"=dword:ffffffff") << "memory"
+                                                << 4096u;
     }
     void storedValuesAndTheirInvariants() {
         QFETCH(QByteArray, values);
@@ -125,7 +131,8 @@ private Q_SLOTS:
         const COptions& o = *holder;
         const QHash<QString, uint> fields = {{"history", o.m_nHistorySize}, {"saveuw", o.m_bSaveUWInFile},
                                              {"unknown", o.m_crUnknown},    {"preserved", o.m_crPreserved},
-                                             {"search", o.m_nSearchInWeb},  {"skill", o.m_nUserSkill}};
+                                             {"search", o.m_nSearchInWeb},  {"skill", o.m_nUserSkill},
+                                             {"memory", COptions::SegmentMemoryMegabytes(*m_registry)}};
         QCOMPARE(fields.value(field), expected);
     }
 

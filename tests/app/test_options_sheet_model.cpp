@@ -225,9 +225,46 @@ private Q_SLOTS:
             QCOMPARE(told.at(0).at(0).toInt(), 0);
 
         test::CMemoryPageParamStore store(30);
-        COptionsSheetModel(o, &store).ClearPageMemory();
+        CScriptedPrompts none;
+        COptionsSheetModel(o, &store).ClearPageMemory(none);
         QCOMPARE(store.m_nCleared, 1);
-        COptionsSheetModel(o, nullptr).ClearPageMemory(); // no store: nothing to do, no crash
+        QVERIFY(none.Asked().empty()); // a store with no segment memory: nothing more to offer
+        COptionsSheetModel(o, nullptr).ClearPageMemory(none); // no store: nothing to do, no crash
+    }
+
+    // Clearing the page memory offers to clear the segment memory as well,
+    // and only a yes clears it; a failure to clear is said.
+    void clearingPageMemoryOffersTheSegmentMemory_data() {
+        QTest::addColumn<IPromptService::Answer>("answer");
+        QTest::addColumn<HRESULT>("result");
+        QTest::addColumn<int>("cleared");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("yes") << IPromptService::AnswerYes << S_OK << 1 << 1;
+        QTest::newRow("no") << IPromptService::AnswerNo << S_OK << 0 << 1;
+        QTest::newRow("yes, fails") << IPromptService::AnswerYes << E_FAIL << 1 << 2;
+    }
+    void clearingPageMemoryOffersTheSegmentMemory() {
+        QFETCH(IPromptService::Answer, answer);
+        QFETCH(HRESULT, result);
+        QFETCH(int, cleared);
+        QFETCH(int, questions);
+        struct Store : test::CMemoryPageParamStore, mt::ITranslationMemory {
+            HRESULT ClearMemory() override {
+                ++m_nMemoryCleared;
+                return m_result;
+            }
+            int m_nMemoryCleared = 0;
+            HRESULT m_result = S_OK;
+        } store;
+        store.m_result = result;
+        COptions o;
+        CScriptedPrompts prompts;
+        prompts.QueueAnswer(answer);
+        prompts.QueueAnswer(IPromptService::AnswerOk);
+        COptionsSheetModel(o, &store).ClearPageMemory(prompts);
+        QCOMPARE(store.m_nCleared, 1);
+        QCOMPARE(store.m_nMemoryCleared, cleared);
+        QCOMPARE(int(prompts.Asked().size()), questions);
     }
 
     void noStoreKeepsDefaultDaysAndStillSaves() {

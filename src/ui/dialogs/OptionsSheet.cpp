@@ -187,7 +187,7 @@ QWidget* COptionsSheet::MakeTranslationPage() {
         ShowTranslationState();
     });
     connect(m_pBrowse, &QPushButton::clicked, this, &COptionsSheet::Browse);
-    connect(clearMemory, &QPushButton::clicked, this, [this] { m_model.ClearPageMemory(); });
+    connect(clearMemory, &QPushButton::clicked, this, [this] { m_model.ClearPageMemory(m_prompts); });
     return page;
 }
 

@@ -7,6 +7,9 @@
 #   DROP     flush without any text, as a faulty pair does
 #   MARKER   answer, but without the request's end marker
 #   NULS     answer with stray NULs between the words
+# With FAKESTAGE_LOG set, every request is appended to that file, so a test
+# can count what reached the pipeline.
+import os
 import re
 import sys
 import time
@@ -32,6 +35,10 @@ def upper_outside_blanks(s):
 
 
 def answer(chunk):
+    log = os.environ.get('FAKESTAGE_LOG')
+    if log:
+        with open(log, 'ab') as f:
+            f.write(chunk + b'\n')
     text = chunk.decode('utf-8', 'surrogateescape')
     if 'SWALLOW' in text:
         time.sleep(3600)
