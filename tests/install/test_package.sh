@@ -58,7 +58,7 @@ done
 sim=$(apt-get install --simulate "$deb" 2>&1) || fail "apt-get cannot install it: $sim"
 
 # lintian: no errors (warnings are printed for the record).
-report=$(lintian --fail-on error --no-tag-display-limit "$deb" 2>&1) || {
+report=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1) || {
   printf '%s\n' "$report" >&2
   fail "lintian reports errors"
 }
