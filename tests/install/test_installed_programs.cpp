@@ -152,10 +152,15 @@ private Q_SLOTS:
             QFile f(it.next());
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
-            for (const QString& dir : {SourceDir(), BuildDir(), QStringLiteral(LINGWIN_SOURCE_DIR)})
-                if (bytes.contains((dir + "/").toUtf8()))
+            for (const QString& dir : {SourceDir(), BuildDir(), QStringLiteral(LINGWIN_SOURCE_DIR)}) {
+                // Qt keeps string literals in UTF-16.
+                const QString path = dir + "/";
+                const QByteArray utf16(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
+                if (bytes.contains(path.toUtf8()) || bytes.contains(utf16))
                     leaks << f.fileName() + " names " + dir;
+            }
         }
+        leaks.removeDuplicates();
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
     }
 
