@@ -17,7 +17,7 @@ using namespace lingwin;
 namespace {
 
 const char* kHelp =
-    "Usage: lingwin [address] [--screenshot FILE.png]\n"
+    "Usage: lingwin [address] [--home] [--screenshot FILE.png]\n"
     "A web browser that shows every page twice: as delivered, and translated.\n\n"
     "  address               a web address or a file to open in both panes\n"
     "  --home                open the home page, as the Home button does\n"
