@@ -13,7 +13,9 @@ done
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/lingwin-package-test.XXXXXX")
 trap 'rm -rf "$out"' EXIT
-deb=$(LINGWIN_BUILD_DIR="$build" bash "$src/scripts/package.sh" "$out" | tail -n 1)
+# The build is complete when tests run; installing packages from the network
+# has no place in a test.
+deb=$(LINGWIN_BUILD_DIR="$build" bash "$src/scripts/package.sh" --no-build "$out" | tail -n 1)
 [ -f "$deb" ] || fail "scripts/package.sh made no package"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
