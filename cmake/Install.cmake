@@ -60,6 +60,8 @@ configure_file(${_pkg}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONL
 _lingwin_stage_gzip(${CMAKE_BINARY_DIR}/packaging/changelog ${_share}/doc/lingwin/changelog.gz)
 _lingwin_stage_copy(${_pkg}/copyright ${_share}/doc/lingwin/copyright)
 _lingwin_stage_copy(${PROJECT_SOURCE_DIR}/README.md ${_share}/doc/lingwin/README.md)
+# The help pages are compiled into the program; this copy reads in any browser.
+_lingwin_stage_copy(${PROJECT_SOURCE_DIR}/resources/help/index.html ${_share}/doc/lingwin/help/index.html)
 
 add_custom_target(lingwin_share ALL DEPENDS ${_staged})
 # Home needs the welcome page wherever the window code runs from.

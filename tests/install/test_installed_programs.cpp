@@ -115,7 +115,7 @@ private Q_SLOTS:
         for (const char* p : {"share/lingwin/welcome.html", "share/lingwin/second.html",
                               "share/applications/lingwin.desktop", "share/icons/hicolor/scalable/apps/lingwin.svg",
                               "share/doc/lingwin/README.md", "share/doc/lingwin/copyright",
-                              "share/doc/lingwin/changelog.gz"})
+                              "share/doc/lingwin/changelog.gz", "share/doc/lingwin/help/index.html"})
             QTest::newRow(p) << QString::fromLatin1(p) << false;
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QTest::addRow("icon %d", size) << QStringLiteral("share/icons/hicolor/%1x%1/apps/lingwin.png").arg(size)

@@ -35,7 +35,7 @@ expected=(
   usr/share/icons/hicolor/scalable/apps/lingwin.svg usr/share/icons/hicolor/48x48/apps/lingwin.png
   usr/share/man/man1/lingwin.1.gz usr/share/man/man1/lingwin-translate.1.gz
   usr/share/man/man1/lingwin-dict.1.gz usr/share/man/man1/lingwin-reg.1.gz
-  usr/share/doc/lingwin/copyright usr/share/doc/lingwin/changelog.gz
+  usr/share/doc/lingwin/copyright usr/share/doc/lingwin/changelog.gz usr/share/doc/lingwin/help/index.html
 )
 for f in "${expected[@]}"; do
   grep -qx "\./$f" <<<"$contents" || fail "the package lacks /$f"
