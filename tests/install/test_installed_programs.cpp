@@ -51,8 +51,8 @@ class TestInstalledPrograms : public QObject {
         // leads there and give the programs a home of their own.
         for (const QString& name : env.keys()) {
             const QString value = env.value(name);
-            if (value.contains(SourceDir()) || value.contains(BuildDir()) || value.contains(LINGWIN_SOURCE_DIR) ||
-                value.contains(LINGWIN_BUILD_DIR))
+            if (value.contains(SourceDir()) || value.contains(BuildDir()) ||
+                value.contains(LINGWIN_SOURCE_DIR) || value.contains(LINGWIN_BUILD_DIR))
                 env.remove(name);
         }
         const QString home = m_tmp.filePath("home");
@@ -71,8 +71,9 @@ class TestInstalledPrograms : public QObject {
         QProcess p;
         p.setProcessEnvironment(Environment());
         p.setWorkingDirectory(m_tmp.path());
-        p.start(m_unshare.first(), m_unshare.mid(1) + QStringList{"--", "sh", "-c", kHideAndRun, "sh", SourceDir(),
-                                                                  BuildDir(), m_prefix + "/bin/" + program} +
+        p.start(m_unshare.first(), m_unshare.mid(1) +
+                                       QStringList{"--", "sh", "-c", kHideAndRun, "sh", SourceDir(),
+                                                   BuildDir(), m_prefix + "/bin/" + program} +
                                        args);
         p.waitForStarted();
         p.write(input);
@@ -101,7 +102,8 @@ private Q_SLOTS:
         QProcess probe;
         probe.start(m_unshare.first(), m_unshare.mid(1) + QStringList{"--", "sh", "-c", kHideAndRun, "sh",
                                                                       SourceDir(), BuildDir(), "true"});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
             m_noNamespace = QString::fromLocal8Bit(probe.readAllStandardError());
     }
 
@@ -112,14 +114,15 @@ private Q_SLOTS:
             QTest::addRow("bin/%s", p) << QStringLiteral("bin/%1").arg(p) << true;
             QTest::addRow("man %s", p) << QStringLiteral("share/man/man1/%1.1.gz").arg(p) << false;
         }
-        for (const char* p : {"share/lingwin/welcome.html", "share/lingwin/second.html",
-                              "share/applications/lingwin.desktop", "share/icons/hicolor/scalable/apps/lingwin.svg",
-                              "share/doc/lingwin/README.md", "share/doc/lingwin/copyright",
-                              "share/doc/lingwin/changelog.gz", "share/doc/lingwin/help/index.html"})
+        for (const char* p :
+             {"share/lingwin/welcome.html", "share/lingwin/second.html", "share/applications/lingwin.desktop",
+              "share/icons/hicolor/scalable/apps/lingwin.svg", "share/doc/lingwin/README.md",
+              "share/doc/lingwin/copyright", "share/doc/lingwin/changelog.gz",
+              "share/doc/lingwin/help/index.html"})
             QTest::newRow(p) << QString::fromLatin1(p) << false;
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-            QTest::addRow("icon %d", size) << QStringLiteral("share/icons/hicolor/%1x%1/apps/lingwin.png").arg(size)
-                                           << false;
+            QTest::addRow("icon %d", size)
+                << QStringLiteral("share/icons/hicolor/%1x%1/apps/lingwin.png").arg(size) << false;
     }
     void layout() {
         QFETCH(QString, path);
@@ -205,13 +208,16 @@ private Q_SLOTS:
     void translateAndAddAWord() {
         if (!m_noNamespace.isEmpty())
             QSKIP(qPrintable("cannot hide the source and build folders: " + m_noNamespace));
-        Run r = Hidden("lingwin-translate", {"-d", "eng-spa", "--text", "-", "-"}, "The old library is open.\n");
+        Run r =
+            Hidden("lingwin-translate", {"-d", "eng-spa", "--text", "-", "-"}, "The old library is open.\n");
         QVERIFY2(r.code == 0, r.err.constData());
         QVERIFY2(r.out.contains("biblioteca"), r.out.constData());
 
-        r = Hidden("lingwin-dict", {"-d", "eng-spa", "add", "flibbertigibbet", "n", "charlatana", "--gender", "f"});
+        r = Hidden("lingwin-dict",
+                   {"-d", "eng-spa", "add", "flibbertigibbet", "n", "charlatana", "--gender", "f"});
         QVERIFY2(r.code == 0, r.err.constData());
-        r = Hidden("lingwin-translate", {"-d", "eng-spa", "--text", "-", "-"}, "The flibbertigibbet sings.\n");
+        r = Hidden("lingwin-translate", {"-d", "eng-spa", "--text", "-", "-"},
+                   "The flibbertigibbet sings.\n");
         QVERIFY2(r.code == 0, r.err.constData());
         QVERIFY2(r.out.contains("charlatana"), r.out.constData());
     }

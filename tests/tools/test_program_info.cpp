@@ -25,8 +25,8 @@ private Q_SLOTS:
         // Where the tools take other arguments, the switch still wins.
         QTest::newRow("translate after a direction")
             << "lingwin-translate" << QStringList{"-d", "eng-spa", "--help"} << false;
-        QTest::newRow("dict after a command") << "lingwin-dict" << QStringList{"-d", "eng-spa", "list", "--version"}
-                                              << true;
+        QTest::newRow("dict after a command")
+            << "lingwin-dict" << QStringList{"-d", "eng-spa", "list", "--version"} << true;
     }
     void answers() {
         QFETCH(QString, program);
@@ -51,7 +51,8 @@ private Q_SLOTS:
             QVERIFY2(out.startsWith(program, Qt::CaseInsensitive), qPrintable(out));
             QVERIFY2(out.trimmed().endsWith(" " LINGWIN_VERSION), qPrintable(out));
         } else {
-            QVERIFY2(out.contains(program) && out.contains("--help") && out.contains("--version"), qPrintable(out));
+            QVERIFY2(out.contains(program) && out.contains("--help") && out.contains("--version"),
+                     qPrintable(out));
         }
         // Nothing was opened or created for the answer.
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
