@@ -97,14 +97,23 @@ private Q_SLOTS:
         QVERIFY(install.waitForFinished(300000));
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
 
-        // Root may make a mount namespace; anyone else a user namespace.
-        m_unshare = ::geteuid() == 0 ? QStringList{"unshare", "-m"} : QStringList{"unshare", "-Urm"};
-        QProcess probe;
-        probe.start(m_unshare.first(), m_unshare.mid(1) + QStringList{"--", "sh", "-c", kHideAndRun, "sh",
-                                                                      SourceDir(), BuildDir(), "true"});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
-            probe.exitCode() != 0)
-            m_noNamespace = QString::fromLocal8Bit(probe.readAllStandardError());
+        // A mount namespace as root; else (a user, or root without the
+        // right to mount, as in some containers) inside a user namespace.
+        QList<QStringList> ways{{"unshare", "-Urm"}};
+        if (::geteuid() == 0)
+            ways.prepend({"unshare", "-m"});
+        for (const QStringList& way : ways) {
+            QProcess probe;
+            probe.start(way.first(), way.mid(1) + QStringList{"--", "sh", "-c", kHideAndRun, "sh",
+                                                              SourceDir(), BuildDir(), "true"});
+            if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
+                probe.exitCode() == 0) {
+                m_unshare = way;
+                m_noNamespace.clear();
+                break;
+            }
+            m_noNamespace += QString::fromLocal8Bit(probe.readAllStandardError());
+        }
     }
 
     void layout_data() {
@@ -173,7 +182,7 @@ private Q_SLOTS:
             QTest::newRow(p) << QString::fromLatin1(p);
     }
     void versionOfEveryProgram() {
-        if (!m_noNamespace.isEmpty())
+        if (m_unshare.isEmpty())
             QSKIP(qPrintable("cannot hide the source and build folders: " + m_noNamespace));
         QFETCH(QString, program);
         const Run r = Hidden(program, {"--version"});
@@ -184,7 +193,7 @@ private Q_SLOTS:
     // Home opens the installed welcome page: its dark blue heading shows in
     // both panes of the window's picture.
     void homeOpensTheWelcomePage() {
-        if (!m_noNamespace.isEmpty())
+        if (m_unshare.isEmpty())
             QSKIP(qPrintable("cannot hide the source and build folders: " + m_noNamespace));
         const QString shot = m_tmp.filePath("home.png");
         const Run r = Hidden("lingwin", {"--home", "--screenshot", shot});
@@ -206,7 +215,7 @@ private Q_SLOTS:
 
     // The tools translate, and a word added to the user dictionary is used.
     void translateAndAddAWord() {
-        if (!m_noNamespace.isEmpty())
+        if (m_unshare.isEmpty())
             QSKIP(qPrintable("cannot hide the source and build folders: " + m_noNamespace));
         Run r =
             Hidden("lingwin-translate", {"-d", "eng-spa", "--text", "-", "-"}, "The old library is open.\n");
