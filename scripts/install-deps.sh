@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-dejavu-core
   # loopback test pages are served by a small Python server
   python3
+  # the Debian package: its library dependencies, its checks, the menu entry's check
+  dpkg-dev file lintian desktop-file-utils
 )
 
 missing=()

@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+#include "ProgramInfo.h"
+
 using namespace lingwin;
 using namespace lingwin::mt;
 
@@ -39,6 +41,23 @@ int Fail(const QString& message, int code = kBadInput) {
     Print(stderr, QStringLiteral("lingwin-dict: %1\n").arg(message));
     return code;
 }
+
+const char* kHelp =
+    "использование: lingwin-dict -d НАПРАВЛЕНИЕ КОМАНДА [АРГУМЕНТЫ]\n"
+    "Пользовательские словари и зарезервированные слова направления, из сценариев.\n\n"
+    "  list                                   показать слова пользовательских словарей\n"
+    "  add СЛОВО ЧАСТЬ_РЕЧИ ПЕРЕВОД [--gender m|f|n|mf] [--dictionary ИМЯ]\n"
+    "                                         добавить слово (части речи: n, np, vblex, adj, adv)\n"
+    "  remove СЛОВО [--dictionary ИМЯ]        удалить слово\n"
+    "  import ФАЙЛ.csv [--dictionary ИМЯ]     добавить все строки файла или ни одной\n"
+    "  export [--dictionary ИМЯ]              вывести слова в виде CSV\n"
+    "  reserve СЛОВО | unreserve СЛОВО | reserved\n"
+    "                                         слова, которые не переводятся\n"
+    "  -d, --direction НАПРАВЛЕНИЕ            имя режима (eng-spa), название направления или его номер\n"
+    "  -h, --help                             эта справка\n"
+    "  -v, --version                          название и версия программы\n"
+    "Коды завершения: 0 — готово, 1 — ошибка во входных данных, 2 — нет такого направления,\n"
+    "3 — словари не удалось собрать (остаётся последняя удачная сборка).\n";
 
 int Usage() {
     return Fail(QStringLiteral(
@@ -299,6 +318,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerInfoSwitch(argc, argv, "lingwin-dict", kHelp))
+        return 0;
     QCoreApplication app(argc, argv);
     Options o;
     QString error;

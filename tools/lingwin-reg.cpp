@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "ProgramInfo.h"
+
 using namespace lingwin;
 
 namespace {
@@ -25,7 +27,9 @@ const char* kUsage =
     "  delete KEY [NAME]                delete a value, or a key with everything below it\n"
     "KEY is written in full, e.g. \"HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Options\";\n"
     "without a root it is taken below the selected hive's root.\n"
-    "--machine selects the machine hive ($LINGWIN_SYSTEM_HIVE) instead of the user's ($LINGWIN_USER_HIVE).\n";
+    "--machine selects the machine hive ($LINGWIN_SYSTEM_HIVE) instead of the user's ($LINGWIN_USER_HIVE).\n"
+    "  -h, --help                       show this help\n"
+    "  -v, --version                    show the program's name and version\n";
 
 int Fail(const QString& message, int code = 2) {
     std::fprintf(stderr, "lingwin-reg: %s\n", message.toLocal8Bit().constData());
@@ -161,6 +165,9 @@ int Import(CRegistry& registry, const QString& fileName) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Only in front of the command: a value to set may be any text.
+    if (AnswerInfoSwitch(argc < 2 ? argc : 2, argv, "lingwin-reg", kUsage))
+        return 0;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool machine = args.removeAll(QStringLiteral("--machine")) > 0;

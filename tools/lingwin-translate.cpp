@@ -9,6 +9,8 @@
 #include <mt/Translator.h>
 #include <platform/Paths.h>
 
+#include "ProgramInfo.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -22,6 +24,24 @@ using namespace lingwin;
 using namespace lingwin::mt;
 
 namespace {
+
+const char* kHelp =
+    "Usage: lingwin-translate --list\n"
+    "       lingwin-translate -d DIRECTION [options] IN OUT\n"
+    "       lingwin-translate -d DIRECTION [options] --out-dir DIR IN...\n"
+    "Translates HTML or text files with the engine Lingwin uses, without a window.\n\n"
+    "  --list                show the id, mode name and Russian name of every direction\n"
+    "  -d, --direction D     a mode name (eng-spa), a direction's name or its id\n"
+    "  -t, --template T      the subject template to translate with\n"
+    "  --text                the input is plain text, not HTML\n"
+    "  --colors              colour unknown and reserved words in the output\n"
+    "  --charset CS          the input's charset when neither a byte-order mark nor a <meta> says it\n"
+    "  --unknown FILE        write the words the engine did not know into FILE\n"
+    "  --out-dir DIR         translate every IN into DIR under its own name\n"
+    "  -h, --help            show this help\n"
+    "  -v, --version         show the program's name and version\n"
+    "IN and OUT may be \"-\" for standard input and output; the output is UTF-8.\n"
+    "Engine data: $LINGWIN_DATA_DIR (default $XDG_DATA_HOME/lingwin).\n";
 
 int Fail(const QString& message, int code = 1) {
     std::fprintf(stderr, "lingwin-translate: %s\n", qPrintable(message));
@@ -112,6 +132,8 @@ bool TranslateOne(ITranslator& tr, const std::shared_ptr<ITranslationSettings>& 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerInfoSwitch(argc, argv, "lingwin-translate", kHelp))
+        return 0;
     QCoreApplication app(argc, argv);
     Options o;
     if (!Parse(app.arguments(), &o))

@@ -21,6 +21,8 @@ CCommandLine CCommandLine::Parse(const QStringList& args) {
             cmd.templateName = args[++i];
         } else if (a.contains(QLatin1String("-VeltaInternet"))) {
             cmd.veltaInternet = true;
+        } else if (a == QLatin1String("--home")) {
+            cmd.goHome = true;
         } else if (a == QLatin1String("-nosplash")) {
             cmd.showSplash = false;
         } else if (a.startsWith(QLatin1Char('-'))) {

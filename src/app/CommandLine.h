@@ -18,6 +18,7 @@ struct CCommandLine {
     QString templateName;      // --template
     QStringList addresses;     // every address given, in order
     bool showSplash = true;
+    bool goHome = false; // --home: open the home page, as the Home button does
     QStringList arguments; // as given, for the engine's own switch test
 
     static CCommandLine Parse(const QStringList& args);

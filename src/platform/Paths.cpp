@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace lingwin {
 
@@ -31,6 +33,16 @@ CPaths CPaths::FromEnvironment(const QProcessEnvironment& env) {
     p.dataDir = Override(env, "LINGWIN_DATA_DIR", XdgDir(env, "XDG_DATA_HOME", ".local/share") + "/lingwin");
     p.cacheDir = Override(env, "LINGWIN_CACHE_DIR", XdgDir(env, "XDG_CACHE_HOME", ".cache") + "/lingwin");
     return p;
+}
+
+QString CPaths::ShareDirBeside(const QString& programFile) {
+    return QDir::cleanPath(QFileInfo(programFile).absolutePath() + QStringLiteral("/../share/lingwin"));
+}
+
+QString CPaths::ProgramShareDir() {
+    // The kernel's own record of the executable: right however the program
+    // was started (a relative path, a symbolic link in another bin folder).
+    return ShareDirBeside(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
 }
 
 } // namespace lingwin

@@ -51,7 +51,8 @@ const char* kDefaultSearchPage = "https://www.wikipedia.org/w/index.php?search=%
 
 QString CMainFrame::HomePage() const {
     const QString page = CProfile(m_ctx.registry).GetProfileString(QLatin1String(kSettingsSection), QStringLiteral("HomePage"));
-    return page.isEmpty() ? QUrl::fromLocalFile(QStringLiteral(LINGWIN_WELCOME_PAGE)).toString() : page;
+    return page.isEmpty() ? QUrl::fromLocalFile(m_ctx.paths.shareDir + QStringLiteral("/welcome.html")).toString()
+                          : page;
 }
 
 QString CMainFrame::SearchPage() const {

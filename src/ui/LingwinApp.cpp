@@ -164,6 +164,8 @@ bool CLingwinApp::InitInstance() {
     m_pFrame->show();
     // A batch run loads its pages itself, one after the other.
     m_pFrame->OpenStartAddress(m_cmd.headless ? QString() : StartUrl(m_cmd.startAddress));
+    if (m_cmd.goHome && !m_cmd.headless)
+        m_pFrame->Commands().Execute(ID_GO_HOME);
     if (!m_cmd.screenshotFile.isEmpty())
         TakeScreenshotWhenReady();
     return true;

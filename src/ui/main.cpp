@@ -5,6 +5,7 @@
 #include <lingwin/Version.h>
 
 #include <QApplication>
+#include <QIcon>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,9 +17,10 @@ using namespace lingwin;
 namespace {
 
 const char* kHelp =
-    "Usage: lingwin [address] [--screenshot FILE.png]\n"
+    "Usage: lingwin [address] [--home] [--screenshot FILE.png]\n"
     "A web browser that shows every page twice: as delivered, and translated.\n\n"
     "  address               a web address or a file to open in both panes\n"
+    "  --home                open the home page, as the Home button does\n"
     "  --screenshot FILE     save a picture of the window once the start page is shown, then quit\n"
     "  --headless [--direction D] [--template T] --save-translated DIR ADDRESS...\n"
     "                        translate each page without a window and save it into DIR;\n"
@@ -54,6 +56,11 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(LoadString(IDR_APP_TITLE));
     QApplication::setApplicationVersion(QStringLiteral(LINGWIN_VERSION));
+    // Ties the windows to the menu entry, and gives them its icon, which is
+    // installed (and staged in the build folder) beside the program's files.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lingwin"));
+    QApplication::setWindowIcon(
+        QIcon(CPaths::ProgramShareDir() + QStringLiteral("/../icons/hicolor/scalable/apps/lingwin.svg")));
 
     int code = 1;
     {

@@ -96,23 +96,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("internet");
         QTest::addColumn<QString>("shot");
-        QTest::newRow("none") << QStringList{"lingwin"} << "" << false << "";
-        QTest::newRow("address") << QStringList{"lingwin", "http://h/p?a=-b"} << "http://h/p?a=-b" << false << "";
+        QTest::addColumn<bool>("home");
+        QTest::newRow("none") << QStringList{"lingwin"} << "" << false << "" << false;
+        QTest::newRow("address") << QStringList{"lingwin", "http://h/p?a=-b"} << "http://h/p?a=-b" << false << "" << false;
         QTest::newRow("switch anywhere") << QStringList{"lingwin", "x.html", "-VeltaInternet"} << "x.html" << true
-                                         << "";
+                                         << "" << false;
         QTest::newRow("screenshot") << QStringList{"lingwin", "--screenshot", "/tmp/s.png", "/a b/c.html"}
-                                    << "/a b/c.html" << false << "/tmp/s.png";
-        QTest::newRow("first address wins") << QStringList{"lingwin", "a", "b"} << "a" << false << "";
+                                    << "/a b/c.html" << false << "/tmp/s.png" << false;
+        QTest::newRow("home") << QStringList{"lingwin", "--home", "--screenshot", "s.png"} << "" << false << "s.png"
+                              << true;
+        QTest::newRow("first address wins") << QStringList{"lingwin", "a", "b"} << "a" << false << "" << false;
     }
     void commandLine() {
         QFETCH(QStringList, args);
         QFETCH(QString, address);
         QFETCH(bool, internet);
         QFETCH(QString, shot);
+        QFETCH(bool, home);
         const CCommandLine cmd = CCommandLine::Parse(args);
         QCOMPARE(cmd.startAddress, address);
         QCOMPARE(cmd.veltaInternet, internet);
         QCOMPARE(cmd.screenshotFile, shot);
+        QCOMPARE(cmd.goHome, home);
     }
 };
 

@@ -1,5 +1,6 @@
 #include <platform/Paths.h>
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace lingwin;
@@ -28,6 +29,27 @@ private Q_SLOTS:
         QCOMPARE(p.machineHive, QStringLiteral("/opt/sys.reg"));
         QCOMPARE(p.dataDir, QStringLiteral("/home/u/.local/share/lingwin"));
         QCOMPARE(p.cacheDir, QStringLiteral("/tmp/c"));
+    }
+    void shareDirBesideTheBinFolder_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("share");
+        QTest::newRow("installed") << "/usr/bin/lingwin" << "/usr/share/lingwin";
+        QTest::newRow("other prefix") << "/opt/lw/bin/lingwin-dict" << "/opt/lw/share/lingwin";
+        QTest::newRow("dots in the path") << "/opt/lw/./x/../bin/lingwin" << "/opt/lw/share/lingwin";
+    }
+    void shareDirBesideTheBinFolder() {
+        QFETCH(QString, program);
+        QFETCH(QString, share);
+        QCOMPARE(CPaths::ShareDirBeside(program), share);
+    }
+    // The build folder mirrors the installed layout, so a program run from it
+    // finds its files the same way an installed one does.
+    void theBuildFolderHoldsTheProgramsFiles() {
+        const QString share = CPaths::ProgramShareDir();
+        QCOMPARE(share, CPaths::ShareDirBeside(QCoreApplication::applicationFilePath()));
+        QVERIFY2(QFileInfo(share + "/welcome.html").isFile(), qPrintable(share));
+        QCOMPARE(CPaths().shareDir, share);
+        QCOMPARE(CPaths::FromEnvironment(QProcessEnvironment()).shareDir, share);
     }
 };
 

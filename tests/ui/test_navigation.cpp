@@ -148,7 +148,11 @@ private Q_SLOTS:
 
     void homeOpensTheWelcomePage() {
         QVERIFY(m_frame->Commands().Execute(ID_GO_HOME));
-        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString().endsWith("examples/welcome.html"), 15000);
+        // The welcome page shipped with the program, found beside its bin
+        // folder (here the build folder's copy), never in the source tree.
+        const QUrl welcome = QUrl::fromLocalFile(CPaths::ProgramShareDir() + "/welcome.html");
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->url(), welcome, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->title(), QStringLiteral("Welcome to Lingwin"), 15000);
     }
 };
 

@@ -34,17 +34,18 @@ class TestStartup : public QObject {
         p.machineHive = m_dir.filePath("system.reg");
         p.dataDir = m_dir.filePath("data");
         p.cacheDir = m_dir.filePath("cache");
+        p.shareDir = m_dir.filePath("share");
         return p;
     }
 
-    std::unique_ptr<CLingwinApp> App(bool withDirections = true) {
+    std::unique_ptr<CLingwinApp> App(bool withDirections = true, const QStringList& switches = {}) {
         auto setup = [this, withDirections](mt::CComponentRegistry& r, const CPaths&) {
             fake::Register(r, m_state);
             if (!withDirections)
                 r.Unregister(mt::kDirectionsClass);
         };
-        return std::make_unique<CLingwinApp>(Paths(), CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
-                                             &m_launcher, setup);
+        return std::make_unique<CLingwinApp>(Paths(), CCommandLine::Parse(QStringList{"lingwin", "-nosplash"} + switches),
+                                             &m_prompts, &m_launcher, setup);
     }
 
 private Q_SLOTS:
@@ -101,6 +102,20 @@ private Q_SLOTS:
         QCOMPARE(frame->GetMessageString(shortcut->data().toUInt()), QStringLiteral("about:blank#favorite"));
         shortcut->trigger();
         QTRY_COMPARE(frame->GetPane(0)->Page()->url().toString(), QStringLiteral("about:blank#favorite"));
+    }
+
+    // The default home page is the welcome page among the program's own files.
+    void homeSwitchOpensTheWelcomePage() {
+        QVERIFY(QDir().mkpath(m_dir.filePath("share")));
+        QFile page(m_dir.filePath("share/welcome.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>welcome in share</title></head><body>hi</body></html>");
+        page.close();
+        auto app = App(true, {"--home"});
+        QVERIFY(app->InitInstance());
+        QWebEnginePage* source = app->MainFrame()->GetPane(0)->Page();
+        QTRY_COMPARE_WITH_TIMEOUT(source->url(), QUrl::fromLocalFile(page.fileName()), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(source->title(), QStringLiteral("welcome in share"), 15000);
     }
 
     void directionsAndTemplatesInTheWindow() {
