@@ -38,6 +38,7 @@ const char* kHelp =
     "  --charset CS          the input's charset when neither a byte-order mark nor a <meta> says it\n"
     "  --unknown FILE        write the words the engine did not know into FILE\n"
     "  --out-dir DIR         translate every IN into DIR under its own name\n"
+    "  --no-memory           send everything to the engine, bypassing the memory of translated segments\n"
     "  -h, --help            show this help\n"
     "  -v, --version         show the program's name and version\n"
     "IN and OUT may be \"-\" for standard input and output; the output is UTF-8.\n"
