@@ -23,7 +23,7 @@ struct CWordList {
 };
 
 struct CStreamToken {
-    bool blank = false; // a superblank; its raw bytes include the brackets
+    bool blank = false; // a superblank or a word-bound blank "[[...]]"; raw includes the brackets
     QByteArray raw;
 };
 
@@ -69,6 +69,14 @@ QList<QByteArray> SplitSentences(const QByteArray& stream);
 // "#" ones are known words and are not) and, with colours on, are wrapped in
 // the unknown-word colour.
 QByteArray ReformatStream(const QByteArray& stream, const CMarkupStyle& style, CWordList* unknown);
+// The same for one stretch of text (no superblanks), as HTML text when
+// `escapeHtml` ("&", "<", ">" written as references).
+QString ReformatStreamText(const QByteArray& raw, const CMarkupStyle& style, CWordList* unknown,
+                           bool escapeHtml);
+
+// Whether the "." at the end of a text token is one a sentence end added
+// (not an escaped one).
+bool EndsWithAddedPeriod(const QByteArray& raw);
 
 // The words of a stream's text, for a block the engine gave nothing back for.
 void StreamWords(const QByteArray& stream, CWordList* words);

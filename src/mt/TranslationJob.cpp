@@ -2,6 +2,7 @@
 
 #include "mt/Charset.h"
 #include "mt/FontSubstitution.h"
+#include "mt/HtmlFormatter.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -84,14 +85,14 @@ public:
                 const Item& item = items[i];
                 if (bodyOfItem[i] < 0) {
                     // Markup only: nothing to translate.
-                    document += ReformatStream(item.block, m_req.style, &unknown);
+                    Emit(item.block, true);
                     continue;
                 }
                 const CPipelineReply& reply = replies[size_t(bodyOfItem[i])];
                 switch (reply.status) {
                 case CPipelineReply::Ok:
                     if (HasLetters(reply.text)) {
-                        document += ReformatStream(reply.text, m_req.style, &unknown);
+                        Emit(reply.text, true);
                         anyTranslated = true;
                     } else {
                         KeepSource(item.block);
@@ -136,6 +137,7 @@ public:
         return true;
     }
 
+    bool rawStream = false;
     QByteArray document;
     CWordList unknown;
     int crashes = 0;
@@ -151,9 +153,20 @@ private:
         bool lastOfOriginal = true; // finishing it finishes that block
     };
 
+    // With `rawStream` the document is the translated stream itself, each
+    // block after a mark that says whether it is the source kept as it was;
+    // the HTML formatter puts it together.
+    void Emit(const QByteArray& stream, bool translated) {
+        if (rawStream)
+            document += (translated ? CHtmlFormatter::TranslatedMark() : CHtmlFormatter::KeptMark()) + stream;
+        else
+            document += ReformatStream(stream, m_req.style, translated ? &unknown : nullptr);
+    }
+
     void KeepSource(const QByteArray& block) {
-        document += ReformatStream(block, m_req.style, nullptr);
-        StreamWords(block, &unknown);
+        Emit(block, false);
+        if (!rawStream)
+            StreamWords(block, &unknown);
     }
 
     bool Fail(HRESULT code, const QString& why) {
@@ -200,12 +213,12 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
         return Failure(E_FAIL, QStringLiteral("no pipeline for the direction"));
 
     const CDecodedSource decoded = DecodeSource(bytes, req.style.html, req.charsetHint);
+    // HTML: only the text goes to the pair, the formatter keeps the markup.
+    std::unique_ptr<CHtmlFormatter> formatter;
     QByteArray stream;
     if (req.style.html) {
-        QString reason;
-        const QByteArray utf8 = DeclareUtf8(decoded.text).toUtf8();
-        if (!CDeformatter(req.deformatterProgram).Html(utf8, &stream, stop, &reason))
-            return Failure(stop.load() ? E_ABORT : E_FAIL, reason);
+        formatter = std::make_unique<CHtmlFormatter>(DeclareUtf8(decoded.text), req.formatter);
+        stream = formatter->Stream();
     } else {
         stream = CDeformatter::PlainText(decoded.text);
     }
@@ -214,11 +227,17 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
         SplitStream(stream, BlockBytesFor(stream.size(), req.blockBytes, req.blocksPerDocument));
 
     CBlockSender sender(req, stop);
+    sender.rawStream = formatter != nullptr;
     if (!sender.Run(blocks, progress))
         return Failure(sender.hr, sender.reason);
     // A pair that crashed on every piece of text is broken, not picky.
     if (sender.crashes > 0 && !sender.anyTranslated)
         return Failure(E_FAIL, QStringLiteral("the translation pipeline crashed on the text"));
+    if (formatter) {
+        CWordList words;
+        sender.document = formatter->Assemble(sender.document, req.style, &words).toUtf8();
+        sender.unknown = words;
+    }
 
     CJobResult result;
     const QByteArray document =

@@ -2,6 +2,7 @@
 
 #include "mt/Deformatter.h"
 #include "mt/EngineInterfaces.h"
+#include "mt/HtmlFormatter.h"
 #include "mt/Pipeline.h"
 #include "mt/StreamText.h"
 
@@ -25,7 +26,8 @@ struct CJobRequest {
     int blockBytes = 8192;
     int blocksPerDocument = 8;
     std::shared_ptr<CPipeline> pipeline;
-    QString deformatterProgram;
+    QString deformatterProgram; // no longer used for HTML: the formatter keeps the markup
+    CFormatterOptions formatter; // more tags and classes whose contents stay as written
     std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output
 };
 

@@ -38,19 +38,20 @@ private Q_SLOTS:
             << QByteArray("<script>var s = \"a <b>b</b>\"; if (a < b && c > d) {}</script>X");
         QTest::newRow("style") << QByteArray("<style>p { color: red } /* note */</style>y")
                                << QByteArray("<style>p { color: red } /* note */</style>Y");
+        // A title is read, so it is translated; the other attributes stay.
         QTest::newRow("attributes")
             << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>link</a>")
-            << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>LINK</a>");
+            << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"A TITLE\" data-x='single'>LINK</a>");
         QTest::newRow("upper-case and unquoted")
             << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
-            << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"dog\" src=a.png>");
+            << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"DOG\" src=a.png>");
         QTest::newRow("inline tags in a sentence")
             << QByteArray("one <b>two</b> <i>three</i>.") << QByteArray("ONE <b>TWO</b> <i>THREE</i>.");
         QTest::newRow("entities") << QByteArray("a &amp; b &lt; c &nbsp; d &#x41; e")
                                   << QByteArray("A &amp; B &lt; C &nbsp; D &#x41; E");
         QTest::newRow("letters as entities") << QByteArray("caf&eacute; &#233;") << QByteArray("CAFÉ É");
-        QTest::newRow("whitespace") << QByteArray("<pre>  two  spaces\n\t line</pre>")
-                                    << QByteArray("<pre>  TWO  SPACES\n\t LINE</pre>");
+        QTest::newRow("whitespace") << QByteArray("<p>  two  spaces\n\t line</p>")
+                                    << QByteArray("<p>  TWO  SPACES\n\t LINE</p>");
         QTest::newRow("stream characters")
             << QByteArray("s [ ] ^ $ @ \\ / * { } # e") << QByteArray("S [ ] ^ $ @ \\ / * { } # E");
         QTest::newRow("asterisk glued to words")
