@@ -598,26 +598,28 @@ QList<int> ParseIds(const QByteArray& raw, QList<int>* objects) {
 } // namespace
 
 QString CHtmlFormatter::AssembleAttribute(const QList<CStreamToken>& reply, bool kept, CWordList* unknown) const {
-    QByteArray text;
+    CMarkupStyle plain;
+    plain.html = false;
+    QString text;
     for (qsizetype k = 0; k < reply.size(); ++k) {
         const CStreamToken& t = reply[k];
         if (t.blank) {
+            // Protected characters and reserved words, as written.
             if (t.raw != "[]" && !t.raw.startsWith("[lw:") && !t.raw.startsWith("[["))
-                text += EscapeStreamText(UnescapeStream(t.raw.mid(1, t.raw.size() - 2)));
+                text += UnescapeStream(t.raw.mid(1, t.raw.size() - 2));
             continue;
         }
         QByteArray raw = t.raw;
         if (k + 1 < reply.size() && reply[k + 1].raw == "[]" && EndsWithAddedPeriod(raw))
             raw.chop(1);
-        text += raw;
+        if (kept) {
+            StreamWords(raw, unknown);
+            text += UnescapeStream(raw);
+        } else {
+            text += ReformatStreamText(raw, plain, unknown, false);
+        }
     }
-    CMarkupStyle plain;
-    plain.html = false;
-    if (kept) {
-        StreamWords(text, unknown);
-        return EscapeHtmlAttribute(UnescapeStream(text));
-    }
-    return EscapeHtmlAttribute(ReformatStreamText(text, plain, unknown, false));
+    return EscapeHtmlAttribute(text);
 }
 
 QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken>& reply, bool kept,

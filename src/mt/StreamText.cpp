@@ -282,16 +282,34 @@ QString ReformatStreamText(const QByteArray& raw, const CMarkupStyle& style, CWo
         out += PlainOrHtml(UnescapeStream(plain), escapeHtml);
         plain.clear();
     };
+    auto startsWord = [&](qsizetype at) {
+        // A letter follows: the mark of the word it starts.
+        if (at >= raw.size())
+            return false;
+        const QString next = QString::fromUtf8(raw.mid(at, 4));
+        return !next.isEmpty() && next[0].isLetter();
+    };
     while (i < raw.size()) {
-        const char c = raw[i];
+        char c = raw[i];
+        qsizetype markLength = 1;
         if (c == '\\' && i + 1 < raw.size()) {
-            plain += raw.mid(i, 2);
-            i += 2;
-            continue;
+            // The text's own marks never reach the engine (they are taken
+            // out before), so an escaped one before a word is the engine's:
+            // some stages write "@word" as "\@word".
+            const char d = raw[i + 1];
+            const bool wordStart = i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\n' || raw[i - 1] == '\t';
+            if ((d == '*' || d == '@' || d == '#') && wordStart && startsWord(i + 2)) {
+                c = d;
+                markLength = 2;
+            } else {
+                plain += raw.mid(i, 2);
+                i += 2;
+                continue;
+            }
         }
         if (c == '*' || c == '@' || c == '#') {
             flushPlain();
-            qsizetype j = i + 1;
+            qsizetype j = i + markLength;
             QByteArray wordRaw;
             while (j < raw.size()) {
                 if (raw[j] == '\\' && j + 1 < raw.size()) {

@@ -39,6 +39,8 @@ bool HasLetters(const QByteArray& stream) {
 class CBlockSender {
 public:
     static constexpr int kMaxCrashes = 5;
+    // Each time-out costs the full wait; a pair that keeps hanging is broken.
+    static constexpr int kMaxTimeouts = 2;
 
     CBlockSender(const CJobRequest& request, const std::atomic_bool& stopFlag)
         : m_req(request), m_stop(stopFlag) {}
@@ -127,6 +129,16 @@ public:
                 case CPipelineReply::Stopped:
                     return Fail(E_ABORT, reply.reason);
                 case CPipelineReply::TimedOut:
+                    // The pipeline was restarted: this block keeps its
+                    // source text and the rest goes again.
+                    KeepSource(item.block);
+                    if (item.lastOfOriginal)
+                        report(item.original + 1);
+                    timeoutReason = reply.reason;
+                    if (++timeouts > kMaxTimeouts)
+                        return Fail(E_FAIL, reply.reason);
+                    queue.assign(items.begin() + long(i) + 1, items.end());
+                    break;
                 case CPipelineReply::Failed:
                     return Fail(E_FAIL, reply.reason);
                 }
@@ -141,6 +153,8 @@ public:
     QByteArray document;
     CWordList unknown;
     int crashes = 0;
+    int timeouts = 0;
+    QString timeoutReason;
     bool anyTranslated = false;
     HRESULT hr = S_OK;
     QString reason;
@@ -233,6 +247,8 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
     // A pair that crashed on every piece of text is broken, not picky.
     if (sender.crashes > 0 && !sender.anyTranslated)
         return Failure(E_FAIL, QStringLiteral("the translation pipeline crashed on the text"));
+    if (sender.timeouts > 0 && !sender.anyTranslated)
+        return Failure(E_FAIL, sender.timeoutReason);
     if (formatter) {
         CWordList words;
         sender.document = formatter->Assemble(sender.document, req.style, &words).toUtf8();

@@ -5,6 +5,7 @@
 #include "mt/TranslationSettings.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace lingwin::mt {
 
@@ -36,6 +37,12 @@ HRESULT CTranslator::SetProperty(const QString& name, const QVariant& value) {
         m_style.colorUnknown = std::uint32_t(value.toLongLong(&ok)) & 0xFFFFFF;
     } else if (name == QLatin1String("ColorPreserved")) {
         m_style.colorPreserved = std::uint32_t(value.toLongLong(&ok)) & 0xFFFFFF;
+    } else if (name == QLatin1String("KeepTags") || name == QLatin1String("KeepClasses")) {
+        // Names apart by spaces or commas: more elements left as written.
+        ok = value.canConvert<QString>();
+        const QStringList names =
+            value.toString().split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
+        (name == QLatin1String("KeepTags") ? m_formatter.keepTags : m_formatter.keepClasses) = names;
     } else {
         return E_INVALIDARG;
     }
@@ -59,6 +66,7 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
     req.targetPath = targetFile;
     req.charsetHint = charsetHint;
     req.style = m_style;
+    req.formatter = m_formatter;
     req.style.html = m_nKind == kHtmlTranslator;
     if (!req.style.html)
         req.style.useColors = false;

@@ -32,6 +32,11 @@ private Q_SLOTS:
             << QByteArray("*foo-bar.") << false << QByteArray("foo-bar.") << QStringList{"foo-bar"};
         QTest::newRow("added sentence ends go")
             << QByteArray(".[][<p>]Hola.[][<\\/p>]") << false << QByteArray("<p>Hola</p>") << QStringList{};
+        QTest::newRow("mark written escaped before a word")
+            << QByteArray("Los precios son \\@subject de \\*zzqx.") << false
+            << QByteArray("Los precios son subject de zzqx.") << QStringList{"subject", "zzqx"};
+        QTest::newRow("backslash ending a text")
+            << QByteArray("cc main.c \\\\.[][\n]") << false << QByteArray("cc main.c \\\n") << QStringList{};
         QTest::newRow("superblank kept as written") << QByteArray("a[ <b class=\"x\\]\"> ]*b") << false
                                                     << QByteArray("a <b class=\"x]\"> b") << QStringList{"b"};
     }
