@@ -106,9 +106,4 @@ private:
     int m_nOpaque = 0;
 };
 
-// Whether two documents parse into the same tree of elements (names and
-// attribute names, parent and child); text, comments and the order of
-// siblings do not count, and the unknown-word colour spans are ignored.
-bool SameElementTree(const QString& a, const QString& b);
-
 } // namespace lingwin::mt

@@ -1,6 +1,10 @@
 #include "mt/HtmlTokens.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cctype>
+#include <vector>
 #include <cstring>
 
 namespace lingwin::mt {
@@ -292,6 +296,82 @@ bool IsVoidElement(const QString& name) {
             return true;
     }
     return false;
+}
+
+namespace {
+
+bool IsColourSpan(const CHtmlToken& t) {
+    static const QRegularExpression colour(QStringLiteral("^<span style=\"color:#[0-9A-F]{6}\">$"));
+    return t.name == QLatin1String("span") && colour.match(t.raw).hasMatch();
+}
+
+// A hash of the element tree; siblings' order does not count.
+quint64 TreeHash(const QString& html, qsizetype* elements) {
+    const QList<CHtmlToken> tokens = TokenizeHtml(html);
+    struct Node {
+        QString name;
+        quint64 self;
+        std::vector<quint64> kids;
+        bool transparent;
+    };
+    std::vector<Node> stack;
+    stack.push_back({QString(), 1469598103934665603ULL, {}, false});
+    *elements = 0;
+    auto close = [&] {
+        Node node = std::move(stack.back());
+        stack.pop_back();
+        std::sort(node.kids.begin(), node.kids.end());
+        quint64 h = node.self;
+        for (quint64 k : node.kids)
+            h = (h ^ k) * 1099511628211ULL + 0x9E3779B97F4A7C15ULL;
+        if (node.transparent)
+            stack.back().kids.insert(stack.back().kids.end(), node.kids.begin(), node.kids.end());
+        else
+            stack.back().kids.push_back(h);
+    };
+    for (const CHtmlToken& t : tokens) {
+        if (t.kind == CHtmlToken::StartTag) {
+            QStringList names;
+            for (const CHtmlAttribute& a : ParseAttributes(t.raw))
+                names << a.name;
+            names.sort();
+            const quint64 self = qHash(t.name + QLatin1Char(' ') + names.join(QLatin1Char(' ')), 7);
+            const bool transparent = IsColourSpan(t);
+            if (!transparent)
+                ++*elements;
+            if (IsVoidElement(t.name)) {
+                stack.back().kids.push_back(self);
+                continue;
+            }
+            stack.push_back({t.name, self, {}, transparent});
+        } else if (t.kind == CHtmlToken::EndTag) {
+            qsizetype k = qsizetype(stack.size()) - 1;
+            while (k > 0 && stack[size_t(k)].name != t.name && qsizetype(stack.size()) - k < 1024)
+                --k;
+            if (k > 0 && stack[size_t(k)].name != t.name)
+                continue;
+            if (k <= 0)
+                continue;
+            while (qsizetype(stack.size()) > k)
+                close();
+        }
+    }
+    while (stack.size() > 1)
+        close();
+    std::sort(stack.back().kids.begin(), stack.back().kids.end());
+    quint64 h = 0;
+    for (quint64 k : stack.back().kids)
+        h = (h ^ k) * 1099511628211ULL + 1;
+    return h;
+}
+
+} // namespace
+
+bool SameElementTree(const QString& a, const QString& b) {
+    qsizetype na = 0, nb = 0;
+    const quint64 ha = TreeHash(a, &na);
+    const quint64 hb = TreeHash(b, &nb);
+    return na == nb && ha == hb;
 }
 
 } // namespace lingwin::mt

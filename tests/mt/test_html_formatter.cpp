@@ -1,7 +1,6 @@
 #include "EngineFixture.h"
 
 #include <mt/Charset.h>
-#include <mt/HtmlFormatter.h>
 #include <mt/HtmlTokens.h>
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 
 #include <mt/Charset.h>
-#include <mt/HtmlFormatter.h>
+#include <mt/HtmlTokens.h>
 
 #include <QDirIterator>
 #include <QUuid>
