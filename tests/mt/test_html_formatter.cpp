@@ -163,9 +163,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         QFETCH(QString, keepClasses);
         CEngineFixture& e = Engine("eng-spa");
-        QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", keepClasses)));
+        if (!keepClasses.isEmpty())
+            QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", keepClasses)));
         const QByteArray out = TranslateBody("eng-spa", source);
-        QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", QString())));
+        if (!keepClasses.isEmpty())
+            QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", QString())));
         QCOMPARE(out, expected);
     }
 

@@ -307,12 +307,6 @@ private Q_SLOTS:
         WriteAll(home.Path("in.html"), page);
         const CEventLog log =
             RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
-        QCOMPARE(log.FinalState(), long(kStateDone));
-        const QByteArray out = ReadAll(home.Path("out.html"));
-        QVERIFY(out.contains(kept));
-        QVERIFY(out.contains("<p>LAST WORDS</p>"));
-        QVERIFY(!out.contains("/tmp/"));
-        QVERIFY(SameElementTree(QString::fromUtf8(page), QString::fromUtf8(out)));
         // Nothing of this page in a new file of the temporary folder.
         const QByteArray mark = body.left(200);
         for (const QString& name : QDir(QDir::tempPath()).entryList(QDir::Files | QDir::Hidden)) {
@@ -322,6 +316,12 @@ private Q_SLOTS:
             if (f.open(QIODevice::ReadOnly))
                 QVERIFY2(!f.read(64 * 1024).contains(mark.mid(mark.indexOf(' ') + 1, 32)), qPrintable(name));
         }
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        const QByteArray out = ReadAll(home.Path("out.html"));
+        QVERIFY(out.contains(kept));
+        QVERIFY(out.contains("<p>LAST WORDS</p>"));
+        QVERIFY(!out.contains("/tmp/"));
+        QVERIFY(SameElementTree(QString::fromUtf8(page), QString::fromUtf8(out)));
     }
 
     // A block the pair hangs on keeps its source text after the time-out;
