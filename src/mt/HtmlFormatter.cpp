@@ -692,6 +692,8 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
         } else {
             a.html = ReformatStreamText(raw, style, unknown, true);
         }
+        // U+E000 marks where objects go below: the text's own is written as a reference.
+        a.html.replace(QChar(0xE000), QLatin1String("&#57344;"));
         a.counts = !UnescapeStream(raw).trimmed().isEmpty();
         atoms.push_back(a);
     }
@@ -883,8 +885,16 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
             if (a < 0)
                 break;
             const qsizetype b = out.indexOf(QChar(0xE001), a);
+            bool ok = false;
+            const int o = b > a ? out.mid(a + 1, b - a - 1).toInt(&ok) : -1;
             done += QStringView(out).mid(pos, a - pos);
-            done += objectText[size_t(out.mid(a + 1, b - a - 1).toInt())];
+            if (!ok || o < 0 || o >= int(objectText.size())) {
+                // The text's own private-use character, not ours.
+                done += out[a];
+                pos = a + 1;
+                continue;
+            }
+            done += objectText[size_t(o)];
             pos = b + 1;
         }
         done += QStringView(out).mid(pos);

@@ -14,7 +14,9 @@ namespace lingwin::mt {
 // The pipeline's stream format: text with the special characters escaped by
 // a backslash, and superblanks "[...]" that every stage passes through
 // untouched (markup, line breaks, our markers). A "." right before an empty
-// superblank "[]" is a sentence end the deformatter added, not the text's.
+// superblank "[]" is a sentence end the formatter added, not the text's.
+// A word-bound blank "[[...]]" before a word travels with it through the
+// stages; the HTML formatter uses them to follow formatted words.
 // Words in order of first appearance, each once.
 struct CWordList {
     QStringList words;
@@ -49,7 +51,7 @@ struct CMarkupStyle {
 QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords,
                          const CMarkupStyle& style);
 
-// Cuts a stream into requests at sentence ends the deformatter marked, never
+// Cuts a stream into requests at sentence ends the formatter marked, never
 // inside a superblank; a block grows past `blockBytes` only until the next
 // such point, or four times that in one long run of text.
 QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
@@ -60,7 +62,7 @@ QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
 int BlockBytesFor(qsizetype streamBytes, int maxBlockBytes, int blocksPerDocument);
 // Cuts after every ". ", "! " or "? " (or one before a line end) in text,
 // never in a superblank or an escape: for text without the sentence marks
-// the HTML deformatter adds.
+// the HTML formatter adds.
 QList<QByteArray> SplitSentences(const QByteArray& stream);
 
 // After translation: the document text of one block. Marked words ("*word"

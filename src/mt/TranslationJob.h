@@ -26,7 +26,6 @@ struct CJobRequest {
     int blockBytes = 8192;
     int blocksPerDocument = 8;
     std::shared_ptr<CPipeline> pipeline;
-    QString deformatterProgram; // no longer used for HTML: the formatter keeps the markup
     CFormatterOptions formatter; // more tags and classes whose contents stay as written
     std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output
 };
@@ -38,7 +37,7 @@ struct CJobResult {
 };
 
 // One file translation, run off the UI thread: read and decode the source,
-// turn it into the stream format, send it through the pipeline in blocks,
+// turn its text into the stream format (HTML through the formatter), send it through the pipeline in blocks,
 // put the document back together and write the target (only when all went
 // well; a failed or stopped translation leaves the target as it was).
 class CTranslationJob {

@@ -77,7 +77,6 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
     // replaces the template's pipeline; a job already running keeps the old one.
     req.pipeline =
         m_context->Pipelines().ForSlot(own->ModeName() + QLatin1Char('\n') + own->GetTemplate(), modePath);
-    req.deformatterProgram = m_context->Config().deformatterProgram;
     if (req.style.html)
         req.fontSubstitutions = CFontSubstitutions(m_context->Database()).List();
 

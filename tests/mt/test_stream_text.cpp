@@ -169,6 +169,9 @@ private Q_SLOTS:
         QTest::newRow("element word lost")
             << "<p>call <code>x()</code> now</p>" << "\\[\\[o0\\]\\]Zqxvw\\[\\[/\\]\\]" << ""
             << "<p>call  now<code>x()</code></p>";
+        QTest::newRow("text with the private-use characters")
+            << QString::fromUtf8("<p>a \uE000" "0\uE001 <code>x</code> \uE000" "7\uE001</p>") << "$^" << ""
+            << "<p>a &#57344;0\uE001 <code>x</code> &#57344;7\uE001</p>";
         QTest::newRow("element word doubled")
             << "<p>call <code>x()</code> now</p>" << "now" << "[[o0]]Zqxvw[[/]] now"
             << "<p>call <code>x()</code>  now</p>";
