@@ -119,10 +119,13 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
             }
         }
     };
-    auto translateOf = [&](const CHtmlToken& t, bool parent) {
+    // Whether an element's contents are translated; with `byTag` false,
+    // whether its own attributes are: code keeps its contents, but a
+    // title on it or a text box's placeholder is read like any other.
+    auto translateOf = [&](const CHtmlToken& t, bool parent, bool byTag = true) {
         const QList<CHtmlAttribute> attrs = ParseAttributes(t.raw);
         bool result = parent;
-        if (IsLeftAloneTag(t.name) || keepTags.contains(t.name))
+        if (byTag && (IsLeftAloneTag(t.name) || keepTags.contains(t.name)))
             result = false;
         if (const CHtmlAttribute* c = FindAttribute(attrs, QLatin1StringView("class"))) {
             for (const QString& cls : c->value.split(QRegularExpression(QStringLiteral("\\s+")),
@@ -225,6 +228,7 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
         case CHtmlToken::StartTag: {
             const bool parentOn = on();
             const bool childOn = translateOf(tok, parentOn);
+            const bool attrsOn = translateOf(tok, parentOn, false);
             const bool isVoid = IsVoidElement(tok.name) ||
                                 (tok.raw.endsWith(QLatin1String("/>")) && !IsInlineFormatting(tok.name) &&
                                  !IsLeftAloneTag(tok.name));
@@ -261,12 +265,10 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                     }
                 }
                 if (end >= 0 && !turnsBackOn) {
-                    seg.append({ItemKind::Opaque, {}, {}, t, end, childOn, -1});
-                    if (childOn) {
-                        for (int j = t; j <= end; ++j) {
-                            if (m_tokens[j].kind == CHtmlToken::StartTag)
-                                AddAttributeUnits(j);
-                        }
+                    seg.append({ItemKind::Opaque, {}, {}, t, end, attrsOn, -1});
+                    for (int j = t; j <= (childOn ? end : t); ++j) {
+                        if (attrsOn && m_tokens[j].kind == CHtmlToken::StartTag)
+                            AddAttributeUnits(j);
                     }
                     t = end;
                     break;
@@ -279,11 +281,12 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                 break;
             }
             if (IsVoidElement(tok.name) && IsInlineObject(tok.name)) {
-                seg.append({ItemKind::Opaque, {}, {}, t, t, true, -1});
-                AddAttributeUnits(t);
+                seg.append({ItemKind::Opaque, {}, {}, t, t, attrsOn, -1});
+                if (attrsOn)
+                    AddAttributeUnits(t);
                 break;
             }
-            fixed(t, childOn);
+            fixed(t, attrsOn);
             if (!IsVoidElement(tok.name))
                 stack.push_back({tok.name, childOn});
             break;

@@ -67,6 +67,9 @@ private Q_SLOTS:
         // uses characters from the range the old deformatter borrowed.
         QTest::newRow("letters as entities beside halfwidth forms")
             << QByteArray("caf&eacute; \xEF\xBE\x80") << QByteArray("CAF\xC3\x89 \xEF\xBE\x80");
+        QTest::newRow("left alone, its own attributes read")
+            << QByteArray("<code title=\"a name\">x y</code> z <textarea placeholder=\"your text\">a b</textarea>")
+            << QByteArray("<code title=\"A NAME\">x y</code> Z <textarea placeholder=\"YOUR TEXT\">a b</textarea>");
         QTest::newRow("stream characters in attributes")
             << QByteArray("<p title=\"[a] ^b$ @c \\d /e *f {g} #h\" data-x=\"[[y]] ^$\">x</p>")
             << QByteArray("<p title=\"[A] ^B$ @C \\D /E *F {G} #H\" data-x=\"[[y]] ^$\">X</p>");
