@@ -5,7 +5,8 @@
 // counts the processor time each spends (this process and all its child
 // processes): on a machine with few cores, that is what bounds the time.
 //   bench/engine [DIRECTION [BLOCK_BYTES [BLOCKS_PER_DOCUMENT]]]
-#include <mt/Deformatter.h>
+#include <mt/Charset.h>
+#include <mt/HtmlFormatter.h>
 #include <mt/EngineComponents.h>
 #include <mt/ModeFile.h>
 #include <mt/Pipeline.h>
@@ -179,12 +180,9 @@ int main(int argc, char** argv) {
         };
     };
 
-    // The bare warm pipeline: the deformatted page in one request, nothing else.
+    // The bare warm pipeline: the page's text in one request, nothing else.
     auto bareFigures = [&](const QByteArray& page, int rounds, int words) {
-        QByteArray stream;
-        std::atomic_bool stop{false};
-        QString reason;
-        CDeformatter(config.deformatterProgram).Html(page, &stream, stop, &reason);
+        const QByteArray stream = CHtmlFormatter(QString::fromUtf8(page)).Stream();
         CPipeline bare(ReadModeFile(engine.Context().Catalog().Directions()[size_t(index)].modePath),
                        {config.requestTimeoutMs, config.lostReplyGraceMs});
         bare.Request("warm up.", nullptr);
@@ -204,15 +202,13 @@ int main(int argc, char** argv) {
     QElapsedTimer dt;
     dt.start();
     for (int i = 0; i < 50; ++i) {
-        std::atomic_bool stop{false};
-        QString reason;
-        QByteArray s;
-        CDeformatter(config.deformatterProgram).Html(small, &s, stop, &reason);
+        CHtmlFormatter formatter(DeclareUtf8(QString::fromUtf8(small)));
+        formatter.Assemble(formatter.Stream(), CMarkupStyle{}, nullptr);
     }
     Print("warm engine", eSmall);
     Print("apertium -f html", aSmall);
     Print("bare warm pipeline", bSmall);
-    std::printf("  HTML deformatter alone: %.4f s/doc\n", double(dt.nsecsElapsed()) / 1e9 / 50);
+    std::printf("  HTML formatter alone (both ways): %.4f s/doc\n", double(dt.nsecsElapsed()) / 1e9 / 50);
     std::printf("  speed-up %.1fx without the memory; in processor time %.1fx; %.0f%% of the bare pipeline"
                 " (goal 90%%)\n",
                 aSmall.secondsPerDoc / eSmall.secondsPerDoc, aSmall.processorPerDoc / eSmall.processorPerDoc,

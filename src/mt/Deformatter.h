@@ -7,11 +7,11 @@
 
 namespace lingwin::mt {
 
-// Turns a document into the pipeline's stream format. HTML goes through the
-// engine's own HTML deformatter, which keeps tags, attributes, scripts,
-// styles, comments and entities in superblanks byte for byte; plain text is
-// escaped here, line breaks kept as superblanks and blank lines marked as
-// sentence ends.
+// Turns a document into the pipeline's stream format. Plain text is escaped
+// here, line breaks kept as superblanks and blank lines marked as sentence
+// ends. Html() runs Apertium's own HTML deformatter, for comparisons only:
+// the engine's HTML goes through CHtmlFormatter, which never sends markup
+// to the pair.
 class CDeformatter {
 public:
     explicit CDeformatter(QString htmlProgram) : m_strHtmlProgram(std::move(htmlProgram)) {}

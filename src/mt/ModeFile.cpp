@@ -95,6 +95,24 @@ CModePipeline ParseModeLine(const QString& line) {
     return p;
 }
 
+CModePipeline WithWordBoundBlanks(CModePipeline p) {
+    // The stages between analysis and generation only know word-bound
+    // blanks spread over every word they cover; the pair's own helpers do
+    // that after the analyser and take them back off before the generator.
+    // A pipeline without those two stages is left as it is.
+    if (p.stages.size() < 2 || p.stages.first().value(0) != QLatin1String("lt-proc"))
+        return p;
+    for (qsizetype i = 1; i < p.stages.size(); ++i) {
+        const QStringList& stage = p.stages[i];
+        if (stage.value(0) == QLatin1String("lt-proc") && stage.contains(QStringLiteral("-g"))) {
+            p.stages.insert(i, {QStringLiteral("apertium-wblank-detach")});
+            p.stages.insert(1, {QStringLiteral("apertium-wblank-attach")});
+            return p;
+        }
+    }
+    return p;
+}
+
 CModePipeline ReadModeFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -103,7 +121,7 @@ CModePipeline ReadModeFile(const QString& path) {
     // The pipeline is the file's first non-empty line.
     for (const QByteArray& line : bytes.split('\n')) {
         if (!line.trimmed().isEmpty())
-            return ParseModeLine(QString::fromUtf8(line));
+            return WithWordBoundBlanks(ParseModeLine(QString::fromUtf8(line)));
     }
     return {};
 }

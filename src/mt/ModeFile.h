@@ -16,6 +16,11 @@ struct CModePipeline {
 };
 
 CModePipeline ParseModeLine(const QString& line);
+// The pipeline with the pair's word-bound blank helpers around its middle
+// stages (after the analyser, before the generator), as a pair needs them
+// for "[[...]]" blanks; one without an analyser and a generator stays.
+CModePipeline WithWordBoundBlanks(CModePipeline pipeline);
+// The mode file's pipeline, word-bound blank helpers included.
 CModePipeline ReadModeFile(const QString& path);
 
 } // namespace lingwin::mt

@@ -57,6 +57,13 @@ QList<CStreamToken> TokenizeStream(const QByteArray& s) {
         const char c = s[i];
         if (c == '\\') {
             i += 2;
+        } else if (c == '[' && i + 1 < s.size() && s[i + 1] == '[') {
+            // A word-bound blank "[[...]]": it belongs to the word after it.
+            flushText(i);
+            qsizetype j = s.indexOf("]]", i + 2);
+            j = j < 0 ? s.size() : j + 2;
+            tokens.append({true, s.mid(i, j - i)});
+            i = textStart = j;
         } else if (c == '[') {
             flushText(i);
             qsizetype j = i + 1;
@@ -224,6 +231,124 @@ void CWordList::Add(const QString& word) {
     words.append(word);
 }
 
+// The stream's own sentence end added this "."; a dot after an escaped
+// backslash ("\\\\.") is one too, only "\\." is the text's.
+bool EndsWithAddedPeriod(const QByteArray& raw) {
+    if (!raw.endsWith('.'))
+        return false;
+    qsizetype backslashes = 0;
+    for (qsizetype i = raw.size() - 2; i >= 0 && raw[i] == '\\'; --i)
+        ++backslashes;
+    return backslashes % 2 == 0;
+}
+
+namespace {
+
+QString PlainOrHtml(const QString& text, bool escapeHtml) {
+    if (!escapeHtml)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case 0xA0:
+            out += QLatin1String("&nbsp;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString ReformatStreamText(const QByteArray& raw, const CMarkupStyle& style, CWordList* unknown,
+                           bool escapeHtml) {
+    QString out;
+    // Marks are bare characters; escaped ones are the text's own.
+    qsizetype i = 0;
+    QByteArray plain;
+    auto flushPlain = [&] {
+        out += PlainOrHtml(UnescapeStream(plain), escapeHtml);
+        plain.clear();
+    };
+    auto startsWord = [&](qsizetype at) {
+        // A letter follows: the mark of the word it starts.
+        if (at >= raw.size())
+            return false;
+        const QString next = QString::fromUtf8(raw.mid(at, 4));
+        return !next.isEmpty() && next[0].isLetter();
+    };
+    while (i < raw.size()) {
+        char c = raw[i];
+        qsizetype markLength = 1;
+        if (c == '\\' && i + 1 < raw.size()) {
+            // The text's own marks never reach the engine (they are taken
+            // out before), so an escaped one before a word is the engine's:
+            // some stages write "@word" as "\@word".
+            const char d = raw[i + 1];
+            const bool wordStart = i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\n' || raw[i - 1] == '\t';
+            if ((d == '*' || d == '@' || d == '#') && wordStart && startsWord(i + 2)) {
+                c = d;
+                markLength = 2;
+            } else {
+                plain += raw.mid(i, 2);
+                i += 2;
+                continue;
+            }
+        }
+        if (c == '*' || c == '@' || c == '#') {
+            flushPlain();
+            qsizetype j = i + markLength;
+            QByteArray wordRaw;
+            while (j < raw.size()) {
+                if (raw[j] == '\\' && j + 1 < raw.size()) {
+                    wordRaw += raw.mid(j, 2);
+                    j += 2;
+                    continue;
+                }
+                const char d = raw[j];
+                if (d == ' ' || d == '\t' || d == '\n' || d == '\r' || d == '*' || d == '@' || d == '#')
+                    break;
+                wordRaw += d;
+                ++j;
+            }
+            // The word ends where word characters end (punctuation after it is not part of it).
+            const QString full = UnescapeStream(wordRaw);
+            qsizetype w = 0;
+            while (w < full.size() && (IsWordChar(full[w]) ||
+                                       ((full[w] == QLatin1Char('-') || full[w] == QLatin1Char('\'')) &&
+                                        w + 1 < full.size() && IsWordChar(full[w + 1]))))
+                ++w;
+            const QString word = full.left(w);
+            const QString rest = full.mid(w);
+            if (c != '#' && unknown)
+                unknown->Add(word);
+            if (c != '#' && style.html && style.useColors && !word.isEmpty())
+                out += HtmlSpan(PlainOrHtml(word, escapeHtml), style.colorUnknown);
+            else
+                out += PlainOrHtml(word, escapeHtml);
+            out += PlainOrHtml(rest, escapeHtml);
+            i = j;
+            continue;
+        }
+        plain += c;
+        ++i;
+    }
+    flushPlain();
+    return out;
+}
+
 QByteArray ReformatStream(const QByteArray& stream, const CMarkupStyle& style, CWordList* unknown) {
     const QList<CStreamToken> tokens = TokenizeStream(stream);
     QString out;
@@ -231,66 +356,15 @@ QByteArray ReformatStream(const QByteArray& stream, const CMarkupStyle& style, C
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         const CStreamToken& t = tokens[k];
         if (t.blank) {
-            out += UnescapeStream(t.raw.mid(1, t.raw.size() - 2));
+            if (!t.raw.startsWith("[["))
+                out += UnescapeStream(t.raw.mid(1, t.raw.size() - 2));
             continue;
         }
         QByteArray raw = t.raw;
         // The deformatter's own sentence end goes away with its "[]".
-        if (k + 1 < tokens.size() && tokens[k + 1].raw == "[]" && raw.endsWith('.') && !raw.endsWith("\\."))
+        if (k + 1 < tokens.size() && tokens[k + 1].raw == "[]" && EndsWithAddedPeriod(raw))
             raw.chop(1);
-        // Marks are bare characters; escaped ones are the text's own.
-        qsizetype i = 0;
-        QByteArray plain;
-        auto flushPlain = [&] {
-            out += UnescapeStream(plain);
-            plain.clear();
-        };
-        while (i < raw.size()) {
-            const char c = raw[i];
-            if (c == '\\' && i + 1 < raw.size()) {
-                plain += raw.mid(i, 2);
-                i += 2;
-                continue;
-            }
-            if (c == '*' || c == '@' || c == '#') {
-                flushPlain();
-                qsizetype j = i + 1;
-                QByteArray wordRaw;
-                while (j < raw.size()) {
-                    if (raw[j] == '\\' && j + 1 < raw.size()) {
-                        wordRaw += raw.mid(j, 2);
-                        j += 2;
-                        continue;
-                    }
-                    const char d = raw[j];
-                    if (d == ' ' || d == '\t' || d == '\n' || d == '\r' || d == '*' || d == '@' || d == '#')
-                        break;
-                    wordRaw += d;
-                    ++j;
-                }
-                // The word ends where word characters end (punctuation after it is not part of it).
-                const QString full = UnescapeStream(wordRaw);
-                qsizetype w = 0;
-                while (w < full.size() && (IsWordChar(full[w]) ||
-                                           ((full[w] == QLatin1Char('-') || full[w] == QLatin1Char('\'')) &&
-                                            w + 1 < full.size() && IsWordChar(full[w + 1]))))
-                    ++w;
-                const QString word = full.left(w);
-                const QString rest = full.mid(w);
-                if (c != '#' && unknown)
-                    unknown->Add(word);
-                if (c != '#' && style.html && style.useColors && !word.isEmpty())
-                    out += HtmlSpan(word, style.colorUnknown);
-                else
-                    out += word;
-                out += rest;
-                i = j;
-                continue;
-            }
-            plain += c;
-            ++i;
-        }
-        flushPlain();
+        out += ReformatStreamText(raw, style, unknown, false);
     }
     return out.toUtf8();
 }

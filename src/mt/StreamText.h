@@ -14,7 +14,9 @@ namespace lingwin::mt {
 // The pipeline's stream format: text with the special characters escaped by
 // a backslash, and superblanks "[...]" that every stage passes through
 // untouched (markup, line breaks, our markers). A "." right before an empty
-// superblank "[]" is a sentence end the deformatter added, not the text's.
+// superblank "[]" is a sentence end the formatter added, not the text's.
+// A word-bound blank "[[...]]" before a word travels with it through the
+// stages; the HTML formatter uses them to follow formatted words.
 // Words in order of first appearance, each once.
 struct CWordList {
     QStringList words;
@@ -23,7 +25,7 @@ struct CWordList {
 };
 
 struct CStreamToken {
-    bool blank = false; // a superblank; its raw bytes include the brackets
+    bool blank = false; // a superblank or a word-bound blank "[[...]]"; raw includes the brackets
     QByteArray raw;
 };
 
@@ -49,7 +51,7 @@ struct CMarkupStyle {
 QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords,
                          const CMarkupStyle& style);
 
-// Cuts a stream into requests at sentence ends the deformatter marked, never
+// Cuts a stream into requests at sentence ends the formatter marked, never
 // inside a superblank; a block grows past `blockBytes` only until the next
 // such point, or four times that in one long run of text.
 QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
@@ -60,7 +62,7 @@ QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
 int BlockBytesFor(qsizetype streamBytes, int maxBlockBytes, int blocksPerDocument);
 // Cuts after every ". ", "! " or "? " (or one before a line end) in text,
 // never in a superblank or an escape: for text without the sentence marks
-// the HTML deformatter adds.
+// the HTML formatter adds.
 QList<QByteArray> SplitSentences(const QByteArray& stream);
 
 // After translation: the document text of one block. Marked words ("*word"
@@ -69,6 +71,14 @@ QList<QByteArray> SplitSentences(const QByteArray& stream);
 // "#" ones are known words and are not) and, with colours on, are wrapped in
 // the unknown-word colour.
 QByteArray ReformatStream(const QByteArray& stream, const CMarkupStyle& style, CWordList* unknown);
+// The same for one stretch of text (no superblanks), as HTML text when
+// `escapeHtml` ("&", "<", ">" written as references).
+QString ReformatStreamText(const QByteArray& raw, const CMarkupStyle& style, CWordList* unknown,
+                           bool escapeHtml);
+
+// Whether the "." at the end of a text token is one a sentence end added
+// (not an escaped one).
+bool EndsWithAddedPeriod(const QByteArray& raw);
 
 // The words of a stream's text, for a block the engine gave nothing back for.
 void StreamWords(const QByteArray& stream, CWordList* words);

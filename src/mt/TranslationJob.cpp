@@ -2,6 +2,7 @@
 
 #include "mt/Charset.h"
 #include "mt/FontSubstitution.h"
+#include "mt/HtmlFormatter.h"
 #include "mt/MemoizedRequests.h"
 
 #include <QFile>
@@ -39,6 +40,8 @@ bool HasLetters(const QByteArray& stream) {
 class CBlockSender {
 public:
     static constexpr int kMaxCrashes = 5;
+    // Each time-out costs the full wait; a pair that keeps hanging is broken.
+    static constexpr int kMaxTimeouts = 2;
 
     CBlockSender(const CJobRequest& request, const std::atomic_bool& stopFlag)
         : m_req(request), m_stop(stopFlag) {}
@@ -86,14 +89,14 @@ public:
                 const Item& item = items[i];
                 if (bodyOfItem[i] < 0) {
                     // Markup only: nothing to translate.
-                    document += ReformatStream(item.block, m_req.style, &unknown);
+                    Emit(item.block, true);
                     continue;
                 }
                 const CPipelineReply& reply = replies[size_t(bodyOfItem[i])];
                 switch (reply.status) {
                 case CPipelineReply::Ok:
                     if (HasLetters(reply.text)) {
-                        document += ReformatStream(reply.text, m_req.style, &unknown);
+                        Emit(reply.text, true);
                         anyTranslated = true;
                     } else {
                         KeepSource(item.block);
@@ -128,6 +131,16 @@ public:
                 case CPipelineReply::Stopped:
                     return Fail(E_ABORT, reply.reason);
                 case CPipelineReply::TimedOut:
+                    // The pipeline was restarted: this block keeps its
+                    // source text and the rest goes again.
+                    KeepSource(item.block);
+                    if (item.lastOfOriginal)
+                        report(item.original + 1);
+                    timeoutReason = reply.reason;
+                    if (++timeouts > kMaxTimeouts)
+                        return Fail(E_FAIL, reply.reason);
+                    queue.assign(items.begin() + long(i) + 1, items.end());
+                    break;
                 case CPipelineReply::Failed:
                     return Fail(E_FAIL, reply.reason);
                 }
@@ -138,9 +151,12 @@ public:
         return true;
     }
 
+    bool rawStream = false;
     QByteArray document;
     CWordList unknown;
     int crashes = 0;
+    int timeouts = 0;
+    QString timeoutReason;
     bool anyTranslated = false;
     HRESULT hr = S_OK;
     QString reason;
@@ -153,9 +169,20 @@ private:
         bool lastOfOriginal = true; // finishing it finishes that block
     };
 
+    // With `rawStream` the document is the translated stream itself, each
+    // block after a mark that says whether it is the source kept as it was;
+    // the HTML formatter puts it together.
+    void Emit(const QByteArray& stream, bool translated) {
+        if (rawStream)
+            document += (translated ? CHtmlFormatter::TranslatedMark() : CHtmlFormatter::KeptMark()) + stream;
+        else
+            document += ReformatStream(stream, m_req.style, translated ? &unknown : nullptr);
+    }
+
     void KeepSource(const QByteArray& block) {
-        document += ReformatStream(block, m_req.style, nullptr);
-        StreamWords(block, &unknown);
+        Emit(block, false);
+        if (!rawStream)
+            StreamWords(block, &unknown);
     }
 
     bool Fail(HRESULT code, const QString& why) {
@@ -202,12 +229,12 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
         return Failure(E_FAIL, QStringLiteral("no pipeline for the direction"));
 
     const CDecodedSource decoded = DecodeSource(bytes, req.style.html, req.charsetHint);
+    // HTML: only the text goes to the pair, the formatter keeps the markup.
+    std::unique_ptr<CHtmlFormatter> formatter;
     QByteArray stream;
     if (req.style.html) {
-        QString reason;
-        const QByteArray utf8 = DeclareUtf8(decoded.text).toUtf8();
-        if (!CDeformatter(req.deformatterProgram).Html(utf8, &stream, stop, &reason))
-            return Failure(stop.load() ? E_ABORT : E_FAIL, reason);
+        formatter = std::make_unique<CHtmlFormatter>(DeclareUtf8(decoded.text), req.formatter);
+        stream = formatter->Stream();
     } else {
         stream = CDeformatter::PlainText(decoded.text);
     }
@@ -216,11 +243,19 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
         SplitStream(stream, BlockBytesFor(stream.size(), req.blockBytes, req.blocksPerDocument));
 
     CBlockSender sender(req, stop);
+    sender.rawStream = formatter != nullptr;
     if (!sender.Run(blocks, progress))
         return Failure(sender.hr, sender.reason);
     // A pair that crashed on every piece of text is broken, not picky.
     if (sender.crashes > 0 && !sender.anyTranslated)
         return Failure(E_FAIL, QStringLiteral("the translation pipeline crashed on the text"));
+    if (sender.timeouts > 0 && !sender.anyTranslated)
+        return Failure(E_FAIL, sender.timeoutReason);
+    if (formatter) {
+        CWordList words;
+        sender.document = formatter->Assemble(sender.document, req.style, &words).toUtf8();
+        sender.unknown = words;
+    }
 
     CJobResult result;
     const QByteArray document =

@@ -2,6 +2,7 @@
 
 #include "mt/Deformatter.h"
 #include "mt/EngineInterfaces.h"
+#include "mt/HtmlFormatter.h"
 #include "mt/Pipeline.h"
 #include "mt/SegmentMemory.h"
 #include "mt/StreamText.h"
@@ -26,7 +27,7 @@ struct CJobRequest {
     int blockBytes = 8192;
     int blocksPerDocument = 8;
     std::shared_ptr<CPipeline> pipeline;
-    QString deformatterProgram;
+    CFormatterOptions formatter; // more tags and classes whose contents stay as written
     std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output
     std::shared_ptr<CSegmentMemory> memory; // null: every block goes to the pipeline
     CMemoryScope memoryScope;
@@ -39,7 +40,7 @@ struct CJobResult {
 };
 
 // One file translation, run off the UI thread: read and decode the source,
-// turn it into the stream format, send it through the pipeline in blocks,
+// turn its text into the stream format (HTML through the formatter), send it through the pipeline in blocks,
 // put the document back together and write the target (only when all went
 // well; a failed or stopped translation leaves the target as it was).
 class CTranslationJob {

@@ -5,6 +5,7 @@
 #include "mt/TranslationSettings.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace lingwin::mt {
 
@@ -36,6 +37,12 @@ HRESULT CTranslator::SetProperty(const QString& name, const QVariant& value) {
         m_style.colorUnknown = std::uint32_t(value.toLongLong(&ok)) & 0xFFFFFF;
     } else if (name == QLatin1String("ColorPreserved")) {
         m_style.colorPreserved = std::uint32_t(value.toLongLong(&ok)) & 0xFFFFFF;
+    } else if (name == QLatin1String("KeepTags") || name == QLatin1String("KeepClasses")) {
+        // Names apart by spaces or commas: more elements left as written.
+        ok = value.canConvert<QString>();
+        const QStringList names =
+            value.toString().split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
+        (name == QLatin1String("KeepTags") ? m_formatter.keepTags : m_formatter.keepClasses) = names;
     } else {
         return E_INVALIDARG;
     }
@@ -59,6 +66,7 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
     req.targetPath = targetFile;
     req.charsetHint = charsetHint;
     req.style = m_style;
+    req.formatter = m_formatter;
     req.style.html = m_nKind == kHtmlTranslator;
     if (!req.style.html)
         req.style.useColors = false;
@@ -69,7 +77,6 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
     // replaces the template's pipeline; a job already running keeps the old one.
     req.pipeline =
         m_context->Pipelines().ForSlot(own->ModeName() + QLatin1Char('\n') + own->GetTemplate(), modePath);
-    req.deformatterProgram = m_context->Config().deformatterProgram;
     if ((req.memory = m_context->SegmentMemory())) {
         // Reserved words are taken out of the stream before it is sent, so
         // the bytes sent are the whole key within a direction and template;

@@ -2,6 +2,7 @@
 
 #include "mt/EngineContext.h"
 #include "mt/EngineInterfaces.h"
+#include "mt/HtmlFormatter.h"
 #include "mt/StreamText.h"
 
 #include <atomic>
@@ -35,6 +36,7 @@ private:
     const short m_nKind;
     std::shared_ptr<CEngineContext> m_context;
     CMarkupStyle m_style;
+    CFormatterOptions m_formatter;
     long m_nExFlags = 0;
     bool m_bRunning = false;
     QString m_strError;

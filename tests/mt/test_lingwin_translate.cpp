@@ -59,7 +59,13 @@ private Q_SLOTS:
         QVERIFY(translated.contains("biblioteca")); // really translated
         QVERIFY(!QString::fromUtf8(translated)
                      .contains(QRegularExpression(QStringLiteral("[*@]\\w")))); // no marks left
-        QCOMPARE(WithoutMarks(translated), WithoutMarks(ReadAll(theirs)));
+        // Attributes a reader sees (a title, an image's text, a button) are
+        // translated here and not by Apertium's HTML mode; all else is the same.
+        static const QRegularExpression visible(QStringLiteral("( (?:title|alt|value)=\")[^\"]*\""));
+        auto withoutVisible = [](QString html) { return html.replace(visible, QStringLiteral("\\1\"")); };
+        QCOMPARE(withoutVisible(WithoutMarks(translated)), withoutVisible(WithoutMarks(ReadAll(theirs))));
+        QVERIFY(translated.contains("alt=\"Los niños que leen en la biblioteca\""));
+        QVERIFY(translated.contains("<input type=\"submit\" value=\"Búsqueda\">"));
     }
 
     void listsDirections() {

@@ -1,5 +1,9 @@
 #include <mt/Charset.h>
 #include <mt/Deformatter.h>
+#include <mt/HtmlFormatter.h>
+#include <mt/HtmlTokens.h>
+
+#include <QRegularExpression>
 #include <mt/StreamText.h>
 
 #include <QTest>
@@ -32,6 +36,11 @@ private Q_SLOTS:
             << QByteArray("*foo-bar.") << false << QByteArray("foo-bar.") << QStringList{"foo-bar"};
         QTest::newRow("added sentence ends go")
             << QByteArray(".[][<p>]Hola.[][<\\/p>]") << false << QByteArray("<p>Hola</p>") << QStringList{};
+        QTest::newRow("mark written escaped before a word")
+            << QByteArray("Los precios son \\@subject de \\*zzqx.") << false
+            << QByteArray("Los precios son subject de zzqx.") << QStringList{"subject", "zzqx"};
+        QTest::newRow("backslash ending a text")
+            << QByteArray("cc main.c \\\\.[][\n]") << false << QByteArray("cc main.c \\\n") << QStringList{};
         QTest::newRow("superblank kept as written") << QByteArray("a[ <b class=\"x\\]\"> ]*b") << false
                                                     << QByteArray("a <b class=\"x]\"> b") << QStringList{"b"};
     }
@@ -133,6 +142,51 @@ private Q_SLOTS:
         // Runs that are not UTF-8 stay.
         QCOMPARE(RepairDecodedEntities(QString::fromUtf16(u"\uFF80\uFFC3")),
                  QString::fromUtf16(u"\uFF80\uFFC3"));
+    }
+
+    // What a pair may do to the stream (stray spaces, lost or misplaced
+    // word-bound blanks, a lost element word): the document keeps its tree
+    // and the source's spacing around punctuation.
+    void formatterSurvivesWhatThePairDoes_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("pattern"); // in the stream the formatter gave
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unchanged") << "<p>a <b>bold</b>, <code>x</code> (<i>it</i>)</p>" << "$^" << ""
+                                   << "<p>a <b>bold</b>, <code>x</code> (<i>it</i>)</p>";
+        QTest::newRow("space before a comma")
+            << "<p>a <b>bold</b>, b</p>" << "\\[\\[/\\]\\]," << "[[/]] ," << "<p>a <b>bold</b>, b</p>";
+        QTest::newRow("space after a bracket") << "<p>a (<i>it</i>) b</p>" << "\\(" << "( "
+                                               << "<p>a (<i>it</i>) b</p>";
+        QTest::newRow("the source's own space stays")
+            << "<p>a <b>b</b> : c , d</p>" << "$^" << "" << "<p>a <b>b</b> : c , d</p>";
+        QTest::newRow("all word-bound blanks lost")
+            << "<p>one <b>two <i>three</i></b> four</p>" << "\\[\\[[^\\]]*\\]\\]" << ""
+            << "<p><b><i></i></b>one two three four</p>";
+        QTest::newRow("inner element's words outside the outer one")
+            << "<p>one <b>two <i>three</i></b> four</p>" << "four" << "[[p1]]four[[/]]"
+            << "<p>one <b>two <i>three</i></b> four</p>";
+        QTest::newRow("element word lost")
+            << "<p>call <code>x()</code> now</p>" << "\\[\\[o0\\]\\]Zqxvw\\[\\[/\\]\\]" << ""
+            << "<p>call  now<code>x()</code></p>";
+        QTest::newRow("text with the private-use characters")
+            << QString::fromUtf8("<p>a \uE000" "0\uE001 <code>x</code> \uE000" "7\uE001</p>") << "$^" << ""
+            << "<p>a &#57344;0\uE001 <code>x</code> &#57344;7\uE001</p>";
+        QTest::newRow("element word doubled")
+            << "<p>call <code>x()</code> now</p>" << "now" << "[[o0]]Zqxvw[[/]] now"
+            << "<p>call <code>x()</code>  now</p>";
+    }
+    void formatterSurvivesWhatThePairDoes() {
+        QFETCH(QString, html);
+        QFETCH(QString, pattern);
+        QFETCH(QString, replacement);
+        QFETCH(QString, expected);
+        const CHtmlFormatter f(html);
+        QString stream = QString::fromUtf8(f.Stream());
+        stream.replace(QRegularExpression(pattern), replacement);
+        const QString out = f.Assemble(stream.toUtf8(), CMarkupStyle{}, nullptr);
+        QCOMPARE(out, expected);
+        QVERIFY(SameElementTree(html, out));
     }
 
     void utf8IsDeclared_data() {

@@ -1,5 +1,11 @@
 #include "EngineFixture.h"
 
+#include <mt/Charset.h>
+#include <mt/HtmlTokens.h>
+
+#include <QDirIterator>
+#include <QUuid>
+
 #include <QStringDecoder>
 #include <QTest>
 
@@ -38,24 +44,35 @@ private Q_SLOTS:
             << QByteArray("<script>var s = \"a <b>b</b>\"; if (a < b && c > d) {}</script>X");
         QTest::newRow("style") << QByteArray("<style>p { color: red } /* note */</style>y")
                                << QByteArray("<style>p { color: red } /* note */</style>Y");
+        // A title is read, so it is translated; the other attributes stay.
         QTest::newRow("attributes")
             << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>link</a>")
-            << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>LINK</a>");
+            << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"A TITLE\" data-x='single'>LINK</a>");
         QTest::newRow("upper-case and unquoted")
             << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
-            << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"dog\" src=a.png>");
+            << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"DOG\" src=a.png>");
         QTest::newRow("inline tags in a sentence")
             << QByteArray("one <b>two</b> <i>three</i>.") << QByteArray("ONE <b>TWO</b> <i>THREE</i>.");
         QTest::newRow("entities") << QByteArray("a &amp; b &lt; c &nbsp; d &#x41; e")
                                   << QByteArray("A &amp; B &lt; C &nbsp; D &#x41; E");
         QTest::newRow("letters as entities") << QByteArray("caf&eacute; &#233;") << QByteArray("CAFÉ É");
-        QTest::newRow("whitespace") << QByteArray("<pre>  two  spaces\n\t line</pre>")
-                                    << QByteArray("<pre>  TWO  SPACES\n\t LINE</pre>");
+        QTest::newRow("whitespace") << QByteArray("<p>  two  spaces\n\t line</p>")
+                                    << QByteArray("<p>  TWO  SPACES\n\t LINE</p>");
         QTest::newRow("stream characters")
             << QByteArray("s [ ] ^ $ @ \\ / * { } # e") << QByteArray("S [ ] ^ $ @ \\ / * { } # E");
         QTest::newRow("asterisk glued to words")
             << QByteArray("3*4 *star* a@b") << QByteArray("3*4 *STAR* A@B");
         QTest::newRow("markup only") << QByteArray("<hr><br>") << QByteArray("<hr><br>");
+        // Letters from references are put together even where the page also
+        // uses characters from the range the old deformatter borrowed.
+        QTest::newRow("letters as entities beside halfwidth forms")
+            << QByteArray("caf&eacute; \xEF\xBE\x80") << QByteArray("CAF\xC3\x89 \xEF\xBE\x80");
+        QTest::newRow("left alone, its own attributes read")
+            << QByteArray("<code title=\"a name\">x y</code> z <textarea placeholder=\"your text\">a b</textarea>")
+            << QByteArray("<code title=\"A NAME\">x y</code> Z <textarea placeholder=\"YOUR TEXT\">a b</textarea>");
+        QTest::newRow("stream characters in attributes")
+            << QByteArray("<p title=\"[a] ^b$ @c \\d /e *f {g} #h\" data-x=\"[[y]] ^$\">x</p>")
+            << QByteArray("<p title=\"[A] ^B$ @C \\D /E *F {G} #H\" data-x=\"[[y]] ^$\">X</p>");
     }
     void markupSurvivesUnchanged() {
         QFETCH(QByteArray, body);
@@ -243,6 +260,87 @@ private Q_SLOTS:
         QVERIFY(IsValidUtf8(out));
         QVERIFY(!out.contains('\0'));
         QVERIFY(out.contains("charset=\"utf-8\"") || out.contains("charset=utf-8"));
+    }
+
+    // Markup the old deformatter moved into temporary files, or choked on:
+    // the page comes out whole, with its tree, its text translated and no
+    // file left behind.
+    void hostileMarkupComesOutWhole_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("kept"); // must come out byte for byte
+        const QByteArray tag = QUuid::createUuid().toByteArray(QUuid::Id128);
+        QByteArray script = "<script>/* " + tag + " */ var r = /^\\s+/; var o = {{a: [1]}};\n";
+        while (script.size() < 16 * 1024)
+            script += "if (x[i] ^ y[j]) { s = s.replace(/^#+/, '$1'); }\n";
+        script += "</script>";
+        QTest::newRow("16 KB inline script") << script << script;
+        const QByteArray attr = "<div data-x=\"" + tag + QByteArray(5 * 1024 * 1024, 'a') + "\">big</div>";
+        QTest::newRow("5 MB attribute") << attr << attr.left(attr.size() - 9);
+        QByteArray divs;
+        for (int i = 0; i < 10000; ++i)
+            divs += "<div class=\"d\">";
+        divs += "deep";
+        for (int i = 0; i < 10000; ++i)
+            divs += "</div>";
+        QTest::newRow("10,000 nested divs") << divs << QByteArray("<div class=\"d\"><div class=\"d\">");
+        QTest::newRow("unbalanced braces") << QByteArray("<p>{{ " + tag + " text</p><style>p{{color:red}</style>")
+                                           << QByteArray("<style>p{{color:red}</style>");
+        QByteArray spans;
+        for (int i = 0; i < 10000; ++i)
+            spans += "<span>w ";
+        for (int i = 0; i < 10000; ++i)
+            spans += "</span>";
+        QTest::newRow("10,000 nested spans") << spans << QByteArray("<span>W <span>W ");
+        const QByteArray code = "<code>" + QByteArray(1024 * 1024, 'c') + " [x] ^ </code>";
+        QTest::newRow("1 MB code") << QByteArray("<p>see " + code + " now</p>") << code;
+        QTest::newRow("unclosed inline tags") << QByteArray("<p>one <b>two <i>three</p><p>four</p>")
+                                              << QByteArray("<b>");
+        QTest::newRow("tags closed in the wrong order")
+            << QByteArray("<p>one <b>two <i>three</b> four</i> five</p>") << QByteArray("</b>");
+    }
+    void hostileMarkupComesOutWhole() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, kept);
+        const QStringList before = QDir(QDir::tempPath()).entryList(QDir::Files | QDir::Hidden);
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        const QByteArray page = Page(body + "<p>last words</p>");
+        WriteAll(home.Path("in.html"), page);
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        // Nothing of this page in a new file of the temporary folder.
+        const QByteArray mark = body.left(200);
+        for (const QString& name : QDir(QDir::tempPath()).entryList(QDir::Files | QDir::Hidden)) {
+            if (before.contains(name))
+                continue;
+            QFile f(QDir(QDir::tempPath()).filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                QVERIFY2(!f.read(64 * 1024).contains(mark.mid(mark.indexOf(' ') + 1, 32)), qPrintable(name));
+        }
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        const QByteArray out = ReadAll(home.Path("out.html"));
+        QVERIFY(out.contains(kept));
+        QVERIFY(out.contains("<p>LAST WORDS</p>"));
+        QVERIFY(!out.contains("/tmp/"));
+        QVERIFY(SameElementTree(QString::fromUtf8(page), QString::fromUtf8(out)));
+    }
+
+    // A block the pair hangs on keeps its source text after the time-out;
+    // the blocks before and after it are translated.
+    void blockThatTimesOutKeepsItsSourceText() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineConfig config = home.Config(1500);
+        config.blockBytes = 16;
+        CEngineFixture e;
+        QVERIFY(e.Open(config, "aaa-bbb"));
+        WriteAll(home.Path("in.html"), Page("<p>first part.</p><p>then SWALLOW it.</p><p>last.</p>"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")), Page("<p>FIRST PART.</p><p>then SWALLOW it.</p><p>LAST.</p>"));
     }
 
     void charsetsAreDecodedAndUtf8Declared_data() {

@@ -1,0 +1,986 @@
+#include "mt/HtmlFormatter.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace lingwin::mt {
+
+namespace {
+
+// Elements that format words inside a sentence.
+bool IsInlineFormatting(const QString& n) {
+    static const QSet<QString> kInline = {
+        "a",    "abbr", "acronym", "b",    "bdi", "bdo",    "big",  "cite", "data", "del",    "dfn",
+        "em",   "font", "i",       "ins",  "label", "mark", "nobr", "q",    "rp",   "rt",     "ruby",
+        "s",    "small", "span",   "strike", "strong", "sub", "sup", "time", "u",   "blink"};
+    return kInline.contains(n);
+}
+
+// Elements inside a sentence that hold no words of it: each is one word
+// that moves with the sentence.
+bool IsInlineObject(const QString& n) {
+    return n == QLatin1String("img") || n == QLatin1String("wbr") || n == QLatin1String("input");
+}
+
+bool IsLeftAloneTag(const QString& n) {
+    static const QSet<QString> kKeep = {"code", "pre", "kbd", "samp", "var", "tt", "textarea", "listing",
+                                        "xmp"};
+    return kKeep.contains(n);
+}
+
+// A run of these as one word is what the pair may keep for an element
+// (an unknown word: passed through, never split or inflected).
+const QByteArray kObjectWord = "Zqxvw";
+
+constexpr int kMaxPlacedDepth = 32;
+
+bool HasLetter(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
+}
+
+bool IsSpace(QChar c) {
+    return c.isSpace();
+}
+
+QString WordBound(const QList<int>& pairs, int object) {
+    QStringList ids;
+    for (int p : pairs)
+        ids << QStringLiteral("p%1").arg(p);
+    if (object >= 0)
+        ids << QStringLiteral("o%1").arg(object);
+    return QStringLiteral("[[") + ids.join(QStringLiteral("; ")) + QStringLiteral("]]");
+}
+
+// The text cut into (piece, is an address) in order.
+QList<QPair<QString, bool>> SplitAddresses(const QString& text) {
+    static const QRegularExpression address(QStringLiteral(
+        "(?:\\b[A-Za-z][A-Za-z0-9+.-]*://|\\bwww\\.)[^\\s<>\"]+"                   // web address
+        "|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+"                         // e-mail address
+        "|(?<![\\w/.])(?:~|\\.{1,2})?(?:/[\\w.+@%-]+){2,}/?"                             // path
+        ));
+    QList<QPair<QString, bool>> parts;
+    if (!text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('@')) &&
+        !text.contains(QLatin1String("www."), Qt::CaseInsensitive)) {
+        parts.append({text, false});
+        return parts;
+    }
+    qsizetype pos = 0;
+    for (auto it = address.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        qsizetype end = m.capturedEnd();
+        // Closing punctuation after an address belongs to the sentence.
+        while (end > m.capturedStart() + 1 && QStringLiteral(".,;:!?)]'\"").contains(text[end - 1]))
+            --end;
+        if (m.capturedStart() > pos)
+            parts.append({text.mid(pos, m.capturedStart() - pos), false});
+        parts.append({text.mid(m.capturedStart(), end - m.capturedStart()), true});
+        pos = end;
+    }
+    if (pos < text.size() || parts.isEmpty())
+        parts.append({text.mid(pos), false});
+    return parts;
+}
+
+} // namespace
+
+struct CHtmlFormatter::Atom {
+    QString html;
+    QSet<int> pairs;
+    int object = -1;
+    bool counts = false; // holds words (whitespace and blanks do not)
+};
+
+CHtmlFormatter::CHtmlFormatter(const QString& html, const CFormatterOptions& options) : m_source(html) {
+    m_tokens = TokenizeHtml(html);
+    Build(options);
+}
+
+void CHtmlFormatter::Build(const CFormatterOptions& options) {
+    QSet<QString> keepTags;
+    for (const QString& t : options.keepTags)
+        keepTags.insert(t.trimmed().toLower());
+    QSet<QString> keepClasses = {QStringLiteral("notranslate")};
+    for (const QString& c : options.keepClasses)
+        keepClasses.insert(c.trimmed());
+
+    struct Open {
+        QString name;
+        bool translate;
+    };
+    std::vector<Open> stack;
+    auto on = [&] { return stack.empty() || stack.back().translate; };
+    auto popTo = [&](const QString& name) {
+        for (qsizetype k = qsizetype(stack.size()) - 1; k >= 0 && qsizetype(stack.size()) - k < 512; --k) {
+            if (stack[size_t(k)].name == name) {
+                stack.resize(size_t(k));
+                return;
+            }
+        }
+    };
+    // Whether an element's contents are translated; with `byTag` false,
+    // whether its own attributes are: code keeps its contents, but a
+    // title on it or a text box's placeholder is read like any other.
+    auto translateOf = [&](const CHtmlToken& t, bool parent, bool byTag = true) {
+        const QList<CHtmlAttribute> attrs = ParseAttributes(t.raw);
+        bool result = parent;
+        if (byTag && (IsLeftAloneTag(t.name) || keepTags.contains(t.name)))
+            result = false;
+        if (const CHtmlAttribute* c = FindAttribute(attrs, QLatin1StringView("class"))) {
+            for (const QString& cls : c->value.split(QRegularExpression(QStringLiteral("\\s+")),
+                                                     Qt::SkipEmptyParts)) {
+                if (keepClasses.contains(cls))
+                    result = false;
+            }
+        }
+        if (const CHtmlAttribute* tr = FindAttribute(attrs, QLatin1StringView("translate"))) {
+            const QString v = tr->value.trimmed().toLower();
+            if (v == QLatin1String("no"))
+                result = false;
+            else if (v == QLatin1String("yes") || v.isEmpty())
+                result = true;
+        }
+        return result;
+    };
+
+    QList<Item> seg;
+    auto boundary = [&] { FlushSegment(seg); };
+    auto fixed = [&](int t, bool translate) {
+        boundary();
+        m_parts.push_back({t, -1, translate, {}});
+        if (translate)
+            AddAttributeUnits(t);
+    };
+
+    const int n = int(m_tokens.size());
+    for (int t = 0; t < n; ++t) {
+        const CHtmlToken& tok = m_tokens[t];
+        switch (tok.kind) {
+        case CHtmlToken::Text: {
+            if (!on()) {
+                fixed(t, false);
+                break;
+            }
+            // Letters written as references join the text; the others
+            // (&amp; &lt; &nbsp; ...) stay as written, out of the pair's sight.
+            const QString& raw = tok.raw;
+            QString text;
+            qsizetype rawStart = 0;
+            auto flushText = [&](qsizetype rawEnd) {
+                const QList<QPair<QString, bool>> parts = SplitAddresses(text);
+                if (parts.size() == 1 && !parts[0].second) {
+                    seg.append({ItemKind::Text, text, raw.mid(rawStart, rawEnd - rawStart), t, t, true, -1});
+                } else {
+                    // Addresses, e-mail addresses and paths are names: each
+                    // one word that comes back as written.
+                    for (const auto& [part, address] : parts)
+                        seg.append({address ? ItemKind::Opaque : ItemKind::Text, part, EscapeHtmlText(part),
+                                    address ? -1 : t, address ? -1 : t, false, -1});
+                }
+                text.clear();
+                rawStart = rawEnd;
+            };
+            qsizetype i = 0;
+            while (i < raw.size()) {
+                const qsizetype amp = raw.indexOf(QLatin1Char('&'), i);
+                if (amp < 0) {
+                    text += QStringView(raw).mid(i);
+                    break;
+                }
+                text += QStringView(raw).mid(i, amp - i);
+                qsizetype end = amp + 1;
+                while (end < raw.size() && end - amp < 12 &&
+                       (raw[end].isLetterOrNumber() || raw[end] == QLatin1Char('#')))
+                    ++end;
+                if (end < raw.size() && raw[end] == QLatin1Char(';'))
+                    ++end;
+                const QString ref = raw.mid(amp, end - amp);
+                const QString decoded = DecodeEntities(ref);
+                if (decoded == ref) {
+                    text += QLatin1Char('&');
+                    i = amp + 1;
+                    continue;
+                }
+                if (decoded.size() <= 2 && decoded[0].unicode() >= 128 && decoded[0].unicode() != 0xA0 &&
+                    decoded[0].isLetterOrNumber()) {
+                    text += decoded;
+                } else {
+                    flushText(amp);
+                    seg.append({ItemKind::Blank, ref, ref, t, t, true, -1});
+                    rawStart = end;
+                }
+                i = end;
+            }
+            flushText(raw.size());
+            break;
+        }
+        case CHtmlToken::Comment:
+            if (on() && !seg.isEmpty())
+                seg.append({ItemKind::Blank, tok.raw, tok.raw, t, t, true, -1});
+            else
+                fixed(t, false);
+            break;
+        case CHtmlToken::RawText:
+        case CHtmlToken::Other:
+            fixed(t, false);
+            break;
+        case CHtmlToken::StartTag: {
+            const bool parentOn = on();
+            const bool childOn = translateOf(tok, parentOn);
+            const bool attrsOn = translateOf(tok, parentOn, false);
+            const bool isVoid = IsVoidElement(tok.name) ||
+                                (tok.raw.endsWith(QLatin1String("/>")) && !IsInlineFormatting(tok.name) &&
+                                 !IsLeftAloneTag(tok.name));
+            if (!parentOn) {
+                fixed(t, childOn);
+                if (!IsVoidElement(tok.name))
+                    stack.push_back({tok.name, childOn});
+                break;
+            }
+            const bool inlineLike = IsInlineFormatting(tok.name) || IsInlineObject(tok.name) ||
+                                    IsLeftAloneTag(tok.name) || keepTags.contains(tok.name);
+            if (inlineLike && !isVoid && (!childOn || IsInlineObject(tok.name)) &&
+                tok.name != QLatin1String("pre") && tok.name != QLatin1String("textarea")) {
+                // The whole element as one word, when it ends before the block does.
+                int depth = 0;
+                int end = -1;
+                bool turnsBackOn = false;
+                for (int j = t + 1; j < n && j - t < 20000; ++j) {
+                    const CHtmlToken& u = m_tokens[j];
+                    if (u.kind == CHtmlToken::StartTag) {
+                        if (u.name == tok.name)
+                            ++depth;
+                        else if (!IsInlineFormatting(u.name) && !IsInlineObject(u.name) &&
+                                 !IsLeftAloneTag(u.name) && !IsVoidElement(u.name))
+                            break;
+                        if (u.raw.contains(QLatin1String("translate"), Qt::CaseInsensitive) &&
+                            translateOf(u, false))
+                            turnsBackOn = true;
+                    } else if (u.kind == CHtmlToken::EndTag && u.name == tok.name) {
+                        if (depth-- == 0) {
+                            end = j;
+                            break;
+                        }
+                    }
+                }
+                if (end >= 0 && !turnsBackOn) {
+                    seg.append({ItemKind::Opaque, {}, {}, t, end, attrsOn, -1});
+                    for (int j = t; j <= (childOn ? end : t); ++j) {
+                        if (attrsOn && m_tokens[j].kind == CHtmlToken::StartTag)
+                            AddAttributeUnits(j);
+                    }
+                    t = end;
+                    break;
+                }
+            }
+            if (IsInlineFormatting(tok.name) && childOn && !isVoid) {
+                seg.append({ItemKind::Open, {}, {}, t, t, true, -1});
+                AddAttributeUnits(t);
+                stack.push_back({tok.name, childOn});
+                break;
+            }
+            if (IsVoidElement(tok.name) && IsInlineObject(tok.name)) {
+                seg.append({ItemKind::Opaque, {}, {}, t, t, attrsOn, -1});
+                if (attrsOn)
+                    AddAttributeUnits(t);
+                break;
+            }
+            fixed(t, attrsOn);
+            if (!IsVoidElement(tok.name))
+                stack.push_back({tok.name, childOn});
+            break;
+        }
+        case CHtmlToken::EndTag:
+            if (on() && IsInlineFormatting(tok.name)) {
+                seg.append({ItemKind::Close, {}, {}, t, t, true, -1});
+                popTo(tok.name);
+                break;
+            }
+            fixed(t, false);
+            popTo(tok.name);
+            break;
+        }
+    }
+    boundary();
+
+    // The stream: units in order, each after its marker.
+    for (size_t u = 0; u < m_units.size(); ++u) {
+        m_stream += "[lw:u" + QByteArray::number(qulonglong(u)) + "]";
+        m_stream += m_units[u].stream;
+        m_stream += ".[]";
+    }
+}
+
+void CHtmlFormatter::AddAttributeUnits(int tok) {
+    const CHtmlToken& t = m_tokens[tok];
+    if (t.kind != CHtmlToken::StartTag || !t.raw.contains(QLatin1Char('=')))
+        return;
+    const QList<CHtmlAttribute> attrs = ParseAttributes(t.raw);
+    const CHtmlAttribute* type = FindAttribute(attrs, QLatin1StringView("type"));
+    const QString typeValue = type ? type->value.trimmed().toLower() : QString();
+    const bool buttonValue = t.name == QLatin1String("input") &&
+                             (typeValue == QLatin1String("button") || typeValue == QLatin1String("submit") ||
+                              typeValue == QLatin1String("reset"));
+    for (int a = 0; a < attrs.size(); ++a) {
+        const QString& name = attrs[a].name;
+        const bool visible = name == QLatin1String("title") || name == QLatin1String("alt") ||
+                             name == QLatin1String("placeholder") || name == QLatin1String("aria-label") ||
+                             (name == QLatin1String("value") && buttonValue);
+        if (!visible || attrs[a].valueStart < 0 || !HasLetter(attrs[a].value))
+            continue;
+        Unit unit;
+        unit.attributeTok = tok;
+        unit.sourceText = attrs[a].value;
+        unit.stream = EscapeStreamText(attrs[a].value);
+        m_attributeUnits[tok].append({a, int(m_units.size())});
+        m_units.push_back(std::move(unit));
+    }
+}
+
+void CHtmlFormatter::AddRawItems(const QList<Item>& items) {
+    for (const Item& it : items) {
+        switch (it.kind) {
+        case ItemKind::Text:
+        case ItemKind::Blank:
+            // Text items are cut from their token: the part as written.
+            m_parts.push_back({-1, -1, false, it.raw});
+            break;
+        case ItemKind::Open:
+        case ItemKind::Close:
+            m_parts.push_back({it.tok, -1, true, {}});
+            break;
+        case ItemKind::Opaque:
+            if (it.tok < 0)
+                m_parts.push_back({-1, -1, false, it.raw});
+            for (int j = it.tok; j >= 0 && j <= it.tokEnd; ++j)
+                m_parts.push_back({j, -1, it.translateAttributes, {}});
+            break;
+        }
+    }
+}
+
+void CHtmlFormatter::FlushSegment(QList<Item>& items) {
+    if (items.isEmpty())
+        return;
+    QList<Item> seg;
+    seg.swap(items);
+    // Pair the inline tags; what cannot be paired inside the segment (left
+    // open, closed without an opening, crossing another element) stays
+    // where it stood and cuts the segment.
+    const int n = int(seg.size());
+    std::vector<Pair> pairs;
+    std::vector<bool> bad(size_t(n), false);
+    std::vector<int> open; // item indices
+    for (int i = 0; i < n; ++i) {
+        if (seg[i].kind == ItemKind::Open) {
+            open.push_back(i);
+        } else if (seg[i].kind == ItemKind::Close) {
+            const QString& name = m_tokens[seg[i].tok].name;
+            int k = int(open.size()) - 1;
+            while (k >= 0 && m_tokens[seg[open[size_t(k)]].tok].name != name)
+                --k;
+            if (k < 0) {
+                bad[size_t(i)] = true;
+                continue;
+            }
+            for (size_t m = size_t(k) + 1; m < open.size(); ++m)
+                bad[size_t(open[m])] = true;
+            const int o = open[size_t(k)];
+            open.resize(size_t(k));
+            // Deeper nesting than pages use stays where it stands.
+            if (k >= kMaxPlacedDepth) {
+                bad[size_t(o)] = true;
+                bad[size_t(i)] = true;
+            }
+            seg[o].pair = int(pairs.size());
+            seg[i].pair = int(pairs.size());
+            pairs.push_back({o, i, -1, name});
+        }
+    }
+    for (int o : open)
+        bad[size_t(o)] = true;
+    // Pairs nest, so a pair holding a bad tag holds it in all its ancestors.
+    std::vector<int> badBefore(size_t(n) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        badBefore[size_t(i) + 1] = badBefore[size_t(i)] + (bad[size_t(i)] ? 1 : 0);
+    for (const Pair& p : pairs) {
+        if (badBefore[size_t(p.closeItem)] - badBefore[size_t(p.openItem) + 1] > 0) {
+            bad[size_t(p.openItem)] = true;
+            bad[size_t(p.closeItem)] = true;
+        }
+    }
+    QList<Item> piece;
+    for (int i = 0; i <= n; ++i) {
+        if (i == n || bad[size_t(i)]) {
+            // Renumber the pairs of the piece.
+            std::vector<Pair> own;
+            std::vector<int> ownOpen;
+            for (Item& it : piece) {
+                if (it.kind == ItemKind::Open) {
+                    it.pair = int(own.size());
+                    own.push_back({-1, -1, ownOpen.empty() ? -1 : ownOpen.back(), m_tokens[it.tok].name});
+                    ownOpen.push_back(it.pair);
+                } else if (it.kind == ItemKind::Close) {
+                    it.pair = ownOpen.back();
+                    ownOpen.pop_back();
+                }
+            }
+            if (!piece.isEmpty())
+                AddPiece(piece, own);
+            piece.clear();
+            if (i < n) {
+                seg[i].pair = -1;
+                AddRawItems({seg[i]});
+            }
+            continue;
+        }
+        piece.append(seg[i]);
+    }
+}
+
+void CHtmlFormatter::AddPiece(QList<Item> items, std::vector<Pair> pairs) {
+    // A pair with no letters inside is an object like an image: one word.
+    const int n = int(items.size());
+    std::vector<int> lettersBefore(size_t(n) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        lettersBefore[size_t(i) + 1] =
+            lettersBefore[size_t(i)] + (items[i].kind == ItemKind::Text && HasLetter(items[i].text) ? 1 : 0);
+    if (lettersBefore[size_t(n)] == 0) {
+        AddRawItems(items);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (items[i].kind == ItemKind::Open)
+            pairs[size_t(items[i].pair)].openItem = i;
+        else if (items[i].kind == ItemKind::Close)
+            pairs[size_t(items[i].pair)].closeItem = i;
+    }
+    QList<Item> kept;
+    std::vector<int> newIndex(pairs.size(), -1);
+    std::vector<Pair> newPairs;
+    for (int i = 0; i < n; ++i) {
+        Item it = items[i];
+        if (it.kind == ItemKind::Open) {
+            const Pair& p = pairs[size_t(it.pair)];
+            if (lettersBefore[size_t(p.closeItem)] == lettersBefore[size_t(i)]) {
+                kept.append({ItemKind::Opaque, {}, {}, it.tok, items[p.closeItem].tok, true, -1});
+                i = p.closeItem;
+                continue;
+            }
+            newIndex[size_t(it.pair)] = int(newPairs.size());
+            Pair np = p;
+            np.parent = p.parent >= 0 ? newIndex[size_t(p.parent)] : -1;
+            newPairs.push_back(np);
+            it.pair = newIndex[size_t(it.pair)];
+        } else if (it.kind == ItemKind::Close) {
+            it.pair = newIndex[size_t(it.pair)];
+        }
+        kept.append(it);
+    }
+    for (int i = 0; i < int(kept.size()); ++i) {
+        if (kept[i].kind == ItemKind::Open)
+            newPairs[size_t(kept[i].pair)].openItem = i;
+        else if (kept[i].kind == ItemKind::Close)
+            newPairs[size_t(kept[i].pair)].closeItem = i;
+    }
+    Unit unit;
+    unit.items = kept;
+    unit.pairs = newPairs;
+    for (const Item& it : kept) {
+        if (it.kind == ItemKind::Text)
+            unit.sourceText += it.text;
+        else if (it.kind == ItemKind::Opaque)
+            unit.sourceText += QLatin1Char('x');
+    }
+    const int index = int(m_units.size());
+    unit.stream = PieceStream(unit);
+    m_parts.push_back({-1, index, true, {}});
+    m_units.push_back(std::move(unit));
+}
+
+QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
+    unit.firstObject = m_nOpaque;
+    QByteArray out;
+    QList<int> open;
+    for (const Item& it : unit.items) {
+        switch (it.kind) {
+        case ItemKind::Open:
+            open.append(it.pair);
+            break;
+        case ItemKind::Close:
+            open.removeLast();
+            break;
+        case ItemKind::Blank:
+            out += "[lw:b" + QByteArray::number(m_blanks.size()) + "]";
+            m_blanks << it.text;
+            break;
+        case ItemKind::Opaque:
+            out += WordBound(open, m_nOpaque++).toUtf8() + kObjectWord + "[[/]]";
+            break;
+        case ItemKind::Text: {
+            if (open.isEmpty()) {
+                out += EscapeStreamText(it.text);
+                break;
+            }
+            // The word-bound blank goes right before the first word and
+            // right after the last one.
+            qsizetype a = 0;
+            qsizetype b = it.text.size();
+            while (a < b && IsSpace(it.text[a]))
+                ++a;
+            while (b > a && IsSpace(it.text[b - 1]))
+                --b;
+            out += EscapeStreamText(it.text.left(a));
+            if (b > a)
+                out += WordBound(open, -1).toUtf8() + EscapeStreamText(it.text.mid(a, b - a)) + "[[/]]";
+            out += EscapeStreamText(it.text.mid(b));
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+QString CHtmlFormatter::EmitToken(int tok, bool translate, const std::vector<QString>& unitHtml) const {
+    const CHtmlToken& t = m_tokens[tok];
+    const auto found = translate ? m_attributeUnits.constFind(tok) : m_attributeUnits.constEnd();
+    if (found == m_attributeUnits.constEnd())
+        return t.raw;
+    const QList<CHtmlAttribute> attrs = ParseAttributes(t.raw);
+    QString out;
+    qsizetype pos = 0;
+    for (const auto& [attr, unit] : *found) {
+        const CHtmlAttribute& a = attrs[attr];
+        const bool quoted = a.valueStart > 0 &&
+                            (t.raw[a.valueStart - 1] == QLatin1Char('"') || t.raw[a.valueStart - 1] == QLatin1Char('\''));
+        out += QStringView(t.raw).mid(pos, a.valueStart - pos);
+        const QString value = unitHtml[size_t(unit)];
+        out += quoted ? value : QLatin1Char('"') + value + QLatin1Char('"');
+        pos = a.valueEnd;
+    }
+    out += QStringView(t.raw).mid(pos);
+    return out;
+}
+
+QString CHtmlFormatter::EmitRange(int from, int to, bool translate, const std::vector<QString>& unitHtml) const {
+    QString out;
+    for (int j = from; j <= to; ++j)
+        out += EmitToken(j, translate, unitHtml);
+    return out;
+}
+
+namespace {
+
+// The tokens of one unit's reply, with "[lw:k]"/"[lw:t]" seen on the way.
+struct CUnitReply {
+    QList<CStreamToken> tokens;
+    bool kept = false;
+    bool present = false;
+};
+
+QList<int> ParseIds(const QByteArray& raw, QList<int>* objects) {
+    QList<int> pairs;
+    const QByteArray inner = raw.mid(2, raw.size() - 4);
+    for (QByteArray id : inner.split(';')) {
+        id = id.trimmed();
+        if (id.size() < 2)
+            continue;
+        bool ok = false;
+        const int v = id.mid(1).toInt(&ok);
+        if (!ok)
+            continue;
+        if (id[0] == 'p')
+            pairs << v;
+        else if (id[0] == 'o')
+            objects->append(v);
+    }
+    return pairs;
+}
+
+} // namespace
+
+QString CHtmlFormatter::AssembleAttribute(const QList<CStreamToken>& reply, bool kept, CWordList* unknown) const {
+    CMarkupStyle plain;
+    plain.html = false;
+    QString text;
+    for (qsizetype k = 0; k < reply.size(); ++k) {
+        const CStreamToken& t = reply[k];
+        if (t.blank) {
+            // Protected characters and reserved words, as written.
+            if (t.raw != "[]" && !t.raw.startsWith("[lw:") && !t.raw.startsWith("[["))
+                text += UnescapeStream(t.raw.mid(1, t.raw.size() - 2));
+            continue;
+        }
+        QByteArray raw = t.raw;
+        if (k + 1 < reply.size() && reply[k + 1].raw == "[]" && EndsWithAddedPeriod(raw))
+            raw.chop(1);
+        if (kept) {
+            StreamWords(raw, unknown);
+            text += UnescapeStream(raw);
+        } else {
+            text += ReformatStreamText(raw, plain, unknown, false);
+        }
+    }
+    return EscapeHtmlAttribute(text);
+}
+
+QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
+                                      const CMarkupStyle& style, CWordList* unknown, bool safe,
+                                      const std::vector<QString>& unitHtml) const {
+    const int firstObject = unit.firstObject;
+    int objects = 0;
+    for (const Item& it : unit.items) {
+        if (it.kind == ItemKind::Opaque)
+            ++objects;
+    }
+    std::vector<int> objectItem;
+    for (int i = 0; i < int(unit.items.size()); ++i) {
+        if (unit.items[i].kind == ItemKind::Opaque)
+            objectItem.push_back(i);
+    }
+    auto objectHtml = [&](int o) {
+        const Item& it = unit.items[objectItem[size_t(o)]];
+        return it.tok < 0 ? it.raw : EmitRange(it.tok, it.tokEnd, it.translateAttributes, unitHtml);
+    };
+
+    std::vector<Atom> atoms;
+    QList<int> curPairs;
+    QList<int> curObjects;
+    for (qsizetype k = 0; k < reply.size(); ++k) {
+        const CStreamToken& t = reply[k];
+        if (t.blank && t.raw.startsWith("[[")) {
+            curObjects.clear();
+            curPairs = t.raw == "[[/]]" ? QList<int>() : ParseIds(t.raw, &curObjects);
+            continue;
+        }
+        Atom a;
+        for (int p : curPairs) {
+            if (p >= 0 && p < int(unit.pairs.size()))
+                a.pairs.insert(p);
+        }
+        if (t.blank) {
+            const QByteArray inner = t.raw.mid(1, t.raw.size() - 2);
+            if (inner.isEmpty())
+                continue;
+            if (inner.startsWith("lw:b")) {
+                const int b = inner.mid(4).toInt();
+                if (b >= 0 && b < m_blanks.size())
+                    a.html = m_blanks[b];
+            } else if (inner.startsWith("lw:")) {
+                continue;
+            } else {
+                a.html = UnescapeStream(inner); // marks and reserved words, as protected
+            }
+            atoms.push_back(a);
+            continue;
+        }
+        int object = -1;
+        for (int o : curObjects) {
+            if (o - firstObject >= 0 && o - firstObject < objects)
+                object = o - firstObject;
+        }
+        if (object >= 0) {
+            a.object = object;
+            a.counts = true;
+            atoms.push_back(a);
+            continue;
+        }
+        QByteArray raw = t.raw;
+        if (k + 1 < reply.size() && reply[k + 1].raw == "[]" && EndsWithAddedPeriod(raw))
+            raw.chop(1);
+        if (kept) {
+            StreamWords(raw, unknown);
+            a.html = EscapeHtmlText(UnescapeStream(raw));
+        } else {
+            a.html = ReformatStreamText(raw, style, unknown, true);
+        }
+        // U+E000 marks where objects go below: the text's own is written as a reference.
+        a.html.replace(QChar(0xE000), QLatin1String("&#57344;"));
+        a.counts = !UnescapeStream(raw).trimmed().isEmpty();
+        atoms.push_back(a);
+    }
+    // Each element once: an object the pair lost goes at the end, a second
+    // copy of one is dropped.
+    std::vector<bool> placed(size_t(objects), false);
+    for (Atom& a : atoms) {
+        if (a.object < 0)
+            continue;
+        if (placed[size_t(a.object)])
+            a.object = -2;
+        else
+            placed[size_t(a.object)] = true;
+    }
+    for (int o = 0; o < objects; ++o) {
+        if (!placed[size_t(o)]) {
+            Atom a;
+            a.object = o;
+            a.counts = true;
+            // Inside the pairs that held it in the source.
+            QList<int> open;
+            for (int i = 0; i < objectItem[size_t(o)]; ++i) {
+                if (unit.items[i].kind == ItemKind::Open)
+                    open.append(unit.items[i].pair);
+                else if (unit.items[i].kind == ItemKind::Close)
+                    open.removeLast();
+            }
+            for (int p : open)
+                a.pairs.insert(p);
+            atoms.push_back(a);
+        }
+    }
+
+    const int natoms = int(atoms.size());
+    const int npairs = int(unit.pairs.size());
+    std::vector<int> s(size_t(npairs), -1), e(size_t(npairs), -1);
+    for (int i = 0; i < natoms; ++i) {
+        if (!atoms[size_t(i)].counts)
+            continue;
+        for (int p : atoms[size_t(i)].pairs) {
+            if (s[size_t(p)] < 0)
+                s[size_t(p)] = i;
+            e[size_t(p)] = i + 1;
+        }
+    }
+    std::vector<std::vector<int>> children(size_t(npairs) + 1); // last: the root
+    for (int p = 0; p < npairs; ++p)
+        children[unit.pairs[size_t(p)].parent < 0 ? size_t(npairs) : size_t(unit.pairs[size_t(p)].parent)]
+            .push_back(p);
+    if (safe) {
+        // The source's order of tags, all the words in the first place for text.
+        QString out;
+        QString words;
+        for (const Atom& a : atoms)
+            words += a.object >= 0 ? QString() : a.html;
+        std::vector<bool> objectDone(size_t(objects), false);
+        bool textDone = false;
+        int o = 0;
+        for (const Item& it : unit.items) {
+            switch (it.kind) {
+            case ItemKind::Open:
+                out += EmitToken(it.tok, true, unitHtml);
+                break;
+            case ItemKind::Close:
+                out += m_tokens[it.tok].raw;
+                break;
+            case ItemKind::Opaque:
+                out += objectHtml(o++);
+                break;
+            case ItemKind::Blank:
+                break;
+            case ItemKind::Text:
+                if (!textDone)
+                    out += words;
+                textDone = true;
+                break;
+            }
+        }
+        return out;
+    }
+    // Top down: each element inside its parent, siblings side by side; an
+    // element whose words the pair dropped stays, empty, after its previous
+    // sibling.
+    std::vector<int> rs(size_t(npairs) + 1), re(size_t(npairs) + 1);
+    rs[size_t(npairs)] = 0;
+    re[size_t(npairs)] = natoms;
+    std::vector<int> todo = {npairs};
+    while (!todo.empty()) {
+        const int parent = todo.back();
+        todo.pop_back();
+        const int ps = rs[size_t(parent)];
+        const int pe = re[size_t(parent)];
+        std::vector<int>& kids = children[size_t(parent)];
+        int last = ps;
+        for (int c : kids) {
+            if (s[size_t(c)] < 0) {
+                rs[size_t(c)] = re[size_t(c)] = last;
+            } else {
+                rs[size_t(c)] = std::clamp(s[size_t(c)], ps, pe);
+                re[size_t(c)] = std::clamp(e[size_t(c)], rs[size_t(c)], pe);
+                last = re[size_t(c)];
+            }
+        }
+        std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) { return rs[size_t(a)] < rs[size_t(b)]; });
+        int cur = ps;
+        for (int c : kids) {
+            rs[size_t(c)] = std::max(rs[size_t(c)], cur);
+            re[size_t(c)] = std::max(re[size_t(c)], rs[size_t(c)]);
+            cur = re[size_t(c)];
+            todo.push_back(c);
+        }
+    }
+
+    // Source spacing: no space where the source had none before closing
+    // punctuation or after an opening bracket.
+    QString out;
+    std::vector<QString> objectText;
+    auto emitAtoms = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const Atom& a = atoms[size_t(i)];
+            if (a.object >= 0) {
+                out += QChar(0xE000);
+                out += QString::number(objectText.size());
+                out += QChar(0xE001);
+                objectText.push_back(objectHtml(a.object));
+            } else if (a.object == -1) {
+                out += a.html;
+            }
+        }
+    };
+    struct Frame {
+        int node;
+        size_t child;
+        int cursor;
+    };
+    std::vector<Frame> frames = {{npairs, 0, 0}};
+    while (!frames.empty()) {
+        Frame& f = frames.back();
+        const std::vector<int>& kids = children[size_t(f.node)];
+        if (f.child < kids.size()) {
+            const int c = kids[f.child++];
+            emitAtoms(f.cursor, rs[size_t(c)]);
+            f.cursor = re[size_t(c)];
+            out += EmitToken(unit.items[unit.pairs[size_t(c)].openItem].tok, true, unitHtml);
+            frames.push_back({c, 0, rs[size_t(c)]});
+            continue;
+        }
+        emitAtoms(f.cursor, re[size_t(f.node)]);
+        if (f.node != npairs)
+            out += m_tokens[unit.items[unit.pairs[size_t(f.node)].closeItem].tok].raw;
+        frames.pop_back();
+    }
+
+    static const QRegularExpression spaceBefore(QStringLiteral("\\s+((?:</[A-Za-z][^>]*>)*)([,.;:)\\]])"));
+    static const QRegularExpression spaceAfter(QStringLiteral("([(\\[])((?:<[A-Za-z][^>]*>)*)\\s+"));
+    QSet<QChar> spacedBefore; // the source has a space before these
+    QSet<QChar> spacedAfter;  // and after these
+    for (qsizetype i = 0; i < unit.sourceText.size(); ++i) {
+        if (!IsSpace(unit.sourceText[i]))
+            continue;
+        if (i + 1 < unit.sourceText.size())
+            spacedBefore.insert(unit.sourceText[i + 1]);
+        if (i > 0)
+            spacedAfter.insert(unit.sourceText[i - 1]);
+    }
+    auto fix = [&](const QRegularExpression& re, bool before) {
+        QString fixed;
+        qsizetype pos = 0;
+        for (auto it = re.globalMatch(out); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QChar c = before ? m.captured(2)[0] : m.captured(1)[0];
+            const bool sourceHas = before ? spacedBefore.contains(c) : spacedAfter.contains(c);
+            fixed += QStringView(out).mid(pos, m.capturedStart() - pos);
+            fixed += sourceHas ? m.captured(0) : m.captured(1) + m.captured(2);
+            pos = m.capturedEnd();
+        }
+        fixed += QStringView(out).mid(pos);
+        out = fixed;
+    };
+    if (out.contains(QLatin1Char(' ')) || out.contains(QLatin1Char('\n'))) {
+        fix(spaceBefore, true);
+        fix(spaceAfter, false);
+    }
+    if (!objectText.empty()) {
+        QString done;
+        qsizetype pos = 0;
+        while (pos < out.size()) {
+            const qsizetype a = out.indexOf(QChar(0xE000), pos);
+            if (a < 0)
+                break;
+            const qsizetype b = out.indexOf(QChar(0xE001), a);
+            bool ok = false;
+            const int o = b > a ? out.mid(a + 1, b - a - 1).toInt(&ok) : -1;
+            done += QStringView(out).mid(pos, a - pos);
+            if (!ok || o < 0 || o >= int(objectText.size())) {
+                // The text's own private-use character, not ours.
+                done += out[a];
+                pos = a + 1;
+                continue;
+            }
+            done += objectText[size_t(o)];
+            pos = b + 1;
+        }
+        done += QStringView(out).mid(pos);
+        out = done;
+    }
+    return out;
+}
+
+QString CHtmlFormatter::Join(const std::vector<QString>& unitHtml) const {
+    QString out;
+    out.reserve(m_source.size() + m_source.size() / 4);
+    for (const Part& p : m_parts) {
+        if (p.unit >= 0)
+            out += unitHtml[size_t(p.unit)];
+        else if (p.tok >= 0)
+            out += EmitToken(p.tok, p.translate, unitHtml);
+        else
+            out += p.raw;
+    }
+    return out;
+}
+
+QString CHtmlFormatter::Assemble(const QByteArray& translated, const CMarkupStyle& style,
+                                 CWordList* unknown) const {
+    std::vector<CUnitReply> replies(m_units.size());
+    {
+        bool kept = false;
+        int cur = -1;
+        for (const CStreamToken& t : TokenizeStream(translated)) {
+            if (t.blank && t.raw.startsWith("[lw:")) {
+                if (t.raw == KeptMark()) {
+                    kept = true;
+                    continue;
+                }
+                if (t.raw == TranslatedMark()) {
+                    kept = false;
+                    continue;
+                }
+                if (t.raw.startsWith("[lw:u")) {
+                    bool ok = false;
+                    const int u = t.raw.mid(5, t.raw.size() - 6).toInt(&ok);
+                    cur = ok && u >= 0 && u < int(replies.size()) && !replies[size_t(u)].present ? u : -1;
+                    if (cur >= 0) {
+                        replies[size_t(cur)].present = true;
+                        replies[size_t(cur)].kept = kept;
+                    }
+                    continue;
+                }
+            }
+            if (cur >= 0)
+                replies[size_t(cur)].tokens.append(t);
+        }
+    }
+    for (size_t u = 0; u < m_units.size(); ++u) {
+        if (!replies[u].present) {
+            replies[u].tokens = TokenizeStream(m_units[u].stream + ".[]");
+            replies[u].kept = true;
+        }
+    }
+    // Attribute values first: the tags inside text units carry them.
+    std::vector<QString> html(m_units.size());
+    CWordList words;
+    for (size_t u = 0; u < m_units.size(); ++u) {
+        if (m_units[u].attributeTok >= 0)
+            html[u] = AssembleAttribute(replies[u].tokens, replies[u].kept, &words);
+    }
+    auto pieces = [&](bool safe, CWordList* list) {
+        for (size_t u = 0; u < m_units.size(); ++u) {
+            if (m_units[u].attributeTok < 0)
+                html[u] = AssemblePiece(m_units[u], replies[u].tokens, replies[u].kept, style, list, safe, html);
+        }
+        return Join(html);
+    };
+    QString out = pieces(false, &words);
+    if (!SameElementTree(m_source, out)) {
+        CWordList ignored;
+        out = pieces(true, &ignored);
+    }
+    if (unknown) {
+        for (const QString& w : words.words)
+            unknown->Add(w);
+    }
+    return out;
+}
+
+} // namespace lingwin::mt

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "mt/HtmlTokens.h"
+#include "mt/StreamText.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace lingwin::mt {
+
+struct CFormatterOptions {
+    QStringList keepTags;    // more elements whose contents stay as written
+    QStringList keepClasses; // more class names that mark such elements
+};
+
+// The engine's HTML formatter. Only text ever goes to the pair: markup,
+// scripts, styles, comments and attributes stay here and are put back
+// around the translation. Text is cut into units at block boundaries (and
+// at the few tags that cannot be placed); inside a unit, inline formatting
+// is carried on the words as word-bound blanks, so the pair itself says
+// which translated words came from formatted ones; elements that are left
+// alone (code, translate="no", ...) travel as one word each and come back
+// byte for byte wherever the sentence puts them. Visible attributes are
+// units of their own. The result always has the source's element tree:
+// where placing the formatting would change it, the unit falls back to the
+// source's order of tags.
+class CHtmlFormatter {
+public:
+    explicit CHtmlFormatter(const QString& html, const CFormatterOptions& options = {});
+
+    // Every unit in turn: a marker superblank, its text, a sentence end.
+    QByteArray Stream() const { return m_stream; }
+    int UnitCount() const { return int(m_units.size()); }
+
+    // The document from the translated stream: `translated` holds the units
+    // in order, each after its marker. A "[lw:k]" superblank says the
+    // blocks after it are the source kept as it was (its words are unknown)
+    // until a "[lw:t]". A unit missing from it keeps its source text.
+    QString Assemble(const QByteArray& translated, const CMarkupStyle& style, CWordList* unknown) const;
+
+    static QByteArray KeptMark() { return "[lw:k]"; }
+    static QByteArray TranslatedMark() { return "[lw:t]"; }
+
+private:
+    enum class ItemKind { Text, Blank, Open, Close, Opaque };
+    struct Item {
+        ItemKind kind = ItemKind::Text;
+        QString text; // Text: decoded; Blank: as written
+        QString raw;  // Text: as written
+        int tok = -1; // tags: the token; Opaque: the first token
+        int tokEnd = -1; // Opaque: the last token
+        bool translateAttributes = true;
+        int pair = -1; // Open/Close: the pair, -1 when not placeable
+    };
+    struct Pair {
+        int openItem = -1;
+        int closeItem = -1;
+        int parent = -1;
+        QString name;
+    };
+    struct Unit {
+        int attributeTok = -1; // an attribute value's unit: its tag
+        QString sourceText;    // plain text, for the spacing rules
+        QList<Item> items;
+        std::vector<Pair> pairs;
+        QByteArray stream;
+        int firstObject = 0; // objects are numbered across the document
+    };
+    struct Part {
+        int tok = -1;  // a token as written (attributes translated when `translate`)
+        int unit = -1; // or a unit
+        bool translate = true;
+        QString raw; // or this text as written
+    };
+
+    struct Atom;
+    struct UnitResult;
+
+    void Build(const CFormatterOptions& options);
+    void FlushSegment(QList<Item>& items);
+    void AddPiece(QList<Item> items, std::vector<Pair> pairs);
+    void AddRawItems(const QList<Item>& items);
+    void AddAttributeUnits(int tok);
+    QByteArray PieceStream(Unit& unit);
+
+    QString EmitToken(int tok, bool translate, const std::vector<QString>& unitHtml) const;
+    QString EmitRange(int from, int to, bool translate, const std::vector<QString>& unitHtml) const;
+    QString AssemblePiece(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
+                          const CMarkupStyle& style, CWordList* unknown, bool safe,
+                          const std::vector<QString>& unitHtml) const;
+    QString AssembleAttribute(const QList<CStreamToken>& reply, bool kept, CWordList* unknown) const;
+    QString Join(const std::vector<QString>& unitHtml) const;
+
+    QString m_source;
+    QList<CHtmlToken> m_tokens;
+    std::vector<Unit> m_units;
+    std::vector<Part> m_parts;
+    QHash<int, QList<QPair<int, int>>> m_attributeUnits; // token -> (attribute index, unit)
+    QStringList m_blanks; // what "[lw:bN]" stands for
+    QByteArray m_stream;
+    int m_nOpaque = 0;
+};
+
+} // namespace lingwin::mt

@@ -1,0 +1,257 @@
+#include "EngineFixture.h"
+
+#include <mt/Charset.h>
+#include <mt/HtmlTokens.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <map>
+
+using namespace lingwin;
+using namespace lingwin::mt;
+using namespace lingwin::mt::test;
+
+namespace {
+
+const QByteArray kHead = "<meta charset=\"utf-8\">";
+
+QString PagePath(const QString& name) {
+    return QStringLiteral(LINGWIN_MT_TEST_DATA "/pages/") + name;
+}
+
+// Start and end tags by name, counted: what a lost, doubled or invented
+// element changes whatever the order.
+std::map<QString, int> TagCounts(const QString& html) {
+    std::map<QString, int> counts;
+    for (const CHtmlToken& t : TokenizeHtml(html)) {
+        if (t.kind == CHtmlToken::StartTag)
+            ++counts[t.name];
+        else if (t.kind == CHtmlToken::EndTag)
+            ++counts[QLatin1Char('/') + t.name];
+    }
+    return counts;
+}
+
+QStringList Words(const QByteArray& html) {
+    QString text = QString::fromUtf8(html);
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text.remove(QRegularExpression(QStringLiteral("[*#@](?=\\w)"), QRegularExpression::UseUnicodePropertiesOption));
+    return text.split(QRegularExpression(QStringLiteral("\\W+"), QRegularExpression::UseUnicodePropertiesOption),
+                      Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// The formatter with the installed pairs: where formatting, code and
+// addresses end up in real translations, and that pages keep their tree.
+class TestHtmlFormatter : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::map<QString, CEngineFixture> m_engines;
+    int m_nFiles = 0;
+
+    CEngineFixture& Engine(const QString& mode) {
+        auto it = m_engines.find(mode);
+        if (it == m_engines.end()) {
+            it = m_engines.try_emplace(mode).first;
+            if (!it->second.Open(RealConfig(m_dir.filePath("data-" + mode)), mode))
+                qFatal("cannot open %s", qPrintable(mode));
+        }
+        return it->second;
+    }
+
+    QByteArray Translate(const QString& mode, const QByteArray& source) {
+        CEngineFixture& e = Engine(mode);
+        const QString in = m_dir.filePath(QStringLiteral("in%1.html").arg(++m_nFiles));
+        const QString out = m_dir.filePath(QStringLiteral("out%1.html").arg(m_nFiles));
+        WriteAll(in, source);
+        if (RunTranslation(*e.translator, e.settings, in, out).FinalState() != kStateDone)
+            return "(failed)";
+        return ReadAll(out);
+    }
+
+    QByteArray TranslateBody(const QString& mode, const QByteArray& body) {
+        QByteArray out = Translate(mode, kHead + body);
+        return out.startsWith(kHead) ? out.mid(kHead.size()) : out;
+    }
+
+private Q_SLOTS:
+    // Formatting marks the words its source words became, wherever the
+    // pair puts them; a word the pair drops leaves its element empty
+    // rather than on a wrong word.
+    void formattingFollowsWords_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("one word each, moved")
+            << "eng-spa" << QByteArray("<p>The <b>old</b> house has a <i>blue</i> door.</p>")
+            << QByteArray("<p>La casa <b>vieja</b> tiene una puerta <i>azul</i>.</p>");
+        QTest::newRow("three words, reordered")
+            << "eng-spa" << QByteArray("<p>The <b>quick brown fox</b> jumps over the dog.</p>")
+            << QByteArray("<p>El <b>zorro marrón rápido</b> salta el perro.</p>");
+        QTest::newRow("link holding bold, moved")
+            << "eng-spa" << QByteArray("<p><a href=\"/\"><b>Home</b></a> page</p>")
+            << QByteArray("<p>Página de <a href=\"/\"><b>casa</b></a></p>");
+        QTest::newRow("emphasis inside a link")
+            << "eng-spa" << QByteArray("<p>See <a href=\"m.html\">the <em>user</em> manual</a> now.</p>")
+            << QByteArray("<p>Ver <a href=\"m.html\">el manual de <em>usuario</em></a> ahora.</p>");
+        QTest::newRow("word merged into another")
+            << "eng-spa" << QByteArray("<p>He <b>will</b> come.</p>") << QByteArray("<p><b></b> Vendrá.</p>");
+        QTest::newRow("Russian: one word")
+            << "bel-rus" << QByteArray("<p>Гэта <b>стары</b> дом.</p>")
+            << QByteArray("<p>Эта <b>старый</b> дом.</p>");
+        QTest::newRow("Russian: a link") << "bel-rus" << QByteArray("<p><a href=\"/\">Галоўная</a> старонка</p>")
+                                         << QByteArray("<p><a href=\"/\">Главная</a> страница</p>");
+        QTest::newRow("Russian: nested")
+            << "bel-rus" << QByteArray("<p>Гэта <b>вельмі <i>стары</i> дом</b>.</p>")
+            << QByteArray("<p>Эта <b>очень <i>старый</i> дом</b>.</p>");
+        QTest::newRow("Russian: two neighbours")
+            << "bel-rus" << QByteArray("<p>Мы чытаем <b>новыя</b> <i>кнігі</i> ўвечары.</p>")
+            << QByteArray("<p>Мы чытаем <b>новые</b> <i>книги</i> вечером.</p>");
+    }
+    void formattingFollowsWords() {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(TranslateBody(mode, source), expected);
+    }
+
+    // Code, no-translate parts and addresses come back byte for byte, at
+    // the place the sentence gives them; the words around are translated.
+    void leftAloneAsWritten_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("keepClasses");
+        QTest::newRow("code in a sentence")
+            << QByteArray("<p>Use the <code>list.append(x)</code> method here.</p>")
+            << QByteArray("<p>Uso el <code>list.append(x)</code> método aquí.</p>") << QString();
+        QTest::newRow("kbd, samp, var, tt")
+            << QByteArray("<p>Call <kbd>Ctrl+C</kbd> and <samp>done</samp> or <var>n</var> and <tt>x.y</tt>.</p>")
+            << QByteArray("<p>Llamada <kbd>Ctrl+C</kbd> y <samp>done</samp> o <var>n</var> y <tt>x.y</tt>.</p>")
+            << QString();
+        QTest::newRow("pre") << QByteArray("<pre>the old house\n  is <b>here</b></pre><p>The old house.</p>")
+                             << QByteArray("<pre>the old house\n  is <b>here</b></pre><p>La casa vieja.</p>")
+                             << QString();
+        QTest::newRow("translate=no with translate=yes inside")
+            << QByteArray("<div translate=\"no\"><p>Keep this house.</p><p translate=\"yes\">Translate this "
+                          "house.</p></div>")
+            << QByteArray("<div translate=\"no\"><p>Keep this house.</p><p translate=\"yes\">Traducir esta "
+                          "casa.</p></div>")
+            << QString();
+        QTest::newRow("notranslate on a div") << QByteArray("<div class=\"x notranslate\">Keep the old house.</div>")
+                                              << QByteArray("<div class=\"x notranslate\">Keep the old house.</div>")
+                                              << QString();
+        QTest::newRow("a class the user added")
+            << QByteArray("<p class=\"verbatim\">Keep the old house.</p><p>The old house.</p>")
+            << QByteArray("<p class=\"verbatim\">Keep the old house.</p><p>La casa vieja.</p>")
+            << QStringLiteral("verbatim");
+        QTest::newRow("a path") << QByteArray("<p>Edit /usr/local/bin/python3.11 now.</p>")
+                                << QByteArray("<p>Edita /usr/local/bin/python3.11 ahora.</p>") << QString();
+        QTest::newRow("a web address") << QByteArray("<p>Open https://example.org/local/bin?x=1 now.</p>")
+                                       << QByteArray("<p>Abierto https://example.org/local/bin?x=1 ahora.</p>")
+                                       << QString();
+        QTest::newRow("an e-mail address") << QByteArray("<p>Write to bug-standards@gnu.org today.</p>")
+                                           << QByteArray("<p>Escribe a bug-standards@gnu.org hoy.</p>")
+                                           << QString();
+    }
+    void leftAloneAsWritten() {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, keepClasses);
+        CEngineFixture& e = Engine("eng-spa");
+        if (!keepClasses.isEmpty())
+            QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", keepClasses)));
+        const QByteArray out = TranslateBody("eng-spa", source);
+        if (!keepClasses.isEmpty())
+            QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", QString())));
+        QCOMPARE(out, expected);
+    }
+
+    // Pages made like the ones documentation tools write: the translation
+    // has the source's elements, each once, in the same tree.
+    void pagesKeepTheirElementTree_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("manual with a sidebar") << "manual-with-sidebar.html";
+        QTest::newRow("API reference") << "api-reference.html";
+        QTest::newRow("GNU-style manual") << "gnu-manual.html";
+        QTest::newRow("tables and forms") << "tables.html";
+    }
+    void pagesKeepTheirElementTree() {
+        QFETCH(QString, page);
+        const QByteArray source = ReadAll(PagePath(page));
+        const QByteArray out = Translate("eng-spa", source);
+        const QString declared = DeclareUtf8(QString::fromUtf8(source));
+        QVERIFY2(Words(out) != Words(source), "translated");
+        QVERIFY(TagCounts(declared) == TagCounts(QString::fromUtf8(out)));
+        QVERIFY(SameElementTree(declared, QString::fromUtf8(out)));
+        // Scripts, styles and code blocks whole.
+        for (const char* pattern : {"<script[^>]*>.*?</script>", "<style[^>]*>.*?</style>", "<pre[^>]*>.*?</pre>"}) {
+            const QRegularExpression re(QString::fromLatin1(pattern), QRegularExpression::DotMatchesEverythingOption);
+            for (auto it = re.globalMatch(QString::fromUtf8(source)); it.hasNext();) {
+                const QString block = it.next().captured(0);
+                QVERIFY2(QString::fromUtf8(out).contains(block), qPrintable(block.left(80)));
+            }
+        }
+    }
+
+    // Where there is no formatting, no code and no attribute to read, the
+    // words are the pair's own: what Apertium's HTML mode gives.
+    void plainPageHasThePairsWords() {
+        const QString page = PagePath("plain-text-page.html");
+        const QByteArray mine = Translate("eng-spa", ReadAll(page));
+        QProcess p;
+        p.start("apertium", {"-u", "-f", "html", "eng-spa", page});
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray theirs = p.readAllStandardOutput();
+        QVERIFY(!theirs.isEmpty());
+        QCOMPARE(Words(mine), Words(theirs));
+    }
+
+    // Where the document is cut into blocks changes nothing, even with
+    // markup the stages would choke on ("^" in scripts and selectors).
+    void blockCutsDoNotChangeTheResult() {
+        QByteArray page = "<html><head><style>a[class^=x] { color: red }</style></head><body>\n";
+        for (int i = 0; i < 12; ++i) {
+            page += "<ul class=\"nav\"><li><a href=\"index.html\">Search</a></li><li>Contents</li></ul>\n"
+                    "<p>The library is open on Monday and the books are new.</p>\n"
+                    "<script>var t = s.replace(/^\\s+/, ''); if (/^#/.test(h)) {}</script>\n";
+        }
+        page += "</body></html>\n";
+        CEngineFixture large;
+        CEngineConfig config = RealConfig(m_dir.filePath("data-large"));
+        config.blockBytes = 1 << 20;
+        config.blocksPerDocument = 1;
+        QVERIFY(large.Open(config, "eng-spa"));
+        CEngineFixture small;
+        config = RealConfig(m_dir.filePath("data-small"));
+        config.blockBytes = 40;
+        QVERIFY(small.Open(config, "eng-spa"));
+        QByteArray outs[2];
+        CEngineFixture* engines[2] = {&large, &small};
+        for (int k = 0; k < 2; ++k) {
+            const QString in = m_dir.filePath(QStringLiteral("cut%1.html").arg(k));
+            WriteAll(in, page);
+            QCOMPARE(RunTranslation(*engines[k]->translator, engines[k]->settings, in, in + ".out").FinalState(),
+                     long(kStateDone));
+            outs[k] = ReadAll(in + ".out");
+        }
+        QCOMPARE(outs[1], outs[0]);
+        QCOMPARE(outs[0].count(">Búsqueda<"), 12);
+        QVERIFY(!outs[0].contains("Search<"));
+        QVERIFY(outs[0].contains("<script>var t = s.replace(/^\\s+/, ''); if (/^#/.test(h)) {}</script>"));
+    }
+
+    // Engine marks never reach the text, in either kind of output.
+    void noEngineMarksInTheOutput() {
+        const QByteArray html = TranslateBody("eng-spa", "<p>Prices are subject to change.</p>");
+        QVERIFY2(!html.contains('@'), html.constData());
+        QVERIFY(html.contains("subject"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHtmlFormatter)
+#include "test_html_formatter.moc"
