@@ -27,7 +27,8 @@ bool IsUtf8Name(const QString& cs) {
 
 bool IsValidUtf8(const QByteArray& b) {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)dec.decode(b);
+    // The decoder only runs when its result is taken.
+    const QString decoded = dec.decode(b);
     return !dec.hasError();
 }
 

@@ -18,7 +18,7 @@ QByteArray Page(const QByteArray& body) {
 
 bool IsValidUtf8(const QByteArray& b) {
     QStringDecoder d(QStringDecoder::Utf8);
-    (void)d.decode(b);
+    const QString decoded = d.decode(b); // decodes only when taken
     return !d.hasError();
 }
 
@@ -278,6 +278,39 @@ private Q_SLOTS:
             RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"), hint);
         QCOMPARE(log.FinalState(), long(kStateDone));
         QCOMPARE(ReadAll(home.Path("out.html")), expected);
+    }
+
+    // Nothing says what the bytes are (no BOM, <meta>, header or hint): the
+    // charset is guessed from the bytes themselves.
+    void undeclaredCharsetsAreDetected_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<short>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("windows-1251 page")
+            << "undeclared-cp1251.html" << short(kHtmlTranslator)
+            << QStringList{"<title>НОВОСТИ</title>", "ГОРОДСКИЕ НОВОСТИ", "Я ЛЮБЛЮ СВОЮ СТРАНУ.",
+                           "ОТКРЫЛАСЬ НОВАЯ БИБЛИОТЕКА", "НА НЕЁ."};
+        QTest::newRow("latin-1 text") << "undeclared-latin1.txt" << short(kTextTranslator)
+                                      << QStringList{"EL NIÑO ESTÁ EN LA CASA.", "MAÑANA", "MONTAÑA",
+                                                     "COMPAÑEROS; ALLÍ", "JAMÓN Y PIÑA."};
+    }
+    void undeclaredCharsetsAreDetected() {
+        QFETCH(QString, fixture);
+        QFETCH(short, kind);
+        QFETCH(QStringList, expected);
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb", kind));
+        const QString in = QStringLiteral(LINGWIN_MT_TEST_DATA "/") + fixture;
+        const CEventLog log = RunTranslation(*e.translator, e.settings, in, home.Path("out"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        const QByteArray out = ReadAll(home.Path("out"));
+        QVERIFY(IsValidUtf8(out));
+        const QString text = QString::fromUtf8(out);
+        QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(text));
+        for (const QString& piece : expected)
+            QVERIFY2(text.contains(piece), qPrintable(piece + QStringLiteral(" in ") + text));
     }
 
     void plainTextKeepsLinesAndHasNoMarkup() {

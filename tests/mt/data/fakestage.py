@@ -7,6 +7,8 @@
 #   DROP     flush without any text, as a faulty pair does
 #   MARKER   answer, but without the request's end marker
 #   NULS     answer with stray NULs between the words
+#   NOBEGIN  answer, but without the request's begin marker
+#   SLOW     answer after half a second
 import re
 import sys
 import time
@@ -41,6 +43,10 @@ def answer(chunk):
         return b'\0'
     if 'MARKER' in text:
         text = re.sub(r'\[lwe[^\]]*\]', '', text)
+    if 'NOBEGIN' in text:
+        text = re.sub(r'\[lwb[^\]]*\]', '', text)
+    if 'SLOW' in text:
+        time.sleep(0.5)
     out = upper_outside_blanks(text).encode('utf-8', 'surrogateescape')
     if 'NULS' in text:
         out = out.replace(b' ', b' \0')
