@@ -1,5 +1,8 @@
 #include "EngineFixture.h"
 
+#include <mt/PipelinePool.h>
+#include <mt/TranslationJob.h>
+
 #include <QStringDecoder>
 #include <QTest>
 
@@ -202,6 +205,66 @@ private Q_SLOTS:
         QCOMPARE(log.FinalState(), long(kStateDone));
         QCOMPARE(ReadAll(home.Path("out.html")),
                  Page("<p>FIRST PART.</p><p>this one will EXIT.</p><p>LAST.</p>"));
+    }
+
+    // However many sentences a stage crashes on, each one keeps its source
+    // text and every other sentence is translated.
+    void manySentencesAStageCrashesOnKeepTheirSourceText() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb", 2);
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        QByteArray body, expected;
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            body += "<p>good " + n + ". this one will EXIT " + n + ". more " + n + ".</p>";
+            expected += "<p>GOOD " + n + ". this one will EXIT " + n + ". MORE " + n + ".</p>";
+        }
+        WriteAll(home.Path("in.html"), Page(body));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")), Page(expected));
+    }
+
+    // What bounds a pair that keeps crashing is time: with none to spare,
+    // the job gives up at its second crash.
+    void crashRecoveryIsBoundedInTime() {
+        CFakeEngineHome home;
+        CPipelinePool pool({5000, 1500});
+        CJobRequest req;
+        req.sourcePath = home.Path("in.txt");
+        req.targetPath = home.Path("out.txt");
+        req.style.html = false;
+        req.pipeline = pool.ForMode(home.AddFakeMode("aaa-bbb"));
+        WriteAll(req.sourcePath, "one EXIT. two. three EXIT. four.");
+        std::atomic_bool stop{false};
+        req.crashRecoveryMs = 600000;
+        QCOMPARE(CTranslationJob::Run(req, stop, {}).hr, S_OK);
+        QCOMPARE(ReadAll(req.targetPath), QByteArray("one EXIT. TWO. three EXIT. FOUR."));
+        req.crashRecoveryMs = 0;
+        const CJobResult r = CTranslationJob::Run(req, stop, {});
+        QCOMPARE(r.hr, E_FAIL);
+        QVERIFY(r.reason.contains("crashing"));
+    }
+
+    // A block the engine drops costs that block only, even when the answers
+    // after it are slow to come.
+    void lostBlockCostsOnlyItself() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineConfig config = home.Config();
+        config.blockBytes = 16;
+        config.lostReplyGraceMs = 100;
+        CEngineFixture e;
+        QVERIFY(e.Open(config, "aaa-bbb"));
+        WriteAll(home.Path("in.html"),
+                 Page("<p>first part.</p><p>then DROP words.</p><p>a SLOW answer.</p><p>last.</p>"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")),
+                 Page("<p>FIRST PART.</p><p>then DROP words.</p><p>A SLOW ANSWER.</p><p>LAST.</p>"));
     }
 
     void plainTextSentenceAStageCrashesOnKeepsItsSourceText() {
