@@ -125,6 +125,28 @@ private Q_SLOTS:
         QCOMPARE(WithoutMarks(translated), WithoutMarks(ReadAll(theirs)));
     }
 
+    // Files that say nothing of their charset are read as what their bytes
+    // are, not as UTF-8.
+    void undeclaredCharsetsAreDetected_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("windows-1251 page") << QStringList{"-d", "rus-ukr"} << "undeclared-cp1251.html"
+                                           << "<title>Новини</title>";
+        QTest::newRow("latin-1 text") << QStringList{"-d", "spa-eng", "--text"} << "undeclared-latin1.txt"
+                                      << "The boy is in the house.";
+    }
+    void undeclaredCharsetsAreDetected() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fixture);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const CRun r = Tool(args << QStringLiteral(LINGWIN_MT_TEST_DATA "/") + fixture << "-", dir.filePath("data"));
+        QCOMPARE(r.exitCode, 0);
+        const QString out = QString::fromUtf8(r.out);
+        QVERIFY2(out.contains(expected) && !out.contains(QChar::ReplacementCharacter), qPrintable(out));
+    }
+
     void listsDirections() {
         QTemporaryDir dir;
         const CRun r = Tool({"--list"}, dir.path());
