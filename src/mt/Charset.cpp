@@ -50,7 +50,7 @@ bool IcuDecode(const QByteArray& bytes, const QString& charset, QString* out) {
     return true;
 }
 
-QString Detect(const QByteArray& bytes) {
+QString Detect(const QByteArray& bytes, bool html) {
     if (IsValidUtf8(bytes))
         return QStringLiteral("UTF-8");
     UErrorCode err = U_ZERO_ERROR;
@@ -58,6 +58,8 @@ QString Detect(const QByteArray& bytes) {
     if (U_FAILURE(err))
         return QStringLiteral("windows-1252");
     std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector*)> guard(det, ucsdet_close);
+    // Judged by the text, not by the tags, which look alike in every charset.
+    ucsdet_enableInputFilter(det, html);
     // The first megabyte tells as much as the whole.
     ucsdet_setText(det, bytes.constData(), int32_t(std::min<qsizetype>(bytes.size(), 1 << 20)), &err);
     const UCharsetMatch* m = ucsdet_detect(det, &err);
@@ -105,7 +107,7 @@ CDecodedSource DecodeSource(const QByteArray& bytes, bool html, const QString& h
         }
     }
     if (r.charset.isEmpty()) {
-        r.charset = Detect(body);
+        r.charset = Detect(body, html);
         if (!IcuDecode(body, r.charset, &r.text)) {
             r.charset = QStringLiteral("UTF-8");
             r.text = QString::fromUtf8(body);

@@ -399,6 +399,23 @@ private Q_SLOTS:
         QCOMPARE(QDir(home.Path(".")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), expected);
     }
 
+    // The unknown-words list is written the same way as the translation.
+    void unknownWordsListGoesToWhatThePathNames() {
+        CFakeEngineHome home;
+        WriteAll(home.Path("in.txt"), "The blorp sleeps.");
+        QCOMPARE(::symlink("/dev/full", QFile::encodeName(home.Path("full")).constData()), 0);
+        QCOMPARE(::symlink("list.txt", QFile::encodeName(home.Path("list.lnk")).constData()), 0);
+        CRun r = Tool({"-d", "eng-spa", "--text", "--unknown", home.Path("full"), home.Path("in.txt"), "-"},
+                      home.DataDir());
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QFileInfo(home.Path("full")).symLinkTarget(), QStringLiteral("/dev/full"));
+        r = Tool({"-d", "eng-spa", "--text", "--unknown", home.Path("list.lnk"), home.Path("in.txt"), "-"},
+                 home.DataDir());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QFileInfo(home.Path("list.lnk")).symLinkTarget(), home.Path("list.txt"));
+        QCOMPARE(ReadAll(home.Path("list.txt")), QByteArray("blorp\n"));
+    }
+
     // Two inputs of one name, or an output over an input of the batch: refused
     // before anything is translated.
     void outDirClashesAreRefused_data() {
