@@ -384,8 +384,8 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
             // reach the next request.
             Kill();
             for (; k < n; ++k) {
-                replies[size_t(k)] = {CPipelineReply::Lost, {},
-                                      QStringLiteral("the pipeline returned nothing for the text")};
+                replies[size_t(k)] = {
+                    CPipelineReply::Lost, {}, QStringLiteral("the pipeline returned nothing for the text")};
                 if (job.answered)
                     job.answered(int(k), replies[size_t(k)]);
             }

@@ -32,7 +32,8 @@ int OwnDescriptor(const QByteArray& path) {
         return 1;
     if (path == "/dev/stderr")
         return 2;
-    static const QRegularExpression fdPath(QStringLiteral("^(?:/dev/fd|/proc/self/fd|/proc/(\\d+)/fd)/(\\d+)$"));
+    static const QRegularExpression fdPath(
+        QStringLiteral("^(?:/dev/fd|/proc/self/fd|/proc/(\\d+)/fd)/(\\d+)$"));
     const auto m = fdPath.match(QString::fromLatin1(path));
     if (!m.hasMatch())
         return -1;

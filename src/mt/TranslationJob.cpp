@@ -4,9 +4,7 @@
 #include "mt/FontSubstitution.h"
 #include "mt/TargetFile.h"
 
-
 #include <chrono>
-#include <cstdio>
 #include <optional>
 
 namespace lingwin::mt {
@@ -184,7 +182,8 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
     QByteArray bytes;
     QString readError;
     if (!ReadSourceFile(req.sourcePath, &bytes, &readError))
-        return Failure(STG_E_FILENOTFOUND, QStringLiteral("cannot read %1: %2").arg(req.sourcePath, readError));
+        return Failure(STG_E_FILENOTFOUND,
+                       QStringLiteral("cannot read %1: %2").arg(req.sourcePath, readError));
     if (!req.pipeline)
         return Failure(E_FAIL, QStringLiteral("no pipeline for the direction"));
 

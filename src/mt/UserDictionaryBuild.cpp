@@ -488,8 +488,8 @@ void CUserDictionaryBuilder::RemoveAbandonedBuilds(const QString& root) {
     const QDir rootDir(root);
     for (const QString& mode : rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QDir modeDir(rootDir.filePath(mode));
-        const QStringList works =
-            modeDir.entryList({kBuildPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList works = modeDir.entryList({kBuildPrefix + QLatin1Char('*')},
+                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         if (works.isEmpty())
             continue;
         const CBuildLock alone(modeDir.path(), LOCK_EX | LOCK_NB);

@@ -39,7 +39,8 @@ CCacheJournal::CCacheJournal(const QString& directory) : m_strDirectory(director
     if (m_fd < 0)
         return; // a folder we cannot write: no cache files either
     m_strJournal = QDir(directory).filePath(kJournalPrefix + suffix);
-    if (::flock(m_fd, LOCK_EX) != 0 || ::rename(Native(pending).constData(), Native(m_strJournal).constData()) != 0) {
+    if (::flock(m_fd, LOCK_EX) != 0 ||
+        ::rename(Native(pending).constData(), Native(m_strJournal).constData()) != 0) {
         ::unlink(Native(pending).constData());
         ::close(m_fd);
         m_fd = -1;
@@ -74,7 +75,8 @@ void CCacheJournal::Deleting(const QString& path) {
 
 void CCacheJournal::RemoveLeftovers(const QString& directory) {
     const QDir dir(directory);
-    for (const QString& name : dir.entryList({kJournalPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+    for (const QString& name :
+         dir.entryList({kJournalPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
         const QString journal = dir.filePath(name);
         const int fd = ::open(Native(journal).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -99,7 +101,8 @@ void CCacheJournal::RemoveLeftovers(const QString& directory) {
         for (const QString& file : std::as_const(files)) {
             ::unlink(Native(dir.filePath(file)).constData());
             // A translation that was being written beside it.
-            for (const QString& beside : dir.entryList({file + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+            for (const QString& beside :
+                 dir.entryList({file + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
                 ::unlink(Native(dir.filePath(beside)).constData());
         }
         ::unlink(Native(journal).constData());

@@ -36,8 +36,9 @@ private Q_SLOTS:
         const QString modeDir = root + "/eng-spa";
         MakeWorkFolder(modeDir + "/.build-killed");
         MakeWorkFolder(root + "/spa-eng/.build-killed-too");
-        const auto r = CUserDictionaryBuilder::Build(root, "eng-spa", "/usr/share/apertium/modes/eng-spa.mode",
-                                                     {{"flibbertigibbet", "n", "charlatana", "f", {}}});
+        const auto r =
+            CUserDictionaryBuilder::Build(root, "eng-spa", "/usr/share/apertium/modes/eng-spa.mode",
+                                          {{"flibbertigibbet", "n", "charlatana", "f", {}}});
         QVERIFY2(r.ok, qPrintable(r.error));
         QVERIFY(QFileInfo::exists(r.modePath));
         QCOMPARE(Hidden(modeDir), QStringList());
@@ -51,7 +52,8 @@ private Q_SLOTS:
         const QString root = dir.filePath("userdicts");
         const QString modeDir = root + "/eng-spa";
         MakeWorkFolder(modeDir + "/.build-running");
-        const int fd = ::open(QFile::encodeName(modeDir + "/.build.lock").constData(), O_RDWR | O_CREAT, 0600);
+        const int fd =
+            ::open(QFile::encodeName(modeDir + "/.build.lock").constData(), O_RDWR | O_CREAT, 0600);
         QVERIFY(fd >= 0);
         QCOMPARE(::flock(fd, LOCK_SH), 0);
         CUserDictionaryBuilder::RemoveAbandonedBuilds(root);

@@ -37,7 +37,7 @@ CRun Run(const QString& program, const QStringList& args, const QString& dataDir
 }
 
 CRun Tool(const QStringList& args, const QString& dataDir, const QByteArray& input = {},
-         const QString& stdoutFile = {}, const QString& tmpDir = {}) {
+          const QString& stdoutFile = {}, const QString& tmpDir = {}) {
     return Run(QStringLiteral(LINGWIN_TRANSLATE_TOOL), args, dataDir, input, stdoutFile, tmpDir);
 }
 
@@ -51,12 +51,15 @@ struct CFakePairHome : CFakeEngineHome {
 
 QFile::Permissions ModeBits(int mode) {
     QFile::Permissions p;
-    const std::pair<int, QFile::Permissions> bits[] = {
-        {0400, QFile::ReadOwner | QFile::ReadUser}, {0200, QFile::WriteOwner | QFile::WriteUser},
-        {0100, QFile::ExeOwner | QFile::ExeUser},   {040, QFile::ReadGroup},
-        {020, QFile::WriteGroup},                   {010, QFile::ExeGroup},
-        {04, QFile::ReadOther},                     {02, QFile::WriteOther},
-        {01, QFile::ExeOther}};
+    const std::pair<int, QFile::Permissions> bits[] = {{0400, QFile::ReadOwner | QFile::ReadUser},
+                                                       {0200, QFile::WriteOwner | QFile::WriteUser},
+                                                       {0100, QFile::ExeOwner | QFile::ExeUser},
+                                                       {040, QFile::ReadGroup},
+                                                       {020, QFile::WriteGroup},
+                                                       {010, QFile::ExeGroup},
+                                                       {04, QFile::ReadOther},
+                                                       {02, QFile::WriteOther},
+                                                       {01, QFile::ExeOther}};
     for (const auto& [bit, perm] : bits)
         if (mode & bit)
             p |= perm;
@@ -71,15 +74,15 @@ int FileMode(const QString& path) {
 // Where the translation is asked to go.
 enum class Target {
     NewFile,
-    ExistingFile,     // mode 0640
-    HardLinkedFile,   // mode 0644, a second name
-    SymlinkToFile,    // relative link to an existing file
-    DanglingSymlink,  // the link names a file not there yet
+    ExistingFile,    // mode 0640
+    HardLinkedFile,  // mode 0644, a second name
+    SymlinkToFile,   // relative link to an existing file
+    DanglingSymlink, // the link names a file not there yet
     FifoWithReader,
     SymlinkToDevFull, // a device: written into, and it is full
     Stdout,           // "-"
     StdoutIntoDevFull,
-    OwnDescriptor,    // "/dev/fd/1"
+    OwnDescriptor, // "/dev/fd/1"
 };
 
 // The engine's marks on words it could not handle.
@@ -141,7 +144,8 @@ private Q_SLOTS:
         QFETCH(QString, fixture);
         QFETCH(QString, expected);
         QTemporaryDir dir;
-        const CRun r = Tool(args << QStringLiteral(LINGWIN_MT_TEST_DATA "/") + fixture << "-", dir.filePath("data"));
+        const CRun r =
+            Tool(args << QStringLiteral(LINGWIN_MT_TEST_DATA "/") + fixture << "-", dir.filePath("data"));
         QCOMPARE(r.exitCode, 0);
         const QString out = QString::fromUtf8(r.out);
         QVERIFY2(out.contains(expected) && !out.contains(QChar::ReplacementCharacter), qPrintable(out));
@@ -293,7 +297,9 @@ private Q_SLOTS:
         case Target::HardLinkedFile:
             WriteAll(file, "old");
             QVERIFY(QFile::setPermissions(file, ModeBits(0644)));
-            QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(home.Path("other.txt")).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(file).constData(),
+                            QFile::encodeName(home.Path("other.txt")).constData()),
+                     0);
             break;
         case Target::SymlinkToFile:
             WriteAll(file, "old");
@@ -329,7 +335,8 @@ private Q_SLOTS:
         const int umaskNow = ::umask(022);
         ::umask(mode_t(umaskNow));
 
-        const CRun r = Tool({"-d", "aaa-bbb", "--text", home.Path("in.txt"), out}, home.DataDir(), {}, stdoutFile);
+        const CRun r =
+            Tool({"-d", "aaa-bbb", "--text", home.Path("in.txt"), out}, home.DataDir(), {}, stdoutFile);
         QCOMPARE(r.exitCode, exitCode);
         if (exitCode != 0) {
             QVERIFY(r.err.startsWith("lingwin-translate: "));
@@ -353,7 +360,8 @@ private Q_SLOTS:
             QCOMPARE(ReadAll(file), translated);
             QCOMPARE(ReadAll(home.Path("other.txt")), translated);
             QCOMPARE(FileMode(file), 0644);
-            struct stat a {}, b {};
+            struct stat a {
+            }, b{};
             QCOMPARE(::stat(QFile::encodeName(file).constData(), &a), 0);
             QCOMPARE(::stat(QFile::encodeName(home.Path("other.txt")).constData(), &b), 0);
             QCOMPARE(a.st_ino, b.st_ino);
@@ -396,7 +404,10 @@ private Q_SLOTS:
         if (kind == Target::HardLinkedFile)
             expected << "other.txt";
         expected.sort();
-        QCOMPARE(QDir(home.Path(".")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(
+            QDir(home.Path("."))
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            expected);
     }
 
     // The unknown-words list is written the same way as the translation.
@@ -422,12 +433,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("inputs");
         QTest::addColumn<QString>("outDir");
         QTest::addColumn<QString>("named");
-        QTest::newRow("same name in two folders") << QStringList{"a/p.txt", "b/p.txt"} << "out" << "a/p.txt";
-        QTest::newRow("same file twice") << QStringList{"a/p.txt", "a/../a/p.txt"} << "out" << "a/p.txt";
-        QTest::newRow("output over its own input") << QStringList{"a/p.txt", "b/q.txt"} << "a" << "a/p.txt";
+        QTest::newRow("same name in two folders") << QStringList{"a/p.txt", "b/p.txt"} << "out"
+                                                  << "a/p.txt";
+        QTest::newRow("same file twice") << QStringList{"a/p.txt", "a/../a/p.txt"} << "out"
+                                         << "a/p.txt";
+        QTest::newRow("output over its own input") << QStringList{"a/p.txt", "b/q.txt"} << "a"
+                                                   << "a/p.txt";
         QTest::newRow("output over a later input") << QStringList{"a/q.txt", "b/q.txt", "b/p.txt"} << "b"
                                                    << "b/q.txt";
-        QTest::newRow("standard input") << QStringList{"a/p.txt", "-"} << "out" << "standard input";
+        QTest::newRow("standard input") << QStringList{"a/p.txt", "-"} << "out"
+                                        << "standard input";
     }
     void outDirClashesAreRefused() {
         QFETCH(QStringList, inputs);
@@ -457,9 +472,10 @@ private Q_SLOTS:
         QDir(home.Path(".")).mkpath("in/folder.txt");
         WriteAll(home.Path("in/one.txt"), "first file");
         WriteAll(home.Path("in/three.txt"), "third file");
-        const CRun r = Tool({"-d", "aaa-bbb", "--text", "--out-dir", home.Path("out"), home.Path("in/one.txt"),
-                             home.Path("in/missing.txt"), home.Path("in/folder.txt"), home.Path("in/three.txt")},
-                            home.DataDir());
+        const CRun r =
+            Tool({"-d", "aaa-bbb", "--text", "--out-dir", home.Path("out"), home.Path("in/one.txt"),
+                  home.Path("in/missing.txt"), home.Path("in/folder.txt"), home.Path("in/three.txt")},
+                 home.DataDir());
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(ReadAll(home.Path("out/one.txt")), QByteArray("FIRST FILE"));
         QCOMPARE(ReadAll(home.Path("out/three.txt")), QByteArray("THIRD FILE"));

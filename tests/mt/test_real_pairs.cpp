@@ -134,7 +134,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         CEngineFixture e;
         QVERIFY(e.Open(RealConfig(dir.filePath("data")), "rus-ukr"));
-        const QStringList others = {"Я люблю свою страну.", "Вчера шёл сильный дождь.", "Мы живём в большом доме."};
+        const QStringList others = {"Я люблю свою страну.", "Вчера шёл сильный дождь.",
+                                    "Мы живём в большом доме."};
         QByteArray page = "<meta charset=\"utf-8\">";
         const int greetings = 7;
         for (int i = 0; i < greetings; ++i)
