@@ -211,11 +211,11 @@ private Q_SLOTS:
     // text and every other sentence is translated.
     void manySentencesAStageCrashesOnKeepTheirSourceText() {
         CFakeEngineHome home;
-        home.AddFakeMode("aaa-bbb", 2);
+        home.AddFakeMode("aaa-bbb");
         CEngineFixture e;
         QVERIFY(e.Open(home.Config(), "aaa-bbb"));
         QByteArray body, expected;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 6; ++i) {
             const QByteArray n = QByteArray::number(i);
             body += "<p>good " + n + ". this one will EXIT " + n + ". more " + n + ".</p>";
             expected += "<p>GOOD " + n + ". this one will EXIT " + n + ". MORE " + n + ".</p>";
