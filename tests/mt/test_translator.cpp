@@ -349,18 +349,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<short>("kind");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("allText"); // every byte is part of some text
         QTest::newRow("windows-1251 page")
             << "undeclared-cp1251.html" << short(kHtmlTranslator)
             << QStringList{"<title>НОВОСТИ</title>", "ГОРОДСКИЕ НОВОСТИ", "Я ЛЮБЛЮ СВОЮ СТРАНУ.",
-                           "ОТКРЫЛАСЬ НОВАЯ БИБЛИОТЕКА", "НА НЕЁ."};
+                           "ОТКРЫЛАСЬ НОВАЯ БИБЛИОТЕКА", "НА НЕЁ."}
+            << true;
+        // Noise looks most like UTF-16 to a detector, which would turn the
+        // text before it into noise too.
+        QTest::newRow("text, then binary noise")
+            << "text-then-noise.html" << short(kHtmlTranslator) << QStringList{"<p>THE DOG IS HERE.</p>"}
+            << false;
         QTest::newRow("latin-1 text") << "undeclared-latin1.txt" << short(kTextTranslator)
                                       << QStringList{"EL NIÑO ESTÁ EN LA CASA.", "MAÑANA", "MONTAÑA",
-                                                     "COMPAÑEROS; ALLÍ", "JAMÓN Y PIÑA."};
+                                                     "COMPAÑEROS; ALLÍ", "JAMÓN Y PIÑA."}
+                                      << true;
     }
     void undeclaredCharsetsAreDetected() {
         QFETCH(QString, fixture);
         QFETCH(short, kind);
         QFETCH(QStringList, expected);
+        QFETCH(bool, allText);
         CFakeEngineHome home;
         home.AddFakeMode("aaa-bbb");
         CEngineFixture e;
@@ -371,7 +380,8 @@ private Q_SLOTS:
         const QByteArray out = ReadAll(home.Path("out"));
         QVERIFY(IsValidUtf8(out));
         const QString text = QString::fromUtf8(out);
-        QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(text));
+        if (allText)
+            QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(text));
         for (const QString& piece : expected)
             QVERIFY2(text.contains(piece), qPrintable(piece + QStringLiteral(" in ") + text));
     }
