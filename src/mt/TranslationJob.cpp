@@ -127,14 +127,8 @@ public:
                 }
                 case CPipelineReply::Stopped:
                     return Fail(E_ABORT, reply.reason);
-                case CPipelineReply::Failed:
-                    if (reply.reason == CPipeline::kNotAnswered) {
-                        // Left over by a failure before it: sent again.
-                        queue.insert(queue.end(), items.begin() + long(i), items.end());
-                        break;
-                    }
-                    return Fail(E_FAIL, reply.reason);
                 case CPipelineReply::TimedOut:
+                case CPipelineReply::Failed:
                     return Fail(E_FAIL, reply.reason);
                 }
                 break; // the rest goes again in the next round
