@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,7 +128,15 @@ bool WriteInPlace(const CResolved& r, const QByteArray& bytes, QString* error) {
     bool ok = true;
     if (r.exists && S_ISREG(r.st.st_mode)) {
         // The room is taken before the old content is touched, so a full
-        // disk fails here and not half-way through the file.
+        // disk or a file-size limit fails here and not half-way through.
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            rlim_t(bytes.size()) > limit.rlim_cur) {
+            errno = EFBIG;
+            *error = ErrnoText();
+            ::close(fd);
+            return false;
+        }
         if (bytes.size() > r.st.st_size &&
             ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP &&
             errno != ENOSYS) {

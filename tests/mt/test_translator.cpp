@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace lingwin;
 using namespace lingwin::mt;
@@ -155,13 +156,25 @@ private Q_SLOTS:
 
     // No room for the target (a file-size limit stands in for a full disk):
     // a failure, the old target untouched and no half-written file beside it.
+    // A file with a second hard link is written in place, so the room is
+    // taken before its old content is touched.
+    void fullDiskFailsAndLeavesNothing_data() {
+        QTest::addColumn<bool>("hardLinked");
+        QTest::newRow("file") << false;
+        QTest::newRow("file with a second hard link") << true;
+    }
     void fullDiskFailsAndLeavesNothing() {
+        QFETCH(bool, hardLinked);
         CFakeEngineHome home;
         home.AddFakeMode("aaa-bbb");
         CEngineFixture e;
         QVERIFY(e.Open(home.Config(2000), "aaa-bbb"));
         WriteAll(home.Path("in.html"), Page(QByteArray("many words here ").repeated(2000)));
         WriteAll(home.Path("out.html"), "previous");
+        if (hardLinked)
+            QCOMPARE(::link(QFile::encodeName(home.Path("out.html")).constData(),
+                            QFile::encodeName(home.Path("other.html")).constData()),
+                     0);
         const QStringList before = QDir(home.Path(".")).entryList(QDir::Files);
         struct rlimit old {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -175,6 +188,8 @@ private Q_SLOTS:
         signal(SIGXFSZ, oldHandler);
         QCOMPARE(log.FinalState(), long(kStateFailed));
         QCOMPARE(ReadAll(home.Path("out.html")), QByteArray("previous"));
+        if (hardLinked)
+            QCOMPARE(ReadAll(home.Path("other.html")), QByteArray("previous"));
         QCOMPARE(QDir(home.Path(".")).entryList(QDir::Files), before);
     }
 
