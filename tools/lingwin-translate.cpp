@@ -87,7 +87,7 @@ bool Parse(const QStringList& args, Options* o) {
 
 // Runs one translation to its end, serving the translator's events meanwhile.
 bool TranslateOne(ITranslator& tr, const std::shared_ptr<ITranslationSettings>& settings, const QString& in,
-                  const QString& out, const QString& charset, QString* error) {
+                  const QString& out, const QString& label, const QString& charset, QString* error) {
     QEventLoop loop;
     long state = 0;
     QObject::connect(&tr, &ITranslator::StateChange, &loop, [&](long s) {
@@ -96,13 +96,13 @@ bool TranslateOne(ITranslator& tr, const std::shared_ptr<ITranslationSettings>& 
     });
     const HRESULT hr = tr.Translate(settings, in, out, charset);
     if (FAILED(hr)) {
-        *error = QStringLiteral("cannot start the translation of %1").arg(in);
+        *error = QStringLiteral("cannot start the translation of %1").arg(label);
         return false;
     }
     loop.exec();
     if (state != kStateDone) {
-        *error = QStringLiteral("%1: %2").arg(in, tr.LastError().isEmpty() ? QStringLiteral("failed")
-                                                                           : tr.LastError());
+        *error = QStringLiteral("%1: %2").arg(label, tr.LastError().isEmpty() ? QStringLiteral("failed")
+                                                                              : tr.LastError());
         return false;
     }
     return true;
@@ -192,21 +192,24 @@ int main(int argc, char** argv) {
         return f == QLatin1String("-") ? QString::fromLatin1(stream) : f;
     };
     QList<QPair<QString, QString>> jobs;
+    QStringList labels; // the inputs as the user named them
     if (o.outDir.isEmpty()) {
         jobs << qMakePair(named(o.files[0], "/dev/stdin"), named(o.files[1], "/dev/stdout"));
+        labels << o.files[0];
     } else {
         QString clash;
         if (!PlanOutDir(o.files, o.outDir, &jobs, &clash))
             return Fail(clash);
         if (!QDir().mkpath(o.outDir))
             return Fail(QStringLiteral("cannot create %1").arg(o.outDir));
+        labels = o.files;
     }
 
     // A file that fails is named and the batch goes on with the rest.
     int failed = 0;
-    for (const auto& [in, out] : std::as_const(jobs)) {
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
         QString error;
-        if (!TranslateOne(*tr, settings, in, out, o.charset, &error)) {
+        if (!TranslateOne(*tr, settings, jobs[i].first, jobs[i].second, labels[i], o.charset, &error)) {
             Fail(error);
             ++failed;
         }
