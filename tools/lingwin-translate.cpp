@@ -4,7 +4,9 @@
 //                     [--no-memory] IN OUT
 //   lingwin-translate -d DIRECTION [options] --out-dir DIR IN...
 // IN and OUT may be "-" for standard input and output. One process keeps the
-// pipeline warm across all the files of a batch.
+// pipeline warm across all the files of a batch; a file of the batch that
+// fails is named on standard error, the rest are translated, and the exit
+// status is 1.
 #include <mt/EngineComponents.h>
 #include <mt/Translator.h>
 #include <platform/Paths.h>
@@ -16,7 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QHash>
 
 #include <cstdio>
 
@@ -109,7 +111,7 @@ bool Parse(const QStringList& args, Options* o) {
 
 // Runs one translation to its end, serving the translator's events meanwhile.
 bool TranslateOne(ITranslator& tr, const std::shared_ptr<ITranslationSettings>& settings, const QString& in,
-                  const QString& out, const QString& charset, QString* error) {
+                  const QString& out, const QString& label, const QString& charset, QString* error) {
     QEventLoop loop;
     long state = 0;
     QObject::connect(&tr, &ITranslator::StateChange, &loop, [&](long s) {
@@ -118,14 +120,55 @@ bool TranslateOne(ITranslator& tr, const std::shared_ptr<ITranslationSettings>& 
     });
     const HRESULT hr = tr.Translate(settings, in, out, charset);
     if (FAILED(hr)) {
-        *error = QStringLiteral("cannot start the translation of %1").arg(in);
+        *error = QStringLiteral("cannot start the translation of %1").arg(label);
         return false;
     }
     loop.exec();
     if (state != kStateDone) {
-        *error = QStringLiteral("%1: %2").arg(in, tr.LastError().isEmpty() ? QStringLiteral("failed")
-                                                                           : tr.LastError());
+        *error = QStringLiteral("%1: %2").arg(label, tr.LastError().isEmpty() ? QStringLiteral("failed")
+                                                                              : tr.LastError());
         return false;
+    }
+    return true;
+}
+
+// The output of each input in `outDir`, named after the input. Two inputs
+// that would give the same name, or an output that would overwrite an input
+// of the batch, are refused before anything is translated.
+bool PlanOutDir(const QStringList& files, const QString& outDir, QList<QPair<QString, QString>>* jobs,
+                QString* error) {
+    // Paths compared as the files they name, so links and other spellings
+    // of a path are caught too.
+    auto identity = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    };
+    QHash<QString, QString> byOutput; // output -> the input it comes from
+    QHash<QString, QString> inputs;   // input -> as given
+    for (const QString& f : files)
+        inputs.insert(identity(f), f);
+    for (const QString& f : files) {
+        if (f == QLatin1String("-")) {
+            *error = QStringLiteral("standard input has no name to write under in %1").arg(outDir);
+            return false;
+        }
+        const QString name = QFileInfo(f).fileName();
+        if (name.isEmpty()) {
+            *error = QStringLiteral("%1 names no file").arg(f);
+            return false;
+        }
+        const QString out = QDir(outDir).filePath(name);
+        const QString key = identity(out);
+        if (byOutput.contains(key)) {
+            *error = QStringLiteral("%1 and %2 would both be written to %3").arg(byOutput.value(key), f, out);
+            return false;
+        }
+        if (inputs.contains(key)) {
+            *error = QStringLiteral("%1 would be written over the input %2").arg(out, inputs.value(key));
+            return false;
+        }
+        byOutput.insert(key, f);
+        *jobs << qMakePair(f, out);
     }
     return true;
 }
@@ -172,44 +215,35 @@ int main(int argc, char** argv) {
     if (o.colors && !o.text)
         tr->SetProperty(QStringLiteral("UseColors"), true);
 
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        return Fail(QStringLiteral("cannot create a temporary folder"));
-
+    // "-" is our own standard input or output, read and written where it
+    // stands; no copy of either is made anywhere.
+    auto named = [](const QString& f, const char* stream) {
+        return f == QLatin1String("-") ? QString::fromLatin1(stream) : f;
+    };
     QList<QPair<QString, QString>> jobs;
+    QStringList labels; // the inputs as the user named them
     if (o.outDir.isEmpty()) {
-        jobs << qMakePair(o.files[0], o.files[1]);
+        jobs << qMakePair(named(o.files[0], "/dev/stdin"), named(o.files[1], "/dev/stdout"));
+        labels << o.files[0];
     } else {
+        QString clash;
+        if (!PlanOutDir(o.files, o.outDir, &jobs, &clash))
+            return Fail(clash);
         if (!QDir().mkpath(o.outDir))
             return Fail(QStringLiteral("cannot create %1").arg(o.outDir));
-        for (const QString& f : std::as_const(o.files))
-            jobs << qMakePair(f, QDir(o.outDir).filePath(QFileInfo(f).fileName()));
+        labels = o.files;
     }
 
-    for (auto [in, out] : jobs) {
-        if (in == QLatin1String("-")) {
-            QFile stdinFile;
-            stdinFile.open(stdin, QIODevice::ReadOnly);
-            QFile copy(tmp.filePath(QStringLiteral("stdin")));
-            if (!copy.open(QIODevice::WriteOnly) || copy.write(stdinFile.readAll()) < 0)
-                return Fail(QStringLiteral("cannot read standard input"));
-            copy.close();
-            in = copy.fileName();
-        }
-        const bool toStdout = out == QLatin1String("-");
-        const QString target = toStdout ? tmp.filePath(QStringLiteral("stdout")) : out;
+    // A file that fails is named and the batch goes on with the rest.
+    int failed = 0;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
         QString error;
-        if (!TranslateOne(*tr, settings, in, target, o.charset, &error))
-            return Fail(error);
-        if (toStdout) {
-            QFile result(target);
-            QFile stdoutFile;
-            if (!result.open(QIODevice::ReadOnly) || !stdoutFile.open(stdout, QIODevice::WriteOnly) ||
-                stdoutFile.write(result.readAll()) < 0)
-                return Fail(QStringLiteral("cannot write standard output"));
+        if (!TranslateOne(*tr, settings, jobs[i].first, jobs[i].second, labels[i], o.charset, &error)) {
+            Fail(error);
+            ++failed;
         }
     }
     if (!o.unknownFile.isEmpty() && FAILED(settings->GetUnknownWords()->SaveToFile(o.unknownFile, 0)))
         return Fail(QStringLiteral("cannot write %1").arg(o.unknownFile));
-    return 0;
+    return failed > 0 ? 1 : 0;
 }

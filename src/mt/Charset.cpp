@@ -27,7 +27,8 @@ bool IsUtf8Name(const QString& cs) {
 
 bool IsValidUtf8(const QByteArray& b) {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)dec.decode(b);
+    // The decoder only runs when its result is taken.
+    const QString decoded = dec.decode(b);
     return !dec.hasError();
 }
 
@@ -49,19 +50,36 @@ bool IcuDecode(const QByteArray& bytes, const QString& charset, QString* out) {
     return true;
 }
 
-QString Detect(const QByteArray& bytes) {
+// Charsets the detector may name that cannot be a web page's without a
+// byte-order mark: their ASCII is not ASCII, so markup and any Latin text
+// would be lost. Noise (binary bytes) often looks most like these.
+bool Implausible(const char* name) {
+    const QByteArray n(name);
+    return n.startsWith("UTF-16") || n.startsWith("UTF-32") || n.startsWith("IBM42");
+}
+
+QString Detect(const QByteArray& bytes, bool html) {
+    const QString fallback = QStringLiteral("windows-1252");
     if (IsValidUtf8(bytes))
         return QStringLiteral("UTF-8");
     UErrorCode err = U_ZERO_ERROR;
     UCharsetDetector* det = ucsdet_open(&err);
     if (U_FAILURE(err))
-        return QStringLiteral("windows-1252");
+        return fallback;
     std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector*)> guard(det, ucsdet_close);
+    // Judged by the text, not by the tags, which look alike in every charset.
+    ucsdet_enableInputFilter(det, html);
     // The first megabyte tells as much as the whole.
     ucsdet_setText(det, bytes.constData(), int32_t(std::min<qsizetype>(bytes.size(), 1 << 20)), &err);
-    const UCharsetMatch* m = ucsdet_detect(det, &err);
-    const char* name = U_SUCCESS(err) && m ? ucsdet_getName(m, &err) : nullptr;
-    return name && U_SUCCESS(err) ? QString::fromLatin1(name) : QStringLiteral("windows-1252");
+    int32_t count = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(det, &count, &err);
+    for (int32_t i = 0; U_SUCCESS(err) && matches && i < count; ++i) {
+        UErrorCode nameErr = U_ZERO_ERROR;
+        const char* name = ucsdet_getName(matches[i], &nameErr);
+        if (U_SUCCESS(nameErr) && name && !Implausible(name))
+            return QString::fromLatin1(name);
+    }
+    return fallback;
 }
 
 } // namespace
@@ -104,7 +122,7 @@ CDecodedSource DecodeSource(const QByteArray& bytes, bool html, const QString& h
         }
     }
     if (r.charset.isEmpty()) {
-        r.charset = Detect(body);
+        r.charset = Detect(body, html);
         if (!IcuDecode(body, r.charset, &r.text)) {
             r.charset = QStringLiteral("UTF-8");
             r.text = QString::fromUtf8(body);

@@ -1,6 +1,7 @@
 #include "mt/EngineData.h"
 
-#include <QSaveFile>
+#include "mt/TargetFile.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -190,16 +191,11 @@ HRESULT CEngineData::RemoveReservedWord(const QString& mode, const QString& word
 HRESULT CUnknownWords::SaveToFile(const QString& path, short format) const {
     if (format != 0)
         return E_INVALIDARG;
-    QSaveFile f(path);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return E_ACCESSDENIED;
     QByteArray bytes;
     for (const QString& w : m_words)
         bytes += w.toUtf8() + '\n';
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return E_FAIL;
-    return S_OK;
+    QString error;
+    return WriteTargetFile(path, bytes, &error) ? S_OK : E_ACCESSDENIED;
 }
 
 void CUnknownWords::Add(const QStringList& words) {

@@ -271,19 +271,27 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
     auto endOf = [&](qsizetype i) {
         return "[lwe" + m_strSession + "-" + QByteArray::number(serials[size_t(i)]) + "]";
     };
-    // Where the first begin marker of a request after k stands in `out`, or -1.
-    auto laterBegin = [&](const QByteArray& out) -> qsizetype {
-        for (qsizetype pos = out.indexOf(beginPrefix); pos >= 0; pos = out.indexOf(beginPrefix, pos + 1)) {
-            const qsizetype close = out.indexOf(']', pos);
-            if (close < 0)
-                return -1;
-            bool ok = false;
-            const quint64 serial =
-                out.mid(pos + beginPrefix.size(), close - pos - beginPrefix.size()).toULongLong(&ok);
-            if (ok && serial > serials[size_t(k)])
-                return pos;
+    // Where the first marker (begin or end) of a request after k stands in
+    // `out`, or -1: either shows that k's answer is over.
+    const QByteArray endPrefix = "[lwe" + m_strSession + "-";
+    auto laterMarker = [&](const QByteArray& out) -> qsizetype {
+        qsizetype first = -1;
+        for (const QByteArray& prefix : {beginPrefix, endPrefix}) {
+            for (qsizetype pos = out.indexOf(prefix); pos >= 0 && (first < 0 || pos < first);
+                 pos = out.indexOf(prefix, pos + 1)) {
+                const qsizetype close = out.indexOf(']', pos);
+                if (close < 0)
+                    break;
+                bool ok = false;
+                const quint64 serial =
+                    out.mid(pos + prefix.size(), close - pos - prefix.size()).toULongLong(&ok);
+                if (ok && serial > serials[size_t(k)]) {
+                    first = pos;
+                    break;
+                }
+            }
         }
-        return -1;
+        return first;
     };
 
     QByteArray out;
@@ -330,7 +338,7 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
                 while (k < n) {
                     const QByteArray end = endOf(k);
                     const qsizetype endAt = out.indexOf(end);
-                    const qsizetype later = laterBegin(out);
+                    const qsizetype later = laterMarker(out);
                     if (endAt >= 0 && (later < 0 || later > endAt)) {
                         const qsizetype nulAt = out.indexOf('\0', endAt);
                         if (nulAt < 0)
@@ -347,16 +355,18 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
                         }
                         out.remove(0, nulAt + 1);
                     } else if (later >= 0) {
-                        // A later answer began: this one was dropped.
+                        // A later answer began (or ended): this one was dropped.
                         replies[size_t(k)] = {CPipelineReply::Lost,
                                               {},
                                               QStringLiteral("the pipeline returned nothing for the text")};
                         out.remove(0, later);
                     } else {
-                        // A flush without our end marker: the text was
-                        // dropped, unless the rest is still on its way.
-                        if (out.contains('\0'))
-                            sawBareFlush = true;
+                        // Flushes without our end marker: the texts were
+                        // dropped, unless the rest is still on its way. While
+                        // some request has not flushed yet, its answer (with
+                        // its markers) will tell; only when every one has is
+                        // there nothing more to wait for.
+                        sawBareFlush = out.count('\0') >= n - k;
                         break;
                     }
                     sawBareFlush = false;
@@ -368,9 +378,19 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
                     return replies;
             }
         }
-        if (sawBareFlush && MsSince(lastData) >= m_timings.lostReplyGraceMs)
-            return finish(CPipelineReply::Lost, QStringLiteral("the pipeline returned nothing for the text"),
-                          true);
+        if (sawBareFlush && MsSince(lastData) >= m_timings.lostReplyGraceMs) {
+            // Every request left has flushed with nothing of ours: all were
+            // dropped. Killed all the same, so a late remainder can never
+            // reach the next request.
+            Kill();
+            for (; k < n; ++k) {
+                replies[size_t(k)] = {
+                    CPipelineReply::Lost, {}, QStringLiteral("the pipeline returned nothing for the text")};
+                if (job.answered)
+                    job.answered(int(k), replies[size_t(k)]);
+            }
+            return replies;
+        }
         if (MsSince(lastProgress) >= m_timings.requestTimeoutMs)
             return finish(CPipelineReply::TimedOut, QStringLiteral("the pipeline did not answer in time"),
                           true);

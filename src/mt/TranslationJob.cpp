@@ -4,11 +4,10 @@
 #include "mt/FontSubstitution.h"
 #include "mt/HtmlFormatter.h"
 #include "mt/MemoizedRequests.h"
+#include "mt/TargetFile.h"
 
-#include <QFile>
-#include <QTemporaryFile>
-
-#include <cstdio>
+#include <chrono>
+#include <optional>
 
 namespace lingwin::mt {
 
@@ -36,10 +35,10 @@ bool HasLetters(const QByteArray& stream) {
 // Sends blocks through the pipeline and puts the document together. All
 // blocks go at once, so every stage of the pipeline stays busy. A block the
 // engine drops keeps its source text; a block a stage crashes on is tried
-// again piece by piece, so one bad sentence costs only itself.
+// again piece by piece, so one bad sentence costs only itself, however many
+// such sentences a page has. What bounds the retries is the time they take.
 class CBlockSender {
 public:
-    static constexpr int kMaxCrashes = 5;
     // Each time-out costs the full wait; a pair that keeps hanging is broken.
     static constexpr int kMaxTimeouts = 2;
 
@@ -106,7 +105,11 @@ public:
                     KeepSource(item.block);
                     continue;
                 case CPipelineReply::Exited: {
-                    if (++crashes > kMaxCrashes)
+                    ++crashes;
+                    if (!firstCrash)
+                        firstCrash = std::chrono::steady_clock::now();
+                    else if (std::chrono::steady_clock::now() - *firstCrash >
+                             std::chrono::milliseconds(m_req.crashRecoveryMs))
                         return Fail(E_FAIL, QStringLiteral("the translation pipeline keeps crashing"));
                     QList<QByteArray> pieces;
                     if (item.mayResplit) {
@@ -157,6 +160,7 @@ public:
     int crashes = 0;
     int timeouts = 0;
     QString timeoutReason;
+    std::optional<std::chrono::steady_clock::time_point> firstCrash;
     bool anyTranslated = false;
     HRESULT hr = S_OK;
     QString reason;
@@ -195,36 +199,15 @@ private:
     const std::atomic_bool& m_stop;
 };
 
-// The target appears complete or not at all: written beside it, then renamed
-// over it. A translated page is a cache file, so no fsync: the rename alone
-// keeps readers from seeing half a file. Where no file can be made beside it,
-// it is written in place.
-bool WriteTarget(const QString& path, const QByteArray& bytes) {
-    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(true);
-    if (temp.open()) {
-        if (temp.write(bytes) != bytes.size() || !temp.flush())
-            return false;
-        temp.close();
-        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) !=
-            0)
-            return false;
-        temp.setAutoRemove(false);
-        return true;
-    }
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& stop,
                                 const Progress& progress) {
-    QFile src(req.sourcePath);
-    if (!src.open(QIODevice::ReadOnly))
-        return Failure(STG_E_FILENOTFOUND, QStringLiteral("cannot read %1").arg(req.sourcePath));
-    const QByteArray bytes = src.readAll();
-    src.close();
+    QByteArray bytes;
+    QString readError;
+    if (!ReadSourceFile(req.sourcePath, &bytes, &readError))
+        return Failure(STG_E_FILENOTFOUND,
+                       QStringLiteral("cannot read %1: %2").arg(req.sourcePath, readError));
     if (!req.pipeline)
         return Failure(E_FAIL, QStringLiteral("no pipeline for the direction"));
 
@@ -260,8 +243,9 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
     CJobResult result;
     const QByteArray document =
         req.style.html ? ApplyFontSubstitutions(sender.document, req.fontSubstitutions) : sender.document;
-    if (!WriteTarget(req.targetPath, document))
-        return Failure(E_ACCESSDENIED, QStringLiteral("cannot write %1").arg(req.targetPath));
+    QString writeError;
+    if (!WriteTargetFile(req.targetPath, document, &writeError))
+        return Failure(E_ACCESSDENIED, QStringLiteral("cannot write %1: %2").arg(req.targetPath, writeError));
     result.hr = S_OK;
     result.unknownWords = sender.unknown.words;
     return result;

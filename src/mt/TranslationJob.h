@@ -26,6 +26,9 @@ struct CJobRequest {
     QStringList reservedWords;
     int blockBytes = 8192;
     int blocksPerDocument = 8;
+    // How long a pair that keeps crashing is given to get through the
+    // document, counted from its first crash, before the job gives up.
+    int crashRecoveryMs = 120000;
     std::shared_ptr<CPipeline> pipeline;
     CFormatterOptions formatter; // more tags and classes whose contents stay as written
     std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output

@@ -13,6 +13,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace lingwin::mt {
 
@@ -449,6 +452,54 @@ QString CUserDictionaryBuilder::ContentHash(const QString& pairModePath, const Q
     return QString::fromLatin1(h.result().toHex().left(16));
 }
 
+namespace {
+
+const QString kBuildPrefix = QStringLiteral(".build-");
+
+// Every build in a mode's folder holds this file's lock shared while it
+// works; whoever gets it exclusively knows no build is running there, so
+// every work folder left is the remains of a killed one.
+class CBuildLock {
+public:
+    CBuildLock(const QString& modeDir, int operation) {
+        QDir().mkpath(modeDir);
+        m_fd = ::open(QFile::encodeName(QDir(modeDir).filePath(QStringLiteral(".build.lock"))).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0 && ::flock(m_fd, operation) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~CBuildLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CBuildLock(const CBuildLock&) = delete;
+    CBuildLock& operator=(const CBuildLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+void CUserDictionaryBuilder::RemoveAbandonedBuilds(const QString& root) {
+    const QDir rootDir(root);
+    for (const QString& mode : rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir modeDir(rootDir.filePath(mode));
+        const QStringList works = modeDir.entryList({kBuildPrefix + QLatin1Char('*')},
+                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (works.isEmpty())
+            continue;
+        const CBuildLock alone(modeDir.path(), LOCK_EX | LOCK_NB);
+        if (!alone.Held())
+            continue; // a build is running: its folder is not ours to judge
+        for (const QString& name : works)
+            QDir(modeDir.filePath(name)).removeRecursively();
+    }
+}
+
 CUserDictionaryBuilder::Result CUserDictionaryBuilder::Build(const QString& root, const QString& mode,
                                                              const QString& pairModePath,
                                                              const std::vector<CUserEntry>& entries) {
@@ -470,9 +521,10 @@ CUserDictionaryBuilder::Result CUserDictionaryBuilder::Build(const QString& root
         return r;
     }
 
+    RemoveAbandonedBuilds(root);
+    const CBuildLock building(modeDir.path(), LOCK_SH);
     // Built aside and renamed into place, so a folder under its final name is always complete.
-    const QString work =
-        modeDir.filePath(QStringLiteral(".build-") + QUuid::createUuid().toString(QUuid::Id128));
+    const QString work = modeDir.filePath(kBuildPrefix + QUuid::createUuid().toString(QUuid::Id128));
     if (!QDir().mkpath(work)) {
         r.error = QStringLiteral("cannot create %1").arg(work);
         return r;

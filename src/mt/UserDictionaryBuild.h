@@ -45,6 +45,10 @@ public:
     static Result Build(const QString& root, const QString& mode, const QString& pairModePath,
                         const std::vector<CUserEntry>& entries);
 
+    // Deletes the work folders of builds that were cut short (a killed
+    // process) under `root`; a build still running keeps its folder locked.
+    static void RemoveAbandonedBuilds(const QString& root);
+
     static const QString kSection; // the section our entries live in
 };
 

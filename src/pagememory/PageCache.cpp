@@ -1,5 +1,7 @@
 #include "pagememory/PageCache.h"
 
+#include "pagememory/CacheJournal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,11 +17,6 @@ namespace {
 
 constexpr int kNumbers = 65535;
 
-void DeleteFile(const QString& path) {
-    // A file that cannot be deleted stays; nothing else depends on it.
-    ::unlink(QFile::encodeName(path).constData());
-}
-
 } // namespace
 
 bool EnsurePrivateDirectory(const QString& directory) {
@@ -30,8 +27,8 @@ bool EnsurePrivateDirectory(const QString& directory) {
     return errno == EEXIST && QFileInfo(directory).isDir();
 }
 
-CPageCache::CPageCache(const QString& directory, NumberSource start)
-    : m_strDirectory(QDir::cleanPath(directory)), m_start(std::move(start)) {
+CPageCache::CPageCache(const QString& directory, NumberSource start, CCacheJournal* journal)
+    : m_strDirectory(QDir::cleanPath(directory)), m_start(std::move(start)), m_pJournal(journal) {
     EnsurePrivateDirectory(m_strDirectory); // a failure shows when a file is asked for
 }
 
@@ -45,6 +42,13 @@ QString CPageCache::FileUrl(const QString& path) {
 
 QString CPageCache::LocalPath(const QString& fileUrl) {
     return fileUrl.startsWith(QLatin1String("file://")) ? fileUrl.mid(7) : fileUrl;
+}
+
+void CPageCache::DeleteFile(const QString& path) {
+    if (m_pJournal)
+        m_pJournal->Deleting(path);
+    // A file that cannot be deleted stays; nothing else depends on it.
+    ::unlink(QFile::encodeName(path).constData());
 }
 
 QString CPageCache::Lookup(const QString& pageUrl) const {
@@ -62,6 +66,8 @@ BOOL CPageCache::CreateUnique(const QString& extension, QString& path) {
             ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
+            if (m_pJournal)
+                m_pJournal->Made(name);
             m_reserved.insert(name);
             path = name;
             return true;

@@ -10,6 +10,8 @@
 
 namespace lingwin {
 
+class CCacheJournal;
+
 // The translations of one direction: which file holds the translation of
 // which page address. Addresses are compared without regard to case. The
 // files live in a folder shared with other directions and other processes,
@@ -21,7 +23,9 @@ public:
     // Where the search for a free number starts (1 to 65535; 0 counts as 1).
     using NumberSource = std::function<quint16()>;
 
-    CPageCache(const QString& directory, NumberSource start);
+    // `journal` (may be null) is told of every file made and deleted, so the
+    // files outlive no crash of this process.
+    CPageCache(const QString& directory, NumberSource start, CCacheJournal* journal = nullptr);
     ~CPageCache();
     CPageCache(const CPageCache&) = delete;
     CPageCache& operator=(const CPageCache&) = delete;
@@ -53,10 +57,12 @@ public:
 
 private:
     BOOL CreateUnique(const QString& extension, QString& path);
+    void DeleteFile(const QString& path);
     static QString Key(const QString& pageUrl) { return pageUrl.toCaseFolded(); }
 
     QString m_strDirectory;
     NumberSource m_start;
+    CCacheJournal* m_pJournal = nullptr;
     QHash<QString, QString> m_entries; // folded page address -> file address
     QSet<QString> m_reserved;          // paths handed out and not committed
 };

@@ -9,6 +9,7 @@ namespace lingwin {
 CTranslatedPageCache::CTranslatedPageCache(const QString& directory, CPageCache::NumberSource start)
     : m_strDirectory(directory), m_start(std::move(start)) {
     EnsurePrivateDirectory(m_strDirectory);
+    m_pJournal = std::make_unique<CCacheJournal>(m_strDirectory);
 }
 
 QString CTranslatedPageCache::DirectoryFor(const CPaths& paths) {
@@ -23,7 +24,7 @@ quint16 CTranslatedPageCache::RandomStart() {
 CPageCache& CTranslatedPageCache::Direction(DWORD directionId) {
     std::unique_ptr<CPageCache>& cache = m_caches[directionId];
     if (!cache)
-        cache = std::make_unique<CPageCache>(m_strDirectory, m_start);
+        cache = std::make_unique<CPageCache>(m_strDirectory, m_start, m_pJournal.get());
     return *cache;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagememory/CacheJournal.h"
 #include "pagememory/PageCache.h"
 
 #include <map>
@@ -11,7 +12,8 @@ struct CPaths;
 
 // The frame's cache of translated pages, one CPageCache per direction, all in
 // one folder. Lives as long as the frame; destroying it deletes every file it
-// handed out.
+// handed out, and what a crashed process left is deleted when the next one
+// starts.
 //
 // The driver's use for one document:
 //   file = Lookup(dir, page);                       // empty: translate
@@ -40,6 +42,7 @@ private:
 
     QString m_strDirectory;
     CPageCache::NumberSource m_start;
+    std::unique_ptr<CCacheJournal> m_pJournal; // outlives the caches below
     std::map<DWORD, std::unique_ptr<CPageCache>> m_caches;
 };
 

@@ -104,6 +104,43 @@ private Q_SLOTS:
         QCOMPARE(p.Request("seven", nullptr).text, QByteArray("SEVEN"));
     }
 
+    // A request the pipeline drops costs that request only: the others in
+    // flight are answered, and the pipeline is not restarted for it.
+    void lostReplyCostsOnlyItsOwnRequest_data() {
+        QTest::addColumn<QList<QByteArray>>("bodies");
+        QTest::addColumn<QList<QByteArray>>("answers"); // empty: lost
+        // Starts for these and one more request: a lost last request is
+        // followed by a restart, so its remainder can never come late.
+        QTest::addColumn<int>("starts");
+        QTest::newRow("dropped, then a slow answer")
+            << QList<QByteArray>{"one", "DROP", "SLOW two", "three"}
+            << QList<QByteArray>{"ONE", "", "SLOW TWO", "THREE"} << 1;
+        QTest::newRow("dropped twice, the second one last")
+            << QList<QByteArray>{"DROP", "SLOW one", "DROP"} << QList<QByteArray>{"", "SLOW ONE", ""} << 2;
+        QTest::newRow("end marker lost, then the next begin marker")
+            << QList<QByteArray>{"MARKER one", "NOBEGIN two"} << QList<QByteArray>{"", ""} << 1;
+        QTest::newRow("end marker lost before a slow answer")
+            << QList<QByteArray>{"MARKER one", "SLOW two", "three"}
+            << QList<QByteArray>{"", "SLOW TWO", "THREE"} << 1;
+    }
+    void lostReplyCostsOnlyItsOwnRequest() {
+        QFETCH(QList<QByteArray>, bodies);
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(int, starts);
+        CFakeEngineHome home;
+        // The grace for a lost reply is far shorter than the slow answer.
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {5000, 100});
+        const std::vector<CPipelineReply> replies = p.RequestMany(bodies, nullptr);
+        QCOMPARE(qsizetype(replies.size()), bodies.size());
+        for (qsizetype i = 0; i < bodies.size(); ++i) {
+            const CPipelineReply& r = replies[size_t(i)];
+            QCOMPARE(r.status, answers[i].isEmpty() ? CPipelineReply::Lost : CPipelineReply::Ok);
+            QCOMPARE(r.text, answers[i]);
+        }
+        QCOMPARE(p.Request("after", nullptr).text, QByteArray("AFTER"));
+        QCOMPARE(p.StartCount(), starts);
+    }
+
     void strayNulsNeverMixAnswers() {
         CFakeEngineHome home;
         CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb")), {5000, 1500});

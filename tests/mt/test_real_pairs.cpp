@@ -128,6 +128,28 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("краіну")), qPrintable(out));
     }
 
+    // rus-ukr crashes in its tagger on a greeting standing alone; a page with
+    // many of them keeps each one as it was and translates all the rest.
+    void pairThatCrashesOnManySentences() {
+        QTemporaryDir dir;
+        CEngineFixture e;
+        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "rus-ukr"));
+        const QStringList others = {"Я люблю свою страну.", "Вчера шёл сильный дождь.",
+                                    "Мы живём в большом доме."};
+        QByteArray page = "<meta charset=\"utf-8\">";
+        const int greetings = 7;
+        for (int i = 0; i < greetings; ++i)
+            page += "<p>Привет.</p><p>" + others[i % others.size()].toUtf8() + "</p>\n";
+        long state = 0;
+        const QString out = QString::fromUtf8(Translate(e, dir, page, &state));
+        QCOMPARE(state, long(kStateDone));
+        QCOMPARE(out.count(QStringLiteral("<p>Привет.</p>")), greetings);
+        QVERIFY2(!out.contains(QStringLiteral("страну")) && !out.contains(QStringLiteral("дождь")) &&
+                     !out.contains(QStringLiteral("большом")),
+                 qPrintable(out));
+        QCOMPARE(out.count(QStringLiteral("дощ")), greetings / 3);
+    }
+
     // ukr-rus aborts in its tagger on some ordinary sentences: such a
     // sentence keeps its source text and the others are translated; a page
     // of nothing else is a failure, not a hang.

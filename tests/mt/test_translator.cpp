@@ -2,6 +2,8 @@
 
 #include <mt/Charset.h>
 #include <mt/HtmlTokens.h>
+#include <mt/PipelinePool.h>
+#include <mt/TranslationJob.h>
 
 #include <QDirIterator>
 #include <QUuid>
@@ -11,6 +13,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace lingwin;
 using namespace lingwin::mt;
@@ -24,7 +27,7 @@ QByteArray Page(const QByteArray& body) {
 
 bool IsValidUtf8(const QByteArray& b) {
     QStringDecoder d(QStringDecoder::Utf8);
-    (void)d.decode(b);
+    const QString decoded = d.decode(b); // decodes only when taken
     return !d.hasError();
 }
 
@@ -169,13 +172,25 @@ private Q_SLOTS:
 
     // No room for the target (a file-size limit stands in for a full disk):
     // a failure, the old target untouched and no half-written file beside it.
+    // A file with a second hard link is written in place, so the room is
+    // taken before its old content is touched.
+    void fullDiskFailsAndLeavesNothing_data() {
+        QTest::addColumn<bool>("hardLinked");
+        QTest::newRow("file") << false;
+        QTest::newRow("file with a second hard link") << true;
+    }
     void fullDiskFailsAndLeavesNothing() {
+        QFETCH(bool, hardLinked);
         CFakeEngineHome home;
         home.AddFakeMode("aaa-bbb");
         CEngineFixture e;
         QVERIFY(e.Open(home.Config(2000), "aaa-bbb"));
         WriteAll(home.Path("in.html"), Page(QByteArray("many words here ").repeated(2000)));
         WriteAll(home.Path("out.html"), "previous");
+        if (hardLinked)
+            QCOMPARE(::link(QFile::encodeName(home.Path("out.html")).constData(),
+                            QFile::encodeName(home.Path("other.html")).constData()),
+                     0);
         const QStringList before = QDir(home.Path(".")).entryList(QDir::Files);
         struct rlimit old {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -189,6 +204,8 @@ private Q_SLOTS:
         signal(SIGXFSZ, oldHandler);
         QCOMPARE(log.FinalState(), long(kStateFailed));
         QCOMPARE(ReadAll(home.Path("out.html")), QByteArray("previous"));
+        if (hardLinked)
+            QCOMPARE(ReadAll(home.Path("other.html")), QByteArray("previous"));
         QCOMPARE(QDir(home.Path(".")).entryList(QDir::Files), before);
     }
 
@@ -219,6 +236,66 @@ private Q_SLOTS:
         QCOMPARE(log.FinalState(), long(kStateDone));
         QCOMPARE(ReadAll(home.Path("out.html")),
                  Page("<p>FIRST PART.</p><p>this one will EXIT.</p><p>LAST.</p>"));
+    }
+
+    // However many sentences a stage crashes on, each one keeps its source
+    // text and every other sentence is translated.
+    void manySentencesAStageCrashesOnKeepTheirSourceText() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb"));
+        QByteArray body, expected;
+        for (int i = 0; i < 6; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            body += "<p>good " + n + ". this one will EXIT " + n + ". more " + n + ".</p>";
+            expected += "<p>GOOD " + n + ". this one will EXIT " + n + ". MORE " + n + ".</p>";
+        }
+        WriteAll(home.Path("in.html"), Page(body));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")), Page(expected));
+    }
+
+    // What bounds a pair that keeps crashing is time: with none to spare,
+    // the job gives up at its second crash.
+    void crashRecoveryIsBoundedInTime() {
+        CFakeEngineHome home;
+        CPipelinePool pool({5000, 1500});
+        CJobRequest req;
+        req.sourcePath = home.Path("in.txt");
+        req.targetPath = home.Path("out.txt");
+        req.style.html = false;
+        req.pipeline = pool.ForMode(home.AddFakeMode("aaa-bbb"));
+        WriteAll(req.sourcePath, "one EXIT. two. three EXIT. four.");
+        std::atomic_bool stop{false};
+        req.crashRecoveryMs = 600000;
+        QCOMPARE(CTranslationJob::Run(req, stop, {}).hr, S_OK);
+        QCOMPARE(ReadAll(req.targetPath), QByteArray("one EXIT. TWO. three EXIT. FOUR."));
+        req.crashRecoveryMs = 0;
+        const CJobResult r = CTranslationJob::Run(req, stop, {});
+        QCOMPARE(r.hr, E_FAIL);
+        QVERIFY(r.reason.contains("crashing"));
+    }
+
+    // A block the engine drops costs that block only, even when the answers
+    // after it are slow to come.
+    void lostBlockCostsOnlyItself() {
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineConfig config = home.Config();
+        config.blockBytes = 16;
+        config.lostReplyGraceMs = 100;
+        CEngineFixture e;
+        QVERIFY(e.Open(config, "aaa-bbb"));
+        WriteAll(home.Path("in.html"),
+                 Page("<p>first part.</p><p>then DROP words.</p><p>a SLOW answer.</p><p>last.</p>"));
+        const CEventLog log =
+            RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        QCOMPARE(ReadAll(home.Path("out.html")),
+                 Page("<p>FIRST PART.</p><p>then DROP words.</p><p>A SLOW ANSWER.</p><p>LAST.</p>"));
     }
 
     void plainTextSentenceAStageCrashesOnKeepsItsSourceText() {
@@ -376,6 +453,49 @@ private Q_SLOTS:
             RunTranslation(*e.translator, e.settings, home.Path("in.html"), home.Path("out.html"), hint);
         QCOMPARE(log.FinalState(), long(kStateDone));
         QCOMPARE(ReadAll(home.Path("out.html")), expected);
+    }
+
+    // Nothing says what the bytes are (no BOM, <meta>, header or hint): the
+    // charset is guessed from the bytes themselves.
+    void undeclaredCharsetsAreDetected_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<short>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("allText"); // every byte is part of some text
+        QTest::newRow("windows-1251 page")
+            << "undeclared-cp1251.html" << short(kHtmlTranslator)
+            << QStringList{"<title>НОВОСТИ</title>", "ГОРОДСКИЕ НОВОСТИ", "Я ЛЮБЛЮ СВОЮ СТРАНУ.",
+                           "ОТКРЫЛАСЬ НОВАЯ БИБЛИОТЕКА", "НА НЕЁ."}
+            << true;
+        // Noise looks most like UTF-16 to a detector, which would turn the
+        // text before it into noise too.
+        QTest::newRow("text, then binary noise")
+            << "text-then-noise.html" << short(kHtmlTranslator) << QStringList{"<p>THE DOG IS HERE.</p>"}
+            << false;
+        QTest::newRow("latin-1 text") << "undeclared-latin1.txt" << short(kTextTranslator)
+                                      << QStringList{"EL NIÑO ESTÁ EN LA CASA.", "MAÑANA", "MONTAÑA",
+                                                     "COMPAÑEROS; ALLÍ", "JAMÓN Y PIÑA."}
+                                      << true;
+    }
+    void undeclaredCharsetsAreDetected() {
+        QFETCH(QString, fixture);
+        QFETCH(short, kind);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, allText);
+        CFakeEngineHome home;
+        home.AddFakeMode("aaa-bbb");
+        CEngineFixture e;
+        QVERIFY(e.Open(home.Config(), "aaa-bbb", kind));
+        const QString in = QStringLiteral(LINGWIN_MT_TEST_DATA "/") + fixture;
+        const CEventLog log = RunTranslation(*e.translator, e.settings, in, home.Path("out"));
+        QCOMPARE(log.FinalState(), long(kStateDone));
+        const QByteArray out = ReadAll(home.Path("out"));
+        QVERIFY(IsValidUtf8(out));
+        const QString text = QString::fromUtf8(out);
+        if (allText)
+            QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(text));
+        for (const QString& piece : expected)
+            QVERIFY2(text.contains(piece), qPrintable(piece + QStringLiteral(" in ") + text));
     }
 
     void plainTextKeepsLinesAndHasNoMarkup() {

@@ -232,6 +232,50 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(blocker).isFile());
     }
 
+    // A killed process leaves its files (empty ones too): the next cache to
+    // open the folder deletes them, and nothing of a live process or of
+    // unknown origin.
+    void filesOfAKilledProcessGoWhenTheNextStarts() {
+        const QString dir = NewDir();
+        QVERIFY(QDir().mkpath(dir));
+        Touch(dir + QStringLiteral("/TRD1234.htm"), "nobody's");
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/page_cache_writer");
+        auto start = [&](QProcess& p, const QString& first) {
+            p.start(helper, {dir, QStringLiteral("3"), first});
+            QByteArray out;
+            while (!out.contains("READY\n") && p.waitForReadyRead(30000))
+                out += p.readAllStandardOutput();
+            QStringList files = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+            files.removeAll(QStringLiteral("READY"));
+            return files;
+        };
+        QProcess killed, alive;
+        const QStringList dead = start(killed, QStringLiteral("512"));
+        const QStringList live = start(alive, QStringLiteral("768"));
+        QCOMPARE(dead.size(), 3);
+        QCOMPARE(live.size(), 3);
+        killed.kill();
+        QVERIFY(killed.waitForFinished(30000));
+        for (const QString& f : dead) {
+            QVERIFY(Exists(f));
+            QCOMPARE(QFileInfo(CPageCache::LocalPath(f)).size(), 0);
+            // A translation written beside it when the process died.
+            Touch(CPageCache::LocalPath(f) + QStringLiteral(".x1y2z3"), "half");
+        }
+        {
+            CTranslatedPageCache cache(dir);
+            for (const QString& f : dead)
+                QVERIFY2(!Exists(f), qPrintable(f));
+            for (const QString& f : live)
+                QVERIFY2(Exists(f), qPrintable(f));
+            QVERIFY(QFileInfo::exists(dir + QStringLiteral("/TRD1234.htm")));
+        }
+        alive.write("\n");
+        alive.closeWriteChannel();
+        QVERIFY(alive.waitForFinished(30000));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"TRD1234.htm"}));
+    }
+
     void namesUniqueAcrossProcesses() {
         // Two processes that start their search at the same number at the same
         // time must still end up with different files.

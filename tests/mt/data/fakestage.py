@@ -7,6 +7,8 @@
 #   DROP     flush without any text, as a faulty pair does
 #   MARKER   answer, but without the request's end marker
 #   NULS     answer with stray NULs between the words
+#   NOBEGIN  answer, but without the request's begin marker
+#   SLOW     answer after half a second
 # With FAKESTAGE_LOG set, every request is appended to that file, so a test
 # can count what reached the pipeline.
 import os
@@ -48,6 +50,10 @@ def answer(chunk):
         return b'\0'
     if 'MARKER' in text:
         text = re.sub(r'\[lwe[^\]]*\]', '', text)
+    if 'NOBEGIN' in text:
+        text = re.sub(r'\[lwb[^\]]*\]', '', text)
+    if 'SLOW' in text:
+        time.sleep(0.5)
     out = upper_outside_blanks(text).encode('utf-8', 'surrogateescape')
     if 'NULS' in text:
         out = out.replace(b' ', b' \0')
