@@ -1,106 +1,12 @@
 #include "platform/RegFile.h"
 
+#include "platform/Utf8Bytes.h"
+
 #include <QStringDecoder>
 
 namespace lingwin {
 
 namespace {
-
-// Text that is not UTF-8 is kept byte for byte: each byte outside a valid
-// sequence reads as the lone surrogate U+DC80..U+DCFF, which valid UTF-8 never
-// yields, and is written back as that byte. A file that was never touched thus
-// comes out as it went in, whatever its bytes.
-constexpr char16_t kKeptByte = 0xDC00;
-
-bool IsKeptByte(char16_t u) { return u >= kKeptByte + 0x80 && u <= kKeptByte + 0xFF; }
-
-// The length of the valid UTF-8 sequence at `p` (`left` bytes there), or 0.
-int Utf8Sequence(const unsigned char* p, qsizetype left, char32_t& cp) {
-    const unsigned char lead = p[0];
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    int len = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        len = 2, cp = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        len = 3, cp = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        len = 4, cp = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < len)
-        return 0;
-    for (int i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = cp << 6 | (p[i] & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past the last are not UTF-8.
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
-QString DecodeUtf8Keeping(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size();) {
-        char32_t cp = 0;
-        const int len = Utf8Sequence(p + i, bytes.size() - i, cp);
-        if (len == 0) {
-            out += QChar(char16_t(kKeptByte + p[i++]));
-            continue;
-        }
-        if (QChar::requiresSurrogates(cp)) {
-            out += QChar(QChar::highSurrogate(cp));
-            out += QChar(QChar::lowSurrogate(cp));
-        } else {
-            out += QChar(char16_t(cp));
-        }
-        i += len;
-    }
-    return out;
-}
-
-void AppendUtf8(char32_t cp, QByteArray& out) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | cp >> 6);
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | cp >> 12);
-        out += char(0x80 | (cp >> 6 & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | cp >> 18);
-        out += char(0x80 | (cp >> 12 & 0x3F));
-        out += char(0x80 | (cp >> 6 & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-QByteArray EncodeUtf8Keeping(QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            AppendUtf8(QChar::surrogateToUcs4(u, text[++i].unicode()), out);
-        } else if (IsKeptByte(u)) {
-            out += char(u - kKeptByte);
-        } else {
-            // Half a character has no UTF-8 form.
-            AppendUtf8(QChar::isSurrogate(u) ? char32_t(0xFFFD) : char32_t(u), out);
-        }
-    }
-    return out;
-}
 
 // Whether a name comes back unchanged from the file it is written to. Only
 // names with surrogates can fail: half characters, and kept bytes that would
@@ -108,7 +14,7 @@ QByteArray EncodeUtf8Keeping(QStringView text) {
 bool SurvivesWriting(const QString& name) {
     for (QChar c : name)
         if (c.isSurrogate())
-            return DecodeUtf8Keeping(EncodeUtf8Keeping(name)) == name;
+            return DecodeUtf8KeepingBytes(EncodeUtf8KeepingBytes(name)) == name;
     return true;
 }
 
@@ -133,7 +39,7 @@ bool DecodeText(const QByteArray& bytes, QString& text, int& badLine) {
         }
         return true;
     }
-    text = DecodeUtf8Keeping(bytes);
+    text = DecodeUtf8KeepingBytes(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return true;
@@ -208,7 +114,7 @@ bool ParseData(QStringView data, bool& isDelete, CRegValue& value, QString& erro
             error = QStringLiteral("unterminated or malformed string");
             return false;
         }
-        value = {REG_SZ, EncodeUtf8Keeping(text) + '\0'};
+        value = {REG_SZ, EncodeUtf8KeepingBytes(text) + '\0'};
         return true;
     }
     if (data.startsWith(u"dword:", Qt::CaseInsensitive)) {
@@ -286,7 +192,7 @@ bool StringFitsQuotes(const QByteArray& data) {
 
 QString FormatData(const CRegValue& v) {
     if (v.type == REG_SZ && StringFitsQuotes(v.data))
-        return Quote(DecodeUtf8Keeping(v.data.left(v.data.size() - 1)));
+        return Quote(DecodeUtf8KeepingBytes(v.data.left(v.data.size() - 1)));
     if (v.type == REG_DWORD && v.data.size() == 4) {
         const auto* b = reinterpret_cast<const unsigned char*>(v.data.constData());
         const DWORD n = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
@@ -458,7 +364,7 @@ QByteArray SerializeRegFile(const CRegKeyNode& node, HKEY root, const QString& p
     for (const QString& s : segments)
         fullName += QLatin1Char('\\') + s;
     WriteNodes(node, fullName, !segments.isEmpty() || !node.Values().empty(), out);
-    return EncodeUtf8Keeping(out);
+    return EncodeUtf8KeepingBytes(out);
 }
 
 } // namespace lingwin
