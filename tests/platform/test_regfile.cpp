@@ -194,7 +194,8 @@ private Q_SLOTS:
             return;
         // What was read is written back whole.
         const QByteArray text = SerializeRegFile(Load(KeyFile(path)).Root(), HKEY_CURRENT_USER, QString());
-        const CRegKeyNode* leaf = Load(text).Find(path);
+        const CRegTree back = Load(text);
+        const CRegKeyNode* leaf = back.Find(path);
         QVERIFY(leaf);
         QVERIFY(leaf->FindValue("v"));
     }
