@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test. Exits non-zero on any failure.
 #   ./test.sh [ctest arguments, e.g. -R registry]
+#   LINGWIN_SANITIZE=1 ./test.sh   the same with ASan and UBSan, in ./build-sanitize
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=${LINGWIN_BUILD_DIR:-$root/build}
+build=${LINGWIN_BUILD_DIR:-$root/build$([ "${LINGWIN_SANITIZE:-}" = 1 ] && echo -sanitize)}
 bash "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure "$@"

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures (first time) and builds incrementally.
-# The build folder is ./build unless LINGWIN_BUILD_DIR says otherwise.
+# The build folder is ./build unless LINGWIN_BUILD_DIR says otherwise;
+# with LINGWIN_SANITIZE=1 it is ./build-sanitize, built with ASan and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${LINGWIN_BUILD_DIR:-$root/build}
+sanitize=OFF
+[ "${LINGWIN_SANITIZE:-}" = 1 ] && sanitize=ON
+build=${LINGWIN_BUILD_DIR:-$root/build$([ $sanitize = ON ] && echo -sanitize)}
 
 bash "$root/scripts/install-deps.sh"
 
 if [ ! -f "$build/build.ninja" ]; then
   mkdir -p "$build"
-  cmake -S "$root" -B "$build" -G Ninja >"$build/configure.log" 2>&1 || {
+  cmake -S "$root" -B "$build" -G Ninja -DLINGWIN_SANITIZE=$sanitize >"$build/configure.log" 2>&1 || {
     cat "$build/configure.log" >&2; exit 1; }
 fi
 # Two cores on the reference machine; ninja picks the count itself otherwise.

@@ -1,5 +1,7 @@
 #include "browser/IniFile.h"
 
+#include "platform/Utf8Bytes.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -8,13 +10,19 @@ namespace lingwin {
 
 namespace {
 
-// Reads the lines of a file; false when it cannot be opened.
-bool ReadLines(const QString& file, QStringList& lines) {
+constexpr QChar kByteOrderMark(0xFEFF);
+
+// Reads the lines of a file; false when it cannot be opened. Bytes that are
+// not UTF-8 are kept, so that lines nobody changes are written back as they
+// were; `bom` tells whether the file starts with a byte-order mark.
+bool ReadLines(const QString& file, QStringList& lines, bool* bom = nullptr) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
+    QString text = DecodeUtf8KeepingBytes(f.readAll());
+    if (bom)
+        *bom = text.startsWith(kByteOrderMark);
+    if (text.startsWith(kByteOrderMark))
         text.remove(0, 1);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -70,14 +78,15 @@ QString ReadIniString(const QString& file, const QString& section, const QString
         }
         QString k, v;
         if (inSection && SplitKey(line, k, v) && SameName(k, key))
-            return v;
+            return Utf8ForDisplay(v);
     }
     return defaultValue;
 }
 
 bool WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value) {
     QStringList lines;
-    ReadLines(file, lines); // a missing file starts empty
+    bool bom = false;
+    ReadLines(file, lines, &bom); // a missing file starts empty
     const QString newLine = key + QLatin1Char('=') + value;
     int sectionAt = -1;
     int insertAt = -1; // after the section's last non-blank line
@@ -113,7 +122,8 @@ bool WriteIniString(const QString& file, const QString& section, const QString& 
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
+    const QByteArray bytes = EncodeUtf8KeepingBytes((bom ? QString(kByteOrderMark) : QString()) +
+                                                    lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
     if (out.write(bytes) != bytes.size())
         return false;
     return out.commit();

@@ -33,7 +33,11 @@ QString MakeFileName(const QString& text, bool replaceInvalid) {
                 c = QLatin1Char('_');
         }
     }
-    return name.left(kMaxFileName);
+    // Never half a character outside the basic plane at the cut.
+    const qsizetype keep = name.size() > kMaxFileName && name[kMaxFileName - 1].isHighSurrogate()
+                               ? kMaxFileName - 1
+                               : kMaxFileName;
+    return name.left(keep);
 }
 
 ShortcutResult WriteShortcut(const QString& name, const QString& url, const QString& folder,

@@ -103,14 +103,16 @@ QString UnescapeStream(const QByteArray& raw) {
 }
 
 QByteArray MakeSuperblank(const QString& content) {
-    QByteArray out = "[";
+    // Escaped as text first and encoded whole: a character outside the basic
+    // plane is two QChars that only encode together.
+    QString escaped;
+    escaped.reserve(content.size() + 8);
     for (QChar c : content) {
         if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('\\'))
-            out += '\\';
-        out += QString(c).toUtf8();
+            escaped += QLatin1Char('\\');
+        escaped += c;
     }
-    out += ']';
-    return out;
+    return '[' + escaped.toUtf8() + ']';
 }
 
 QString ColorRefToCss(std::uint32_t c) {

@@ -1,21 +1,48 @@
 #include "platform/RegFile.h"
 
+#include "platform/Utf8Bytes.h"
+
 #include <QStringDecoder>
 
 namespace lingwin {
 
 namespace {
 
-QString DecodeText(const QByteArray& bytes) {
+// Whether a name comes back unchanged from the file it is written to. Only
+// names with surrogates can fail: half characters, and kept bytes that would
+// join into a valid sequence.
+bool SurvivesWriting(const QString& name) {
+    for (QChar c : name)
+        if (c.isSurrogate())
+            return DecodeUtf8KeepingBytes(EncodeUtf8KeepingBytes(name)) == name;
+    return true;
+}
+
+// The file's text; false with the line of the first fault when UTF-16 holds
+// half a character or an odd byte, which the UTF-8 the file is written back
+// in cannot keep.
+bool DecodeText(const QByteArray& bytes, QString& text, int& badLine) {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         auto decode = QStringDecoder(QStringDecoder::Utf16);
-        return decode(bytes);
+        text = decode(bytes);
+        // The decoder waits for the second byte of a cut unit instead of failing.
+        qsizetype bad = decode.hasError() || bytes.size() % 2 != 0 ? text.size() : -1;
+        for (qsizetype i = 0; i < text.size() && bad < 0; ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                bad = i;
+        }
+        if (bad >= 0) {
+            badLine = int(QStringView(text).left(bad).count(QLatin1Char('\n'))) + 1;
+            return false;
+        }
+        return true;
     }
-    auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decode(bytes);
+    text = DecodeUtf8KeepingBytes(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    return text;
+    return true;
 }
 
 int HexDigit(QChar c) {
@@ -87,7 +114,7 @@ bool ParseData(QStringView data, bool& isDelete, CRegValue& value, QString& erro
             error = QStringLiteral("unterminated or malformed string");
             return false;
         }
-        value = CRegValue::String(text);
+        value = {REG_SZ, EncodeUtf8KeepingBytes(text) + '\0'};
         return true;
     }
     if (data.startsWith(u"dword:", Qt::CaseInsensitive)) {
@@ -160,16 +187,12 @@ bool StringFitsQuotes(const QByteArray& data) {
     if (data.isEmpty() || data.back() != '\0')
         return false;
     const QByteArray body = data.left(data.size() - 1);
-    if (body.contains('\0') || body.contains('\n') || body.contains('\r'))
-        return false;
-    auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decode(body);
-    return !decode.hasError() && text.toUtf8() == body;
+    return !body.contains('\0') && !body.contains('\n') && !body.contains('\r');
 }
 
 QString FormatData(const CRegValue& v) {
     if (v.type == REG_SZ && StringFitsQuotes(v.data))
-        return Quote(QString::fromUtf8(v.data.left(v.data.size() - 1)));
+        return Quote(DecodeUtf8KeepingBytes(v.data.left(v.data.size() - 1)));
     if (v.type == REG_DWORD && v.data.size() == 4) {
         const auto* b = reinterpret_cast<const unsigned char*>(v.data.constData());
         const DWORD n = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
@@ -184,17 +207,30 @@ QString FormatData(const CRegValue& v) {
     return out;
 }
 
-void WriteNode(const CRegKeyNode& node, const QString& fullName, bool header, QString& out) {
-    if (header) {
-        out += QLatin1Char('[') + fullName + QStringLiteral("]\n");
-        for (const auto& v : node.Values()) {
-            out += v.name.isEmpty() ? QStringLiteral("@") : Quote(v.name);
-            out += QLatin1Char('=') + FormatData(v.value) + QLatin1Char('\n');
+// Writes `top` and the keys below it depth first, subkeys in order, from a
+// work list rather than by recursion.
+void WriteNodes(const CRegKeyNode& top, const QString& topName, bool topHeader, QString& out) {
+    struct Pending {
+        const CRegKeyNode* node;
+        QString fullName;
+        bool header;
+    };
+    std::vector<Pending> pending{{&top, topName, topHeader}};
+    while (!pending.empty()) {
+        const Pending item = std::move(pending.back());
+        pending.pop_back();
+        if (item.header) {
+            out += QLatin1Char('[') + item.fullName + QStringLiteral("]\n");
+            for (const auto& v : item.node->Values()) {
+                out += v.name.isEmpty() ? QStringLiteral("@") : Quote(v.name);
+                out += QLatin1Char('=') + FormatData(v.value) + QLatin1Char('\n');
+            }
+            out += QLatin1Char('\n');
         }
-        out += QLatin1Char('\n');
+        const std::vector<const CRegKeyNode*> children = item.node->SubKeys();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back({*it, item.fullName + QLatin1Char('\\') + (*it)->Name(), true});
     }
-    for (const CRegKeyNode* child : node.SubKeys())
-        WriteNode(*child, fullName + QLatin1Char('\\') + child->Name(), true, out);
 }
 
 } // namespace
@@ -202,17 +238,37 @@ void WriteNode(const CRegKeyNode& node, const QString& fullName, bool header, QS
 bool IsStorableKeyName(const QString& name) {
     return !name.isEmpty() && name.size() < kMaxRegistryName && !name.contains(QLatin1Char('\\')) &&
            !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')) &&
-           !name.contains(QChar(0)) && name.trimmed() == name;
+           !name.contains(QChar(0)) && name.trimmed() == name && SurvivesWriting(name);
 }
 
 bool IsStorableValueName(const QString& name) {
     return name.size() < kMaxRegistryName && !name.contains(QLatin1Char('\n')) &&
-           !name.contains(QLatin1Char('\r')) && !name.contains(QChar(0));
+           !name.contains(QLatin1Char('\r')) && !name.contains(QChar(0)) && SurvivesWriting(name);
+}
+
+bool IsStorableKeyPath(const QString& path) {
+    const QStringList segments = SplitKeyPath(path);
+    if (segments.size() > kMaxKeyDepth)
+        return false;
+    qsizetype length = segments.isEmpty() ? 0 : segments.size() - 1; // the separators
+    for (const QString& segment : segments) {
+        if (!IsStorableKeyName(segment))
+            return false;
+        length += segment.size();
+    }
+    return length <= kMaxKeyPathLength;
 }
 
 CRegFileParse ParseRegFile(const QByteArray& bytes, bool allowDeletions) {
     CRegFileParse result;
-    const QStringList lines = DecodeText(bytes).split(QLatin1Char('\n'));
+    QString text;
+    int badLine = 0;
+    if (!DecodeText(bytes, text, badLine)) {
+        result.errorLine = badLine;
+        result.error = QStringLiteral("invalid UTF-16");
+        return result;
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
     bool sawHeader = false;
     bool haveKey = false;
     HKEY keyRoot = HKEY::Null;
@@ -250,9 +306,8 @@ CRegFileParse ParseRegFile(const QByteArray& bytes, bool allowDeletions) {
                 inner = inner.mid(1);
             if (!ParseKeyPath(inner, keyRoot, keyPath))
                 return fail(lineNo, QStringLiteral("unknown root key"));
-            for (const QString& segment : SplitKeyPath(keyPath))
-                if (!IsStorableKeyName(segment))
-                    return fail(lineNo, QStringLiteral("bad key name"));
+            if (!IsStorableKeyPath(keyPath))
+                return fail(lineNo, QStringLiteral("bad key name, or keys nested too deep"));
             if (isDelete && !allowDeletions)
                 return fail(lineNo, QStringLiteral("key deletion not allowed here"));
             result.ops.push_back({isDelete ? CRegFileOp::DeleteKey : CRegFileOp::CreateKey, keyRoot, keyPath,
@@ -308,8 +363,8 @@ QByteArray SerializeRegFile(const CRegKeyNode& node, HKEY root, const QString& p
     QString fullName = RootName(root);
     for (const QString& s : segments)
         fullName += QLatin1Char('\\') + s;
-    WriteNode(node, fullName, !segments.isEmpty() || !node.Values().empty(), out);
-    return out.toUtf8();
+    WriteNodes(node, fullName, !segments.isEmpty() || !node.Values().empty(), out);
+    return EncodeUtf8KeepingBytes(out);
 }
 
 } // namespace lingwin

@@ -34,5 +34,8 @@ QByteArray SerializeRegFile(const CRegKeyNode& node, HKEY root, const QString& p
 // Whether a name can be written to a settings file and read back unchanged.
 bool IsStorableKeyName(const QString& name);
 bool IsStorableValueName(const QString& name);
+// Whether every segment of a key path below a root is storable, and the path
+// keeps within kMaxKeyDepth and kMaxKeyPathLength.
+bool IsStorableKeyPath(const QString& path);
 
 } // namespace lingwin

@@ -64,12 +64,36 @@ std::vector<const CRegKeyNode*> CRegKeyNode::SubKeys() const {
     return out;
 }
 
+CRegKeyNode::~CRegKeyNode() {
+    // Subkeys are taken apart here, leaf side last, so that no node's
+    // destructor finds subkeys of its own to destroy.
+    std::vector<std::unique_ptr<CRegKeyNode>> doomed;
+    for (auto& [folded, node] : m_subKeys)
+        doomed.push_back(std::move(node));
+    m_subKeys.clear();
+    while (!doomed.empty()) {
+        std::unique_ptr<CRegKeyNode> node = std::move(doomed.back());
+        doomed.pop_back();
+        for (auto& [folded, child] : node->m_subKeys)
+            doomed.push_back(std::move(child));
+        node->m_subKeys.clear();
+    }
+}
+
 std::unique_ptr<CRegKeyNode> CRegKeyNode::Clone() const {
-    auto copy = std::make_unique<CRegKeyNode>(m_strName);
-    copy->m_values = m_values;
-    for (const auto& [folded, node] : m_subKeys)
-        copy->m_subKeys.emplace(folded, node->Clone());
-    return copy;
+    auto root = std::make_unique<CRegKeyNode>(m_strName);
+    std::vector<std::pair<const CRegKeyNode*, CRegKeyNode*>> pending{{this, root.get()}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        to->m_values = from->m_values;
+        for (const auto& [folded, node] : from->m_subKeys) {
+            auto copy = std::make_unique<CRegKeyNode>(node->m_strName);
+            pending.emplace_back(node.get(), copy.get());
+            to->m_subKeys.emplace(folded, std::move(copy));
+        }
+    }
+    return root;
 }
 
 CRegKeyNode* CRegTree::Find(const QString& path) const {

@@ -26,6 +26,11 @@ struct CRegNamedValue {
 class CRegKeyNode {
 public:
     explicit CRegKeyNode(QString name = {}) : m_strName(std::move(name)) {}
+    ~CRegKeyNode();
+    CRegKeyNode(const CRegKeyNode&) = delete;
+    CRegKeyNode& operator=(const CRegKeyNode&) = delete;
+    CRegKeyNode(CRegKeyNode&&) = default;
+    CRegKeyNode& operator=(CRegKeyNode&&) = default;
 
     const QString& Name() const { return m_strName; }
 
@@ -39,6 +44,8 @@ public:
     bool RemoveSubKey(const QString& name);
     std::vector<const CRegKeyNode*> SubKeys() const;
 
+    // Copies and destruction walk the tree with a work list of their own,
+    // never by recursion: a key's depth costs no stack.
     std::unique_ptr<CRegKeyNode> Clone() const;
 
 private:

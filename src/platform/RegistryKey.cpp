@@ -16,13 +16,6 @@ namespace {
 
 bool NeedsWrite(REGSAM access) { return access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY); }
 
-bool PathIsStorable(const QString& path) {
-    for (const QString& segment : SplitKeyPath(path))
-        if (!IsStorableKeyName(segment))
-            return false;
-    return true;
-}
-
 } // namespace
 
 CRegistryHive* CRegistryKey::BuildPath(HKEY root, const QString& subKey) {
@@ -71,7 +64,7 @@ BOOL CRegistryKey::Create(HKEY root, const QString& subKey, REGSAM access, DWORD
         m_lResult = ERROR_INVALID_HANDLE;
         return false;
     }
-    if (!PathIsStorable(m_strPath)) {
+    if (!IsStorableKeyPath(m_strPath)) {
         m_lResult = ERROR_INVALID_PARAMETER;
         return false;
     }

@@ -68,6 +68,13 @@ enum : DWORD {
 // Longest key or value name the enumerations hand out, terminator included.
 inline constexpr int kMaxRegistryName = 261;
 
+// How deep keys may nest below a root, and how long the path to one may be:
+// far beyond any real use, and low enough that a hostile settings file can
+// neither exhaust the stack nor make the next write of the file enormous (every
+// key on a path is written out with its full path).
+inline constexpr int kMaxKeyDepth = 256;
+inline constexpr int kMaxKeyPathLength = 8192;
+
 // One typed value, its data kept byte for byte. A REG_SZ holds UTF-8 text
 // followed by its terminating zero, as written by WriteString.
 struct CRegValue {

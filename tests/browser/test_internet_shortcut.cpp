@@ -41,6 +41,10 @@ private Q_SLOTS:
         QTest::newRow("colons kept without replace") << "Глава: 1" << false << "Глава: 1";
         QTest::newRow("ends with slash") << "http://host.test/" << true << "";
         QTest::newRow("300 characters") << QString(300, QChar('x')) << true << QString(256, QChar('x'));
+        // The limit would fall between the two halves of a character outside the basic plane.
+        const QString smile = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("whole characters only")
+            << QString(255, QChar('x')) + smile + "y" << true << QString(255, QChar('x'));
         QTest::newRow("query before length")
             << QString(10, QChar('a')) + "?" + QString(300, QChar('b')) << true << QString(10, QChar('a'));
     }
@@ -99,6 +103,27 @@ private Q_SLOTS:
         // Other keys of the file stay.
         QCOMPARE(ReadIniString(file, "InternetShortcut", "IconIndex"), QString("3"));
         QCOMPARE(ReadIniString(file, "Other", "Key"), QString("1"));
+    }
+
+    // Setting one key leaves every other line as it was, bytes that are not
+    // UTF-8 and the byte-order mark included.
+    void writeKeepsOtherLinesAsTheyWere() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Page.url");
+        const QByteArray before = "\xef\xbb\xbf[InternetShortcut]\r\nURL=http://old.test/\r\nName=caf\xe9\r\n"
+                                  "[Other]\r\nKey=\xd0\xb6\xff\r\n";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        QVERIFY(WriteIniString(file, "InternetShortcut", "URL", "http://new.test/"));
+        QByteArray after = before;
+        after.replace("http://old.test/", "http://new.test/");
+        QCOMPARE(ReadAll(file), after);
+        // Read, they show as replacement characters.
+        QCOMPARE(ReadIniString(file, "InternetShortcut", "Name"), QString("caf\uFFFD"));
+        QCOMPARE(ReadIniString(file, "Other", "Key"), QString("ж\uFFFD"));
     }
 
     void unwritableFolderFails() {

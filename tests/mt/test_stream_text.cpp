@@ -76,6 +76,23 @@ private Q_SLOTS:
                     .contains("<span style=\"color:#008000\">Bee</span> bees"));
     }
 
+    // A superblank carries any text through the pipeline as it was.
+    void superblankKeepsAnyText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("brackets and backslashes") << "a[b]c\\d\\";
+        QTest::newRow("cyrillic") << "Привет, мир";
+        QTest::newRow("outside the basic plane") << QString::fromUcs4(U"x\U0001F600y\U00020000");
+        QTest::newRow("line breaks") << "\n\r\n";
+    }
+    void superblankKeepsAnyText() {
+        QFETCH(QString, text);
+        const QByteArray blank = MakeSuperblank(text);
+        const QList<CStreamToken> tokens = TokenizeStream(blank);
+        QCOMPARE(tokens.size(), qsizetype(1));
+        QVERIFY(tokens[0].blank);
+        QCOMPARE(UnescapeStream(blank.mid(1, blank.size() - 2)), text);
+    }
+
     void splitNeverCutsASuperblank() {
         QByteArray stream;
         for (int i = 0; i < 50; ++i)

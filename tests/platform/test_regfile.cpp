@@ -20,6 +20,24 @@ CRegTree Load(const QByteArray& text) {
     return tree;
 }
 
+// The text as UTF-16LE with its byte-order mark.
+QByteArray Utf16(const QString& text) {
+    return QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// A key path of `depth` segments, each `width` letters long.
+QString NestedPath(int depth, int width = 1) {
+    QStringList segments;
+    for (int i = 0; i < depth; ++i)
+        segments << QString(width, QLatin1Char('k'));
+    return segments.join(QLatin1Char('\\'));
+}
+
+// A file holding one value in the key at `path` below HKEY_CURRENT_USER.
+QByteArray KeyFile(const QString& path) {
+    return "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + path.toUtf8() + "]\n\"v\"=dword:00000001\n";
+}
+
 } // namespace
 
 class TestRegFile : public QObject {
@@ -101,6 +119,12 @@ private Q_SLOTS:
         QTest::newRow("garbage line") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\A]\nrubbish\n") << 3;
         QTest::newRow("binary junk") << QByteArray("\x01\x02\x03\xff garbage") << 1;
         QTest::newRow("deletion in a hive") << QByteArray("REGEDIT4\n[-HKEY_CURRENT_USER\\A]\n") << 2;
+        // UTF-16 that holds half a character cannot be kept as it is in the UTF-8 the file is written in.
+        QTest::newRow("lone surrogate in utf-16")
+            << Utf16("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"a\"=\"x" + QString(QChar(0xD800)) + "\"\n") << 3;
+        QTest::newRow("odd byte in utf-16") << Utf16("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n").append('\n') << 3;
+        // 200 KB that would nest 100,000 keys.
+        QTest::newRow("nested far too deep") << KeyFile(NestedPath(100000)) << 3;
     }
     void rejectsDamage() {
         QFETCH(QByteArray, text);
@@ -109,6 +133,94 @@ private Q_SLOTS:
         QVERIFY(!parse.ok);
         QCOMPARE(parse.errorLine, line);
         QVERIFY(parse.ops.empty());
+    }
+
+    // Text that is not UTF-8 stays as it was, byte for byte: in values, in
+    // value names and in key names, through a read and a write.
+    void undecodableBytesAreKept_data() {
+        QTest::addColumn<QByteArray>("key");   // below HKEY_CURRENT_USER
+        QTest::addColumn<QByteArray>("name");  // as quoted in the file
+        QTest::addColumn<QByteArray>("value"); // as quoted in the file
+        QTest::newRow("stray byte") << QByteArray("K") << QByteArray("Bad") << QByteArray("a\xff" "b");
+        QTest::newRow("latin-1") << QByteArray("K") << QByteArray("S") << QByteArray("caf\xe9 cr\xe8me");
+        QTest::newRow("cut sequence at the end") << QByteArray("K") << QByteArray("S") << QByteArray("\xd0\xb6\xd0");
+        QTest::newRow("cut sequence before text") << QByteArray("K") << QByteArray("S") << QByteArray("\xe2\x82x");
+        QTest::newRow("overlong slash") << QByteArray("K") << QByteArray("S") << QByteArray("\xc0\xaf");
+        QTest::newRow("encoded surrogates") << QByteArray("K") << QByteArray("S") << QByteArray("\xed\xa0\x80\xed\xb2\x80");
+        QTest::newRow("past the last code point") << QByteArray("K") << QByteArray("S") << QByteArray("\xf4\x90\x80\x80");
+        QTest::newRow("mixed with cyrillic") << QByteArray("K") << QByteArray("S") << QByteArray("\xd0\xb6\xff\xd0\xb6");
+        QTest::newRow("in a value name") << QByteArray("K") << QByteArray("N\xfe\xed\xb2\x80") << QByteArray("x");
+        QTest::newRow("in a key name") << QByteArray("K\\\x80\xed\xb2\x80") << QByteArray("S") << QByteArray("x");
+    }
+    void undecodableBytesAreKept() {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        const QByteArray section = "[HKEY_CURRENT_USER\\" + key + "]\n";
+        const QByteArray line = '"' + name + "\"=\"" + value + "\"\n";
+        const CRegFileParse parse = ParseRegFile("REGEDIT4\n\n" + section + line, false);
+        QVERIFY(parse.ok);
+        QCOMPARE(parse.ops.back().value, CRegValue({REG_SZ, value + '\0'}));
+        CRegTree tree = Load("REGEDIT4\n\n" + section + line);
+        // Another key changes; the file is written again and read back.
+        tree.FindOrCreate("Other")->SetValue("n", CRegValue::Number(1));
+        const QByteArray text = SerializeRegFile(tree.Root(), HKEY_CURRENT_USER, QString());
+        QVERIFY2(text.contains(section + line), text.constData());
+        QCOMPARE(SerializeRegFile(Load(text).Root(), HKEY_CURRENT_USER, QString()), text);
+    }
+
+    // Keys nest as deep and paths grow as long as the limits and no further,
+    // in a file as through the API.
+    void keyPathLimits_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("one level") << NestedPath(1) << true;
+        QTest::newRow("depth at the limit") << NestedPath(kMaxKeyDepth) << true;
+        QTest::newRow("depth one past the limit") << NestedPath(kMaxKeyDepth + 1) << false;
+        QTest::newRow("depth far past the limit") << NestedPath(100000) << false;
+        // Segments of 64 characters with their separators, then one to make up the length.
+        const QString base = NestedPath(kMaxKeyPathLength / 64 - 1, 63) + "\\";
+        const int rest = kMaxKeyPathLength - int(base.size());
+        QTest::newRow("length at the limit") << base + QString(rest, 'x') << true;
+        QTest::newRow("length one past the limit") << base + QString(rest + 1, 'x') << false;
+    }
+    void keyPathLimits() {
+        QFETCH(QString, path);
+        QFETCH(bool, accepted);
+        const CRegFileParse parse = ParseRegFile(KeyFile(path), false);
+        QCOMPARE(parse.ok, accepted);
+        QCOMPARE(IsStorableKeyPath(path), accepted);
+        if (!accepted)
+            return;
+        // What was read is written back whole.
+        const QByteArray text = SerializeRegFile(Load(KeyFile(path)).Root(), HKEY_CURRENT_USER, QString());
+        const CRegTree back = Load(text);
+        const CRegKeyNode* leaf = back.Find(path);
+        QVERIFY(leaf);
+        QVERIFY(leaf->FindValue("v"));
+    }
+
+    // A tree deeper than any stack could recurse through is copied and goes
+    // away: nothing walks it recursively.
+    void deepTreeNeedsNoDeepStack() {
+        const int depth = 200000;
+        auto tree = std::make_unique<CRegTree>();
+        tree->FindOrCreate(NestedPath(depth))->SetValue("leaf", CRegValue::Number(7));
+        const CRegTree copy(*tree);
+        tree.reset();
+        const CRegKeyNode* leaf = copy.Find(NestedPath(depth));
+        QVERIFY(leaf);
+        QCOMPARE(leaf->FindValue("leaf")->data, CRegValue::Number(7).data);
+        QVERIFY(!copy.Find(NestedPath(depth + 1)));
+    }
+
+    // UTF-16 with characters outside the basic plane reads as the same text.
+    void readsUtf16() {
+        const QString text = QString("Шрифт ") + QString::fromUcs4(U"\U0001F600");
+        const CRegFileParse parse =
+            ParseRegFile(Utf16("REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"a\"=\"" + text + "\"\r\n"), false);
+        QVERIFY(parse.ok);
+        QCOMPARE(parse.ops.back().value, CRegValue::String(text));
     }
 
     void emptyFileIsAnEmptyHive() {

@@ -99,9 +99,17 @@ private Q_SLOTS:
         QVERIFY(key.ReadString("p0").startsWith("p-0-"));
     }
 
+    void damagedHiveIsKeptAsideAndReadsDefault_data() {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::newRow("cut short") << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Opt");
+        // Keys nested 100,000 deep: as deep as that, any recursive walk of the tree overflows the stack.
+        QTest::newRow("nested far too deep")
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Options" +
+                   QByteArray("\\k").repeated(100000) + "]\n\"HistorySize\"=dword:00000001\n";
+    }
     void damagedHiveIsKeptAsideAndReadsDefault() {
+        QFETCH(QByteArray, damaged);
         QDir().mkpath(m_dir.filePath("hive"));
-        const QByteArray damaged = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Opt";
         {
             QFile f(Hive());
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -118,6 +126,28 @@ private Q_SLOTS:
         QVERIFY(key.Create(HKEY::Null, "Options"));
         QVERIFY(key.WriteNumber("HistorySize", 9));
         QVERIFY(ParseRegFile(ReadFile(Hive()), false).ok);
+    }
+
+    // A write elsewhere in the hive leaves a value that is not UTF-8 as it was.
+    void unrelatedWriteKeepsUndecodableText() {
+        QDir().mkpath(m_dir.filePath("hive"));
+        const QByteArray kept = "[HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Options]\n"
+                                "\"Folder\"=\"/home/\xe9t\xe9/\xd0\"\n";
+        {
+            QFile f(Hive());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("REGEDIT4\n\n" + kept);
+        }
+        CRegistry registry(Hive(), "/nonexistent");
+        CRegistryKey other(registry);
+        QVERIFY(other.Create(HKEY::Null, "Settings"));
+        QVERIFY(other.WriteNumber("Unrelated", 1));
+        QVERIFY2(ReadFile(Hive()).contains(kept), ReadFile(Hive()).constData());
+        CRegistryKey options(registry);
+        QVERIFY(options.Open(HKEY::Null, "Options", KEY_READ));
+        CRegValue value;
+        QVERIFY(options.QueryValue("Folder", value));
+        QCOMPARE(value.data, QByteArray("/home/\xe9t\xe9/\xd0\0", 12));
     }
 
     void hiveOfAnotherRootIsDamaged() {

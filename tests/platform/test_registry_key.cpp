@@ -164,6 +164,11 @@ private Q_SLOTS:
         CRegistryKey key(*m_registry);
         QVERIFY(!key.Create(HKEY::Null, QString("Bad\nName")));
         QCOMPARE(key.GetLastResult(), ERROR_INVALID_PARAMETER);
+        // Below the application's key, a path of the greatest depth reaches past it.
+        const QString deepest = QString("k\\").repeated(kMaxKeyDepth - 1) + "k";
+        QVERIFY(key.Create(HKEY_CURRENT_USER, deepest));
+        QVERIFY(!key.Create(HKEY::Null, deepest));
+        QCOMPARE(key.GetLastResult(), ERROR_INVALID_PARAMETER);
         QVERIFY(key.Create(HKEY::Null, "Good"));
         QVERIFY(!key.WriteNumber("line\nbreak", 1));
         QCOMPARE(key.GetLastResult(), ERROR_INVALID_PARAMETER);

@@ -30,7 +30,9 @@ class TestLingwinReg : public QObject {
         p.write(input);
         p.closeWriteChannel();
         p.waitForFinished();
-        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        // A crash counts as no exit code at all.
+        const int code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return {code, p.readAllStandardOutput(), p.readAllStandardError()};
     }
 
 private Q_SLOTS:
@@ -110,6 +112,28 @@ private Q_SLOTS:
         QCOMPARE(run.code, code);
         QVERIFY2(run.err.startsWith("lingwin-reg: ") || run.err.startsWith("Usage"), run.err.constData());
         QVERIFY(!QFile::exists(m_dir.filePath("user.reg")));
+    }
+
+    // A settings file nested far too deep is moved aside and the tool goes on
+    // with an empty hive instead of crashing at every start.
+    void hiveNestedFarTooDeep() {
+        const QByteArray deep = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software" + QByteArray("\\k").repeated(100000) +
+                                "]\n\"v\"=dword:00000001\n";
+        const QString hive = m_dir.filePath("user.reg");
+        for (const QStringList& args : {QStringList{"export"}, QStringList{"set", "HKCU\\A", "n", "dword", "1"}}) {
+            {
+                QFile f(hive);
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(deep);
+            }
+            const Run run = Reg(args);
+            QVERIFY2(run.code == 0, run.err.constData());
+            QVERIFY2(run.err.contains("damaged"), run.err.constData());
+            const QStringList aside = QDir(m_dir.path()).entryList({"user.reg.damaged-*"});
+            QCOMPARE(aside.size(), 1);
+            QVERIFY(QFile::remove(m_dir.filePath(aside[0])));
+        }
+        QCOMPARE(Reg({"get", "HKCU\\A", "n"}).out, QByteArray("1\n"));
     }
 
     void programVersion() {
