@@ -261,6 +261,13 @@ bool CTranslationDriver::WaitForFrames(IHtmlWindow& source, IHtmlWindow& transla
     QStringList asked;
     for (int waited = 0; waited <= m_nFrameLoadMs; waited += kPollMs) {
         long count = 0;
+        long sourceCount = 0;
+        if (FAILED(source.get_length(&sourceCount)) || sourceCount != frames) {
+            // The page took frames out or put new ones in since the copy was
+            // made: the copy's frames cannot be paired with it any more.
+            m_host.Translating() = false;
+            return false;
+        }
         bool ready = SUCCEEDED(translation.get_length(&count)) && count == frames;
         for (long i = 0; ready && i < frames; ++i) {
             std::shared_ptr<IHtmlWindow> s, t;
