@@ -225,14 +225,18 @@ private Q_SLOTS:
                                  20000);
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
         QCOMPARE(m_server.CountRequests("GET", "/simple.html") - before, 1);
-        // F9 forgets the page's translation first: the engine gets the source again.
+        // F9 forgets the page's translation first: the engine gets the source
+        // again, as the page is now (changed here since it was translated),
+        // without loading the page again.
         const int beforeF9 = m_server.CountRequests("GET", "/simple.html");
+        Eval(Source(), "document.querySelector('p').textContent = 'The dog is here.'; 0");
         // Writing translated documents leaves neither pane busy: F9 is there.
         QTRY_VERIFY_WITH_TIMEOUT(Frame()->CanStartPageWork(), 10000);
         QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
-        QVERIFY(m_server.CountRequests("GET", "/simple.html") - beforeF9 >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
+        QVERIFY(!Text(Translation()).contains("biblioteca"));
+        QCOMPARE(m_server.CountRequests("GET", "/simple.html"), beforeF9);
     }
 
     void engineFailureShowsTheErrorBanner() {
