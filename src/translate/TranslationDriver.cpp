@@ -101,6 +101,13 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
         hr = translation.get_document(&translationDoc);
     if (SUCCEEDED(hr))
         hr = source.get_length(&frames);
+    // A page its scripts are still building is read once it is still: its
+    // body may have no text at all before then.
+    if (SUCCEEDED(hr) && !m_bDeliveredSource) {
+        WaitUntilSettled(*sourceDoc);
+        if (!translating)
+            return false;
+    }
     CBodyInfo body;
     if (SUCCEEDED(hr))
         hr = sourceDoc->get_body(&body);
@@ -117,7 +124,7 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
         if (frames == 0 || !translating)
             return false;
         // Writing changed the translation pane's frames: they must match again.
-        if (!m_sync.Synchronize())
+        if (!m_sync.Synchronize(m_bDeliveredSource))
             translating = false;
         return false;
     }

@@ -20,6 +20,7 @@ struct FakePage {
     std::vector<qint64> changes;
     qint64* clock = nullptr;
     qint64 readAt = -1; // when the rendered document was read
+    qint64 textAt = 0;  // when the body first has text
     QString written;
     QStringList banners;
 };
@@ -31,7 +32,7 @@ public:
     HRESULT get_readyState(QString* state) override { *state = QStringLiteral("complete"); return S_OK; }
     HRESULT get_mimeType(QString* type) override { *type = m_page.mime; return S_OK; }
     HRESULT get_body(CBodyInfo* body) override {
-        *body = CBodyInfo{true, QStringLiteral("BODY"), true};
+        *body = CBodyInfo{true, QStringLiteral("BODY"), *m_page.clock >= m_page.textAt};
         return S_OK;
     }
     HRESULT InsertBanner(const QString& html) override { m_page.banners << html; return S_OK; }
@@ -252,6 +253,18 @@ private Q_SLOTS:
         }
         QVERIFY2(run.source.readAt >= readFrom && run.source.readAt <= readBy, qPrintable(QString::number(run.source.readAt)));
         QCOMPARE(int(run.calls.size()), 1);
+    }
+
+    // A page whose scripts put all of its text there after its load is
+    // translated, not taken for a page without text.
+    void bodyWithTextOnlyLater() {
+        Run run;
+        run.source.textAt = 300;
+        run.source.changes = {300};
+        run.driver.TranslatePage();
+        QVERIFY(run.driver.LastRunCompleted());
+        QCOMPARE(int(run.calls.size()), 1);
+        QVERIFY(run.translation.written.contains("As shown"));
     }
 };
 

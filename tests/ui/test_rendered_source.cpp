@@ -92,6 +92,9 @@ private Q_SLOTS:
         QTest::newRow("at load") << QByteArray("document.addEventListener('DOMContentLoaded', function () {"
                                                " add('The dog is sleeping.'); });");
         QTest::newRow("after a timer") << QByteArray("setTimeout(function () { add('The dog is sleeping.'); }, 300);");
+        QTest::newRow("the whole page after a timer")
+            << QByteArray("document.querySelector('h1').remove(); setTimeout(function () {"
+                          " add('The house is big.'); add('The dog is sleeping.'); }, 300);");
         QTest::newRow("after a fetch")
             << QByteArray("fetch('/words.txt').then(function (r) { return r.text(); }).then(add);");
     }
