@@ -102,9 +102,16 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
     if (SUCCEEDED(hr))
         hr = source.get_length(&frames);
     // A page its scripts are still building is read once it is still: its
-    // body may have no text at all before then.
+    // body may have no text at all before then. One shown or in the cache
+    // needs no reading.
+    bool known = false;
     if (SUCCEEDED(hr) && !m_bDeliveredSource) {
-        WaitUntilSettled(*sourceDoc);
+        HRESULT urlResult = S_OK;
+        const QString address = PageAddress(*sourceDoc, &urlResult);
+        known = SUCCEEDED(urlResult) && (Contains(m_translatedUrls, address) ||
+                                         !m_cache.Lookup(m_host.CurrentDirectionId(), address).isEmpty());
+        if (!known && SUCCEEDED(urlResult))
+            WaitUntilSettled(*sourceDoc);
         if (!translating)
             return false;
     }
@@ -118,8 +125,8 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
         return false;
     }
     // A frameset, or a body without text, is not translated itself.
-    const bool translate =
-        body.hasBody && body.tagName.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0 && body.hasText;
+    const bool translate = body.hasBody && body.tagName.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0 &&
+                           (body.hasText || known);
     if (translate && !TranslateDocument(*sourceDoc, *translationDoc)) {
         if (frames == 0 || !translating)
             return false;
