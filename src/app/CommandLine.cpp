@@ -17,6 +17,11 @@ CCommandLine CCommandLine::Parse(const QStringList& args) {
             cmd.saveTranslatedDir = args[++i];
         } else if (a == QLatin1String("--direction") && i + 1 < args.size()) {
             cmd.direction = args[++i];
+        } else if (a == QLatin1String("--settle") && i + 1 < args.size()) {
+            bool ok = false;
+            const int ms = args[++i].toInt(&ok);
+            if (ok && ms >= 0)
+                cmd.settleMs = ms;
         } else if (a == QLatin1String("--template") && i + 1 < args.size()) {
             cmd.templateName = args[++i];
         } else if (a.contains(QLatin1String("-VeltaInternet"))) {

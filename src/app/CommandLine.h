@@ -16,6 +16,7 @@ struct CCommandLine {
     QString saveTranslatedDir; // --save-translated DIR
     QString direction;         // --direction: mode name ("eng-spa"), display name or id
     QString templateName;      // --template
+    int settleMs = 500;        // --settle MS: how long a page must be still before it is read
     QStringList addresses;     // every address given, in order
     bool showSplash = true;
     bool goHome = false; // --home: open the home page, as the Home button does

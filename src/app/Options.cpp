@@ -47,6 +47,7 @@ bool COptions::Load(CRegistry& registry, CComponentProbe& probe) {
     m_bUseColorMap = key.ReadBool(QStringLiteral("UseColorMap"), false);
     m_crPreserved = key.ReadNumber(QStringLiteral("ColorPreserved"), kDefaultColorPreserved);
     m_crUnknown = key.ReadNumber(QStringLiteral("ColorUnknown"), kDefaultColorUnknown);
+    m_bTranslateDeliveredSource = key.ReadBool(QStringLiteral("TranslateDeliveredSource"), false);
     return true;
 }
 
@@ -82,6 +83,7 @@ bool COptions::Save(CRegistry& registry) const {
     key.WriteBool(QStringLiteral("UseColorMap"), m_bUseColorMap);
     key.WriteNumber(QStringLiteral("ColorPreserved"), m_crPreserved);
     key.WriteNumber(QStringLiteral("ColorUnknown"), m_crUnknown);
+    key.WriteBool(QStringLiteral("TranslateDeliveredSource"), m_bTranslateDeliveredSource);
     // A full disk must not pass for a saved sheet.
     return batch.Commit() == ERROR_SUCCESS;
 }

@@ -50,6 +50,9 @@ public:
     BOOL m_bUseColorMap = false;
     DWORD m_crPreserved = kDefaultColorPreserved;
     DWORD m_crUnknown = kDefaultColorUnknown;
+    // Pages are translated from their source as the server delivered it,
+    // not from what the source pane shows.
+    BOOL m_bTranslateDeliveredSource = false;
 
 Q_SIGNALS:
     // "Lingwin_HistorySizeChanged"

@@ -24,6 +24,7 @@ COptionsSheetModel::COptionsSheetModel(const COptions& options, mt::IPageParamSt
     m_strSaveUWFileName = options.m_strSaveUWFileName;
     m_bUseSmartUrl = options.m_bUseSmartUrl;
     m_nUserSkill = options.m_nUserSkill ? 1 : 0;
+    m_bTranslateDeliveredSource = options.m_bTranslateDeliveredSource;
     m_bUseColorMap = options.m_bUseColorMap;
     m_crPreserved = options.m_crPreserved;
     m_crUnknown = options.m_crUnknown;
@@ -105,6 +106,7 @@ bool COptionsSheetModel::Accept(COptions& options, CRegistry& registry, CRefusal
     options.m_bReTransAfterChgWords = m_bReTransAfterChgWords;
     options.m_bClearUW = m_nClearIndex == 0;
     options.m_nUserSkill = m_nUserSkill;
+    options.m_bTranslateDeliveredSource = m_bTranslateDeliveredSource;
     options.m_bUseColorMap = m_bUseColorMap;
     options.m_crPreserved = m_crPreserved;
     options.m_crUnknown = m_crUnknown;

@@ -46,6 +46,7 @@ public:
     BOOL m_bUseSmartUrl = false;
     int m_nKeepDays = kDefaultKeepDays;
     DWORD m_nUserSkill = 0;
+    BOOL m_bTranslateDeliveredSource = false;
 
     // "Цвета"
     BOOL m_bUseColorMap = false;

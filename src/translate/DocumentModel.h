@@ -13,6 +13,14 @@
 namespace lingwin {
 
 class IHtmlDocument;
+struct CDomSnapshot;
+
+// How still a document is: how long its text has gone unchanged and how long
+// ago it finished loading, in milliseconds of the page's own clock.
+struct CDocumentActivity {
+    qint64 quietForMs = 0;
+    qint64 sinceLoadMs = 0;
+};
 
 class IHtmlWindow {
 public:
@@ -45,6 +53,13 @@ public:
     virtual HRESULT ScrollToAnchor(const QString& name) = 0;
     // The charset the document is saved with.
     virtual HRESULT put_charset(const QString& charset) = 0;
+
+    // The charset the browser decoded the document with (E_NOTIMPL when unknown).
+    virtual HRESULT get_characterSet(QString*) { return E_NOTIMPL; }
+    // The document as it is rendered now, read without running anything of
+    // the page's own; E_NOTIMPL where the model cannot read it.
+    virtual HRESULT GetRenderedDocument(CDomSnapshot*) { return E_NOTIMPL; }
+    virtual HRESULT get_activity(CDocumentActivity*) { return E_NOTIMPL; }
 };
 
 } // namespace lingwin

@@ -15,6 +15,13 @@ public:
     virtual ~IDriverHost() = default;
     virtual bool& Translating() = 0;          // the run flag, cleared by Stop
     virtual bool PumpMessages() = 0;          // a bounded slice of events; returns the run flag
+    // Lets events run for about `ms` milliseconds; returns the run flag.
+    virtual bool Wait(int ms) {
+        for (int i = 0; i < ms; ++i)
+            if (!PumpMessages())
+                return false;
+        return Translating();
+    }
     virtual void SetMessageText(const QString& text) = 0;
     virtual std::shared_ptr<IHtmlWindow> GetPaneWindow(int pane) = 0;
     virtual QString SourceLocation() = 0;     // the source pane's address

@@ -13,8 +13,9 @@ void CPaneSynchronizer::ForgetShown(const QString& address) {
     m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
 }
 
-bool CPaneSynchronizer::Synchronize() {
+bool CPaneSynchronizer::Synchronize(bool frames) {
     m_requestedUrls.clear();
+    m_bFrames = frames;
     bool firstTime = true;
     for (;;) {
         if (!m_host.PumpMessages())
@@ -82,6 +83,8 @@ bool CPaneSynchronizer::RecurseSynchronize(IHtmlWindow& source, IHtmlWindow& tra
             return false;
     }
 
+    if (!m_bFrames)
+        return true;
     long sourceFrames = 0;
     long translationFrames = 0;
     if (FAILED(source.get_length(&sourceFrames)) || FAILED(translation.get_length(&translationFrames)) ||

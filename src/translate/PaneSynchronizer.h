@@ -10,7 +10,9 @@ class CPaneSynchronizer {
 public:
     CPaneSynchronizer(IDriverHost& host, QStringList& translatedUrls) : m_host(host), m_translatedUrls(translatedUrls) {}
 
-    bool Synchronize();
+    // With `frames` false only the top documents must match (their frames
+    // come with what is written into them).
+    bool Synchronize(bool frames = true);
 
 private:
     bool RecurseSynchronize(IHtmlWindow& source, IHtmlWindow& translation);
@@ -19,6 +21,7 @@ private:
     IDriverHost& m_host;
     QStringList& m_translatedUrls;
     QStringList m_requestedUrls;
+    bool m_bFrames = true;
 };
 
 // The marker for a translation-pane document whose address cannot be read:

@@ -4,6 +4,7 @@
 #include <platform/UrlHelpers.h>
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace lingwin {
 
@@ -16,6 +17,18 @@ constexpr unsigned IDS_PLEASE_WAIT = 32788;
 
 bool Contains(const QStringList& list, const QString& address) {
     return list.contains(address, Qt::CaseInsensitive);
+}
+
+QString LocalFile(const QString& pathOrAddress) {
+    return pathOrAddress.startsWith(QLatin1String("file:")) ? LocalPathFromAddress(pathOrAddress) : pathOrAddress;
+}
+
+// Two frame addresses name the same document; frames without an address of
+// their own (about:blank, about:srcdoc) are written by the run itself.
+bool SameFrameAddress(const QString& source, const QString& translation) {
+    if (source.startsWith(QLatin1String("about:"), Qt::CaseInsensitive))
+        return translation.startsWith(QLatin1String("about:"), Qt::CaseInsensitive);
+    return StripFragment(NormalizeUrl(source)).compare(StripFragment(NormalizeUrl(translation)), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
@@ -53,7 +66,9 @@ void CTranslationDriver::RunLoop() {
     // writes every document again, from the cache when it can.
     m_translatedUrls.clear();
     m_bLastRunCompleted = false;
-    if (m_sync.Synchronize()) {
+    // A rendered copy brings its own frames when it is written: only the top
+    // documents must match before the walk.
+    if (m_sync.Synchronize(m_bDeliveredSource)) {
         for (;;) {
             if (!m_host.PumpMessages())
                 break;
@@ -86,6 +101,20 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
         hr = translation.get_document(&translationDoc);
     if (SUCCEEDED(hr))
         hr = source.get_length(&frames);
+    // A page its scripts are still building is read once it is still: its
+    // body may have no text at all before then. One shown or in the cache
+    // needs no reading.
+    bool known = false;
+    if (SUCCEEDED(hr) && !m_bDeliveredSource) {
+        HRESULT urlResult = S_OK;
+        const QString address = PageAddress(*sourceDoc, &urlResult);
+        known = SUCCEEDED(urlResult) && (Contains(m_translatedUrls, address) ||
+                                         !m_cache.Lookup(m_host.CurrentDirectionId(), address).isEmpty());
+        if (!known && SUCCEEDED(urlResult))
+            WaitUntilSettled(*sourceDoc);
+        if (!translating)
+            return false;
+    }
     CBodyInfo body;
     if (SUCCEEDED(hr))
         hr = sourceDoc->get_body(&body);
@@ -96,16 +125,18 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
         return false;
     }
     // A frameset, or a body without text, is not translated itself.
-    const bool translate =
-        body.hasBody && body.tagName.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0 && body.hasText;
+    const bool translate = body.hasBody && body.tagName.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0 &&
+                           (body.hasText || known);
     if (translate && !TranslateDocument(*sourceDoc, *translationDoc)) {
         if (frames == 0 || !translating)
             return false;
         // Writing changed the translation pane's frames: they must match again.
-        if (!m_sync.Synchronize())
+        if (!m_sync.Synchronize(m_bDeliveredSource))
             translating = false;
         return false;
     }
+    if (frames > 0 && !m_bDeliveredSource && !WaitForFrames(source, translation, frames))
+        return false;
     for (long i = 0; i < frames && translating; ++i) {
         std::shared_ptr<IHtmlWindow> s, t;
         hr = source.item(i, &s);
@@ -135,7 +166,25 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
     QString cacheFile = m_cache.Lookup(direction, address);
     if (cacheFile.isEmpty()) {
         m_host.SetMessageText(FormatString(LoadString(IDS_LOADING_PAGE), {address}));
-        const ISourceFetcher::Result src = m_fetcher.Fetch(address, [this] { return m_host.PumpMessages(); });
+        std::optional<ISourceFetcher::Result> rendered;
+        if (ChooseSource(m_bDeliveredSource, mime) == SourceKind::Rendered) {
+            rendered = RenderedSource(source, direction);
+            if (!translating) {
+                if (rendered && rendered->isTemporary)
+                    QFile::remove(rendered->path);
+                return false;
+            }
+        }
+        ISourceFetcher::Result src;
+        if (rendered) {
+            src = *rendered;
+        } else {
+            src = m_fetcher.Fetch(address, [this] { return m_host.PumpMessages(); });
+            // Decoded as the browser decoded it, whatever the bytes claim.
+            QString used;
+            if (src.ok && SUCCEEDED(source.get_characterSet(&used)) && !used.isEmpty())
+                src.charset = used;
+        }
         if (!src.ok) {
             translating = false;
             return false;
@@ -176,6 +225,107 @@ bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const 
     // The engine writes UTF-8.
     const QString content = QString::fromUtf8(in.readAll());
     return SUCCEEDED(document.Write(content, plainText));
+}
+
+std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDocument& source,
+                                                                        std::int32_t direction) {
+    WaitUntilSettled(source);
+    if (!m_host.Translating())
+        return std::nullopt;
+    CDomSnapshot snapshot;
+    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
+        return std::nullopt;
+    const QString html = SerializeRenderedDocument(snapshot);
+    snapshot = {}; // the copy can be big: hold one form of it at a time
+    const QString path = LocalFile(m_cache.TemporaryFile(direction));
+    if (path.isEmpty())
+        return std::nullopt;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit()) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    ISourceFetcher::Result result;
+    result.ok = true;
+    result.path = path;
+    result.isTemporary = true;
+    result.charset = QStringLiteral("utf-8"); // the copy says so itself
+    return result;
+}
+
+void CTranslationDriver::WaitUntilSettled(IHtmlDocument& source) {
+    // Bounded by the program's own count too, should the page's clock stand still.
+    int waited = 0;
+    while (waited <= m_settle.capMs + m_settle.quietMs) {
+        CDocumentActivity activity;
+        if (FAILED(source.get_activity(&activity)))
+            return;
+        const int wait = m_settle.RemainingMs(activity.quietForMs, activity.sinceLoadMs);
+        if (wait <= 0)
+            return;
+        const int slice = std::min(wait, 100);
+        if (!m_host.Wait(slice))
+            return;
+        waited += slice;
+    }
+}
+
+bool CTranslationDriver::WaitForFrames(IHtmlWindow& source, IHtmlWindow& translation, long frames) {
+    constexpr int kPollMs = 30;
+    QStringList asked;
+    for (int waited = 0; waited <= m_nFrameLoadMs; waited += kPollMs) {
+        long count = 0;
+        long sourceCount = 0;
+        if (FAILED(source.get_length(&sourceCount)) || sourceCount != frames) {
+            // The page took frames out or put new ones in since the copy was
+            // made: the copy's frames cannot be paired with it any more.
+            m_host.Translating() = false;
+            return false;
+        }
+        bool ready = SUCCEEDED(translation.get_length(&count)) && count == frames;
+        for (long i = 0; ready && i < frames; ++i) {
+            std::shared_ptr<IHtmlWindow> s, t;
+            std::shared_ptr<IHtmlDocument> sd, td;
+            if (FAILED(source.item(i, &s)) || FAILED(translation.item(i, &t)) || !s || !t) {
+                ready = false;
+                break;
+            }
+            const HRESULT shr = s->get_document(&sd);
+            if (shr == E_ACCESSDENIED)
+                continue; // another origin: loaded or not, it is not ours
+            QString sourceUrl, translationUrl, state;
+            if (FAILED(shr) || FAILED(sd->get_URL(&sourceUrl))) {
+                ready = false;
+                break;
+            }
+            const HRESULT thr = t->get_document(&td);
+            if (thr == E_ACCESSDENIED || FAILED(thr) || FAILED(td->get_URL(&translationUrl)) ||
+                FAILED(td->get_readyState(&state))) {
+                ready = false;
+                break;
+            }
+            if (!SameFrameAddress(sourceUrl, translationUrl)) {
+                ready = false;
+                // Loaded elsewhere than the source frame is now: sent there once.
+                if (state.compare(QLatin1String("complete"), Qt::CaseInsensitive) == 0 && !asked.contains(sourceUrl)) {
+                    asked.append(sourceUrl);
+                    t->navigate(sourceUrl);
+                }
+                break;
+            }
+            if (state.compare(QLatin1String("complete"), Qt::CaseInsensitive) != 0) {
+                ready = false;
+                break;
+            }
+        }
+        if (ready)
+            return true;
+        if (!m_host.Wait(kPollMs))
+            return false;
+    }
+    // The frames never matched: what is written stays, the rest is not translated.
+    m_host.Translating() = false;
+    return false;
 }
 
 void CTranslationDriver::ForgetPageTranslations() {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "translate/PaneSynchronizer.h"
+#include "translate/RenderedDocument.h"
+
+#include <optional>
 
 namespace lingwin {
 
@@ -17,6 +20,13 @@ public:
     void ForgetPageTranslations();
 
     bool m_bAutoTranslate = true;
+    // Every document translated from its source as the server delivered it,
+    // instead of from what the source pane shows.
+    bool m_bDeliveredSource = false;
+    // When a rendered document is still enough to be read.
+    CSettlePolicy m_settle;
+    // How long the frames of a written copy may take to load.
+    int m_nFrameLoadMs = 15000;
     // Banners, from the string table unless set otherwise.
     QString m_strBannerTranslating;
     QString m_strBannerInterrupted;
@@ -31,6 +41,13 @@ private:
     bool RecurseTranslate(IHtmlWindow& source, IHtmlWindow& translation);
     bool TranslateDocument(IHtmlDocument& source, IHtmlDocument& translation);
     bool WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText);
+    // The document as the source pane shows it, in a temporary file; nothing
+    // when it cannot be read (the delivered source is used then).
+    std::optional<ISourceFetcher::Result> RenderedSource(IHtmlDocument& source, std::int32_t direction);
+    void WaitUntilSettled(IHtmlDocument& source);
+    // Waits until the translation window has the source window's frames,
+    // loaded, each at its source frame's address; bounded.
+    bool WaitForFrames(IHtmlWindow& source, IHtmlWindow& translation, long frames);
     void ForgetWindow(IHtmlWindow& window, std::int32_t direction);
     static QString PageAddress(IHtmlDocument& document, HRESULT* hr = nullptr);
 

@@ -56,6 +56,20 @@ const char* kPaneScript = R"JS(
 })();
 )JS";
 
+// Keeps, in the program's world of every frame of the source pane, when the
+// document's text last changed and when it loaded: a translation reads the
+// document once it has been still for a while.
+const char* kActivityScript = R"JS(
+(function () {
+  if (window.__lingwinActivity) return;
+  var now = function () { return performance.now(); };
+  var a = window.__lingwinActivity = {last: now(), loaded: document.readyState === 'complete' ? now() : -1};
+  new MutationObserver(function () { a.last = now(); })
+      .observe(document, {childList: true, subtree: true, characterData: true});
+  if (a.loaded < 0) window.addEventListener('load', function () { a.loaded = now(); });
+})();
+)JS";
+
 // Carries out a navigation in the frame at `path`, in the same world.
 const char* kNavigateScript = R"JS(
 (function (req) {
@@ -118,6 +132,15 @@ void CBrowserPage::InstallScripts() {
     const QString token = QString::fromUtf8(QJsonDocument(QJsonArray{m_strToken}).toJson(QJsonDocument::Compact));
     script.setSourceCode(QString::fromUtf8(kPaneScript).arg(token.mid(1, token.size() - 2)));
     scripts().insert(script);
+    if (m_nPaneIndex == 0) {
+        QWebEngineScript activity;
+        activity.setName(QStringLiteral("lingwin-activity"));
+        activity.setWorldId(QWebEngineScript::ApplicationWorld);
+        activity.setInjectionPoint(QWebEngineScript::DocumentReady);
+        activity.setRunsOnSubFrames(true);
+        activity.setSourceCode(QString::fromUtf8(kActivityScript));
+        scripts().insert(activity);
+    }
 }
 
 void CBrowserPage::Navigate(const QUrl& url) { load(url); }

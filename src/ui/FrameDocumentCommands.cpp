@@ -72,7 +72,8 @@ void CMainFrame::CreateDocumentCommands() {
     t.Add(ID_OPTIONS, [this](unsigned) {
         mt::IPageParamStore* store = m_pPageParameters ? m_pPageParameters->Store() : nullptr;
         COptionsSheet sheet(m_ctx.options, m_ctx.registry, m_ctx.prompts, store, false, m_nOptionsPage, this);
-        sheet.exec();
+        if (sheet.exec() == QDialog::Accepted)
+            ApplyTranslationSourceOption();
     });
 }
 

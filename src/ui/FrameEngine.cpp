@@ -8,6 +8,7 @@
 #include <engine/DirectionCommands.h>
 #include <engine/PageParameters.h>
 #include <app/OfflineState.h>
+#include <app/Options.h>
 #include <pagememory/TranslatedPageCache.h>
 #include <translate/PageSources.h>
 #include <translate/TranslationDriver.h>
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QWebEngineSettings>
 
 namespace lingwin {
 
@@ -75,6 +77,7 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
         *m_pDriverHost, *m_pPageCache, *m_pFetcher,
         [this](const QString& address, const QString& source, const QString& target, bool text,
                const QString& charset) { return m_pEngine->TranslateFile(address, source, target, text, charset); });
+    ApplyTranslationSourceOption();
     auto retranslate = [this] {
         m_pDriver->ForgetPageTranslations();
         m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
@@ -139,6 +142,16 @@ void CMainFrame::RememberPageParameters() {
 
 std::int32_t CMainFrame::CurrentDirectionId() const {
     return m_pEngine && m_pEngine->Kernel() ? m_pEngine->Kernel()->GetDirectionID() : 0;
+}
+
+void CMainFrame::ApplyTranslationSourceOption() {
+    const bool delivered = m_ctx.options.m_bTranslateDeliveredSource;
+    if (m_pDriver)
+        m_pDriver->m_bDeliveredSource = delivered;
+    // A translated copy of the rendered page is still: the page's scripts ran
+    // once, in the source pane, and must not run on the copy.
+    if (m_pViews[1])
+        m_pViews[1]->Page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, delivered);
 }
 
 bool CMainFrame::PumpMessages() {

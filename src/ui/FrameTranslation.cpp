@@ -5,12 +5,26 @@
 
 #include <platform/UrlHelpers.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 namespace lingwin {
 
 bool& CFrameDriverHost::Translating() { return m_frame.Flags().m_bTranslating; }
 bool CFrameDriverHost::PumpMessages() { return m_frame.PumpMessages(); }
+bool CFrameDriverHost::Wait(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick; // wakes the wait when no event comes
+    tick.start(std::max(1, std::min(ms, 20)));
+    while (Translating() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return PumpMessages();
+}
+
 void CFrameDriverHost::SetMessageText(const QString& text) { m_frame.SetMessageText(text); }
 
 std::shared_ptr<IHtmlWindow> CFrameDriverHost::GetPaneWindow(int pane) {

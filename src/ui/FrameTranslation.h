@@ -13,6 +13,7 @@ public:
     explicit CFrameDriverHost(CMainFrame& frame) : m_frame(frame) {}
     bool& Translating() override;
     bool PumpMessages() override;
+    bool Wait(int ms) override;
     void SetMessageText(const QString& text) override;
     std::shared_ptr<IHtmlWindow> GetPaneWindow(int pane) override;
     QString SourceLocation() override;

@@ -118,6 +118,7 @@ int CHeadlessBatch::Run() {
     }
     // Pages are translated on request only, never because of a setting.
     m_app.MainFrame()->m_bAutoTranslate = false;
+    m_app.MainFrame()->Driver()->m_settle.quietMs = m_cmd.settleMs;
     int failures = 0;
     int number = 0;
     for (const QString& address : m_cmd.addresses) {

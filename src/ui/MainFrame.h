@@ -96,6 +96,10 @@ public:
                       CDictionaryCommands* tools = nullptr);
     // Stores the page's direction and template, when the options ask for it.
     void RememberPageParameters();
+    // Where translations take their source from, as the options say: the
+    // rendered page (the translation pane then runs no page scripts) or the
+    // page as the server delivered it.
+    void ApplyTranslationSourceOption();
     // The word or words selected in a pane, for the reserve command.
     QString SelectedWord() const;
 

@@ -8,6 +8,7 @@
 #include <QWebEngineScript>
 
 #include <platform/UrlHelpers.h>
+#include <translate/RenderedDocument.h>
 
 namespace lingwin {
 
@@ -39,6 +40,56 @@ const char* kCallTemplate = R"JS(
   try { return {r: (function () { %3 })()}; }
   catch (x) { return {e: (x && x.name === 'SecurityError') ? 'denied' : String(x)}; }
 })()
+)JS";
+
+// Reads the document in document order, without recursion (a tree of any
+// depth), into the items the translation library reads. The elements are
+// kept in this world, numbered as they are sent, for whoever maps a node of
+// the copy back to its source node; the page itself is never changed.
+const char* kReadDocumentBody = R"JS(
+var maxNodes = %1, maxChars = %2;
+var out = [], nodes = [], chars = 0, big = false, count = 0;
+var root = d.documentElement;
+if (!root) return null;
+var dt = d.doctype;
+if (dt) out.push([0, dt.name, dt.publicId, dt.systemId]);
+function open(el) {
+  var attrs = [], list = el.attributes;
+  for (var i = 0; i < list.length; i++) { attrs.push(list[i].name, list[i].value); chars += list[i].value.length; }
+  var tag = el.localName, st = 0;
+  if (tag === 'input') {
+    var type = (el.type || '').toLowerCase();
+    st = (type === 'checkbox' || type === 'radio') ? {c: el.checked} : {v: String(el.value)};
+  } else if (tag === 'textarea') {
+    st = {v: String(el.value)};
+  } else if (tag === 'option') {
+    st = {s: el.selected};
+  } else if (tag === 'iframe' || tag === 'frame') {
+    try { st = {f: String(el.contentWindow.location.href)}; } catch (x) { st = 0; }
+  }
+  nodes.push(el);
+  out.push([1, nodes.length - 1, tag, attrs, st]);
+}
+var node = root;
+while (node) {
+  var t = node.nodeType;
+  if (t === 1) {
+    open(node);
+    ++count;
+    if (node.firstChild) { node = node.firstChild; continue; }
+    out.push([2]);
+  } else if (t === 3 || t === 4) {
+    out.push([3, node.data]);
+    chars += node.data.length;
+    ++count;
+  }
+  if (count > maxNodes || chars > maxChars) { big = true; break; }
+  while (node !== root && !node.nextSibling) { node = node.parentNode; out.push([2]); }
+  node = node === root ? null : node.nextSibling;
+}
+w.__lingwinNodes = big ? null : nodes;
+return JSON.stringify({u: String(d.URL), cs: String(d.characterSet), ct: String(d.contentType), big: big,
+                       n: big ? [] : out});
 )JS";
 
 } // namespace
@@ -81,14 +132,15 @@ HRESULT CWebWindow::Call(const QString& body, QVariant* result, bool needsDocume
 
 HRESULT CWebWindow::get_document(std::shared_ptr<IHtmlDocument>* document) {
     QVariant r;
-    const HRESULT hr = Call(QStringLiteral("return {u: String(d.URL), s: String(d.readyState), m: String(d.contentType)};"),
+    const HRESULT hr = Call(QStringLiteral("return {u: String(d.URL), s: String(d.readyState), m: String(d.contentType),"
+                                           " c: String(d.characterSet)};"),
                             &r);
     if (FAILED(hr))
         return hr;
     const QVariantMap m = r.toMap();
     *document = std::make_shared<CWebDocument>(
         *this, CDocumentSnapshot{m.value(QStringLiteral("u")).toString(), m.value(QStringLiteral("s")).toString(),
-                                 m.value(QStringLiteral("m")).toString()});
+                                 m.value(QStringLiteral("m")).toString(), m.value(QStringLiteral("c")).toString()});
     return S_OK;
 }
 
@@ -227,6 +279,43 @@ HRESULT CWebDocument::put_charset(const QString& charset) {
         QStringLiteral("d.documentElement && d.documentElement.setAttribute('data-lingwin-charset', %1); return true;")
             .arg(Json(charset)),
         nullptr);
+}
+
+HRESULT CWebDocument::get_characterSet(QString* charset) {
+    if (m_snapshot) {
+        *charset = m_snapshot->characterSet;
+        return S_OK;
+    }
+    return String("d.characterSet", charset);
+}
+
+HRESULT CWebDocument::GetRenderedDocument(CDomSnapshot* snapshot) {
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        QString::fromUtf8(kReadDocumentBody).arg(kMaxSnapshotNodes).arg(kMaxSnapshotChars), &r);
+    if (FAILED(hr))
+        return hr;
+    if (r.typeId() != QMetaType::QString)
+        return E_FAIL;
+    return ParseDomSnapshot(r.toString().toUtf8(), *snapshot) ? S_OK : E_FAIL;
+}
+
+HRESULT CWebDocument::get_activity(CDocumentActivity* activity) {
+    // Kept by the pane's activity script in this world; absent, the document
+    // is taken as still.
+    QVariant r;
+    const HRESULT hr = m_window.Call(QStringLiteral("var a = w.__lingwinActivity; if (!a) return null;"
+                                                    "var now = w.performance.now();"
+                                                    "return {q: now - a.last, l: a.loaded < 0 ? 0 : now - a.loaded};"),
+                                     &r);
+    if (FAILED(hr))
+        return hr;
+    if (r.typeId() != QMetaType::QVariantMap)
+        return E_NOTIMPL;
+    const QVariantMap m = r.toMap();
+    activity->quietForMs = qint64(m.value(QStringLiteral("q")).toDouble());
+    activity->sinceLoadMs = qint64(m.value(QStringLiteral("l")).toDouble());
+    return S_OK;
 }
 
 } // namespace lingwin

@@ -41,6 +41,7 @@ struct CDocumentSnapshot {
     QString url;
     QString readyState;
     QString mimeType;
+    QString characterSet;
 };
 
 class CWebDocument : public IHtmlDocument {
@@ -56,6 +57,9 @@ public:
     HRESULT Write(const QString& content, bool plainText) override;
     HRESULT ScrollToAnchor(const QString& name) override;
     HRESULT put_charset(const QString& charset) override;
+    HRESULT get_characterSet(QString* charset) override;
+    HRESULT GetRenderedDocument(CDomSnapshot* snapshot) override;
+    HRESULT get_activity(CDocumentActivity* activity) override;
 
 private:
     HRESULT String(const char* expression, QString* out);

@@ -25,6 +25,8 @@ const char* kHelp =
     "  --headless [--direction D] [--template T] --save-translated DIR ADDRESS...\n"
     "                        translate each page without a window and save it into DIR;\n"
     "                        D is a direction's short name (eng-spa), its name or its id\n"
+    "  --settle MS           with --headless: read a page once its text has been still for MS\n"
+    "                        milliseconds (500), at most 10 s after it loaded\n"
     "  -VeltaInternet        take the direction and template from the VELTAIE4 key\n"
     "  -nosplash             start without the splash picture\n"
     "  -h, --help            show this help\n"

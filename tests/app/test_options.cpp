@@ -58,6 +58,7 @@ class TestOptions : public QObject {
         QCOMPARE(o.m_bUseColorMap, false);
         QCOMPARE(o.m_crPreserved, DWORD(0x008000));
         QCOMPARE(o.m_crUnknown, DWORD(0x0000FF));
+        QCOMPARE(o.m_bTranslateDeliveredSource, BOOL(false));
     }
 
 private Q_SLOTS:
@@ -151,6 +152,7 @@ private Q_SLOTS:
         o.m_bUseColorMap = true;
         o.m_crPreserved = 0x112233;
         o.m_crUnknown = 0x445566;
+        o.m_bTranslateDeliveredSource = true;
         QVERIFY(o.Save(*m_registry));
 
         CRegistryKey key(*m_registry);
@@ -162,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"SearchInWeb", "HistorySize", "ReTransAfterChgDir", "ReTransAfterChgWords",
                                      "ClearUW", "SaveUWInFile", "UseSmartUrl", "UseSmartUrlFirst",
                                      "SaveUWFileName", "UserSkill", "UseColorMap", "ColorPreserved",
-                                     "ColorUnknown"}));
+                                     "ColorUnknown", "TranslateDeliveredSource"}));
         CRegValue v;
         QVERIFY(key.QueryValue("SaveUWFileName", v));
         QCOMPARE(v.type, DWORD(REG_SZ));
@@ -180,6 +182,7 @@ private Q_SLOTS:
         QCOMPARE(back.m_strSaveUWFileName, QStringLiteral("/home/u/незнакомые.txt"));
         QCOMPARE(back.m_nUserSkill, DWORD(1));
         QCOMPARE(back.m_bUseColorMap, true);
+        QCOMPARE(back.m_bTranslateDeliveredSource, BOOL(true));
         QCOMPARE(back.m_crPreserved, DWORD(0x112233));
         QCOMPARE(back.m_crUnknown, DWORD(0x445566));
     }

@@ -107,6 +107,25 @@ private Q_SLOTS:
                               << true;
         QTest::newRow("first address wins") << QStringList{"lingwin", "a", "b"} << "a" << false << "" << false;
     }
+
+    // --settle takes its figure, which is never an address; a bad one leaves the default.
+    void settle_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("default") << QStringList{"lingwin", "--headless", "a"} << 500 << QStringList{"a"};
+        QTest::newRow("given") << QStringList{"lingwin", "--settle", "1200", "a"} << 1200 << QStringList{"a"};
+        QTest::newRow("not a figure") << QStringList{"lingwin", "--settle", "soon", "a"} << 500 << QStringList{"a"};
+        QTest::newRow("negative") << QStringList{"lingwin", "--settle", "-5", "a"} << 500 << QStringList{"a"};
+    }
+    void settle() {
+        QFETCH(QStringList, args);
+        QFETCH(int, ms);
+        QFETCH(QStringList, addresses);
+        const CCommandLine cmd = CCommandLine::Parse(args);
+        QCOMPARE(cmd.settleMs, ms);
+        QCOMPARE(cmd.addresses, addresses);
+    }
     void commandLine() {
         QFETCH(QStringList, args);
         QFETCH(QString, address);

@@ -9,10 +9,21 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
+
 struct CTestRequest {
     QByteArray method;
     QByteArray path; // with the query
     QByteArray body;
+    QByteArray headers; // the header lines as they came
+    QByteArray Header(const QByteArray& name) const {
+        for (const QByteArray& line : headers.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
 };
 
 class CTestHttpServer : public QObject {
@@ -30,6 +41,13 @@ public:
     void SetPage(const QByteArray& path, const QByteArray& body, const QByteArray& type = "text/html; charset=utf-8",
                  int delayMs = 0) {
         m_pages[path] = {type, body, delayMs};
+    }
+
+    // A page whose body depends on the request (its cookies, its method).
+    void SetResponder(const QByteArray& path, std::function<QByteArray(const CTestRequest&)> body,
+                      const QByteArray& type = "text/html; charset=utf-8") {
+        m_pages[path] = {type, {}, 0};
+        m_responders[path] = std::move(body);
     }
 
     const QList<CTestRequest>& Requests() const { return m_requests; }
@@ -67,7 +85,8 @@ private:
                 if (buffer->size() < headerEnd + 4 + length)
                     return;
                 const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-                CTestRequest request{first.value(0), first.value(1), buffer->mid(headerEnd + 4, length)};
+                CTestRequest request{first.value(0), first.value(1), buffer->mid(headerEnd + 4, length),
+                                     buffer->left(headerEnd)};
                 buffer->clear();
                 m_requests.append(request);
                 Q_EMIT Requested(request);
@@ -87,9 +106,11 @@ private:
                        "Connection: close\r\n\r\nnot found";
         } else {
             delay = it->delayMs;
+            const auto responder = m_responders.constFind(path);
+            const QByteArray body = responder == m_responders.constEnd() ? it->body : (*responder)(request);
             response = "HTTP/1.1 200 OK\r\nContent-Type: " + it->type +
-                       "\r\nCache-Control: no-store\r\nContent-Length: " + QByteArray::number(it->body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + it->body;
+                       "\r\nCache-Control: no-store\r\nContent-Length: " + QByteArray::number(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body;
         }
         QTimer::singleShot(delay, socket, [socket, response] {
             socket->write(response);
@@ -99,5 +120,6 @@ private:
 
     QTcpServer m_server;
     QHash<QByteArray, Page> m_pages;
+    QHash<QByteArray, std::function<QByteArray(const CTestRequest&)>> m_responders;
     QList<CTestRequest> m_requests;
 };

@@ -6,6 +6,8 @@
 
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 
 class CNoLauncher : public lingwin::IProcessLauncher {
 public:
@@ -15,7 +17,11 @@ public:
 inline QVariant Eval(QWebEnginePage* page, const QString& script) {
     QVariant result;
     bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
+    // A pane that runs no page scripts still answers in the program's own world.
+    const quint32 world = page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled)
+                              ? QWebEngineScript::MainWorld
+                              : QWebEngineScript::ApplicationWorld;
+    page->runJavaScript(script, world, [&](const QVariant& v) {
         result = v;
         done = true;
     });

@@ -160,6 +160,20 @@ private Q_SLOTS:
         QCOMPARE(key.ReadNumber("ColorPreserved"), DWORD(0x332211));
     }
 
+    // Off unless chosen; checked and accepted, it is kept with the other options.
+    void deliveredSourceIsAnOption() {
+        auto sheet = Sheet();
+        auto* box = Find<QCheckBox>(sheet.get(), "Переводить исходный текст страницы (как загружен с сервера)");
+        QVERIFY(!box->isChecked());
+        box->click();
+        sheet->accept();
+        QCOMPARE(m_options.m_bTranslateDeliveredSource, BOOL(true));
+        CRegistryKey key(*m_registry);
+        QVERIFY(key.Open(HKEY::Null, "Options", KEY_READ));
+        QCOMPARE(key.ReadBool("TranslateDeliveredSource", false), BOOL(true));
+        m_options.m_bTranslateDeliveredSource = false;
+    }
+
     void cancelWritesNothing() {
         auto sheet = Sheet();
         Find<QRadioButton>(sheet.get(), "Не очищать")->click();

@@ -219,20 +219,30 @@ private Q_SLOTS:
         // loads the page and nothing else fetches it (the translation pane
         // already shows that page, and the engine is not asked).
         const int before = m_server.CountRequests("GET", "/simple.html");
+        Eval(Source(), "window.loadedBefore = true; 0"); // gone with the reload
         Source()->triggerAction(QWebEnginePage::Reload);
         QTRY_VERIFY_WITH_TIMEOUT(!Source()->isLoading() && !Frame()->Flags().m_bTranslating &&
                                      !Frame()->Flags().m_bLoading && !Translation()->isLoading(),
                                  20000);
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
         QCOMPARE(m_server.CountRequests("GET", "/simple.html") - before, 1);
-        // F9 forgets the page's translation first: the engine gets the source again.
+        // F9 forgets the page's translation first: the engine gets the source
+        // again, as the page is now (changed here since it was translated),
+        // without loading the page again.
         const int beforeF9 = m_server.CountRequests("GET", "/simple.html");
+        QTRY_VERIFY_WITH_TIMEOUT(Eval(Source(), "window.loadedBefore === undefined").toBool(), 20000);
+        Eval(Source(), "document.querySelector('p').textContent = 'The dog is here.'; 0");
         // Writing translated documents leaves neither pane busy: F9 is there.
         QTRY_VERIFY_WITH_TIMEOUT(Frame()->CanStartPageWork(), 10000);
         QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
-        QVERIFY(m_server.CountRequests("GET", "/simple.html") - beforeF9 >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
+        QVERIFY(!Text(Translation()).contains("biblioteca"));
+        QCOMPARE(m_server.CountRequests("GET", "/simple.html"), beforeF9);
+        // The page as it was, translated again for the cases after this one.
+        Eval(Source(), "document.querySelector('p').textContent = 'The old library is open.'; 0");
+        QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating && Text(Translation()).contains("biblioteca"), 20000);
     }
 
     void engineFailureShowsTheErrorBanner() {

@@ -170,6 +170,11 @@ QWidget* COptionsSheet::MakeTranslationPage() {
     skillRow->addWidget(skillLabel);
     skillRow->addWidget(m_pSkill, 1);
     layout->addLayout(skillRow);
+    m_pDeliveredSource =
+        new QCheckBox(QStringLiteral("Переводить исходный текст страницы (как загружен с сервера)"), page);
+    m_pDeliveredSource->setObjectName(QStringLiteral("deliveredSource"));
+    m_pDeliveredSource->setChecked(m_model.m_bTranslateDeliveredSource);
+    layout->addWidget(m_pDeliveredSource);
     layout->addStretch();
 
     auto read = [this] { ReadTranslationControls(); };
@@ -178,6 +183,7 @@ QWidget* COptionsSheet::MakeTranslationPage() {
     connect(m_pClear, &QRadioButton::toggled, this, read);
     connect(m_pFileName, &QLineEdit::textEdited, this, read);
     connect(m_pSmartUrl, &QCheckBox::toggled, this, read);
+    connect(m_pDeliveredSource, &QCheckBox::toggled, this, read);
     connect(m_pDays, &QSpinBox::valueChanged, this, read);
     connect(m_pSkill, &QComboBox::currentIndexChanged, this, read);
     connect(m_pSaveInFile, &QCheckBox::clicked, this, [this](bool checked) {
@@ -243,6 +249,7 @@ void COptionsSheet::ReadTranslationControls() {
     m_model.m_bUseSmartUrl = m_pSmartUrl->isChecked();
     m_model.m_nKeepDays = m_pDays->value();
     m_model.m_nUserSkill = DWORD(std::max(0, m_pSkill->currentIndex()));
+    m_model.m_bTranslateDeliveredSource = m_pDeliveredSource->isChecked();
     m_model.ApplyTranslationRule();
     ShowTranslationState();
 }

@@ -89,6 +89,7 @@ private:
     QLabel* m_pDaysLabel = nullptr;
     QSpinBox* m_pDays = nullptr;
     QComboBox* m_pSkill = nullptr;
+    QCheckBox* m_pDeliveredSource = nullptr;
     // Цвета
     QCheckBox* m_pUseColors = nullptr;
     QList<QWidget*> m_colorControls;

@@ -1,0 +1,272 @@
+#include <translate/TranslationDriver.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lingwin;
+
+namespace {
+
+// A document of a pane, with a page clock the host's waits move on.
+struct FakePage {
+    QString url = QStringLiteral("http://127.0.0.1/page.html");
+    QString mime = QStringLiteral("text/html");
+    QString characterSet = QStringLiteral("windows-1252");
+    HRESULT readResult = S_OK;
+    CDomSnapshot snapshot;
+    // The page's text changes at these page times (ms after its load).
+    std::vector<qint64> changes;
+    qint64* clock = nullptr;
+    qint64 readAt = -1; // when the rendered document was read
+    qint64 textAt = 0;  // when the body first has text
+    QString written;
+    QStringList banners;
+};
+
+class FakeDocument : public IHtmlDocument {
+public:
+    explicit FakeDocument(FakePage& page) : m_page(page) {}
+    HRESULT get_URL(QString* url) override { *url = m_page.url; return S_OK; }
+    HRESULT get_readyState(QString* state) override { *state = QStringLiteral("complete"); return S_OK; }
+    HRESULT get_mimeType(QString* type) override { *type = m_page.mime; return S_OK; }
+    HRESULT get_body(CBodyInfo* body) override {
+        *body = CBodyInfo{true, QStringLiteral("BODY"), *m_page.clock >= m_page.textAt};
+        return S_OK;
+    }
+    HRESULT InsertBanner(const QString& html) override { m_page.banners << html; return S_OK; }
+    HRESULT Write(const QString& content, bool) override { m_page.written = content; return S_OK; }
+    HRESULT ScrollToAnchor(const QString&) override { return S_FALSE; }
+    HRESULT put_charset(const QString&) override { return S_OK; }
+    HRESULT get_characterSet(QString* charset) override { *charset = m_page.characterSet; return S_OK; }
+    HRESULT GetRenderedDocument(CDomSnapshot* snapshot) override {
+        m_page.readAt = *m_page.clock;
+        if (SUCCEEDED(m_page.readResult))
+            *snapshot = m_page.snapshot;
+        return m_page.readResult;
+    }
+    HRESULT get_activity(CDocumentActivity* activity) override {
+        const qint64 now = *m_page.clock;
+        qint64 last = 0;
+        for (qint64 c : m_page.changes)
+            if (c <= now)
+                last = c;
+        activity->quietForMs = now - last;
+        activity->sinceLoadMs = now;
+        return S_OK;
+    }
+
+private:
+    FakePage& m_page;
+};
+
+class FakeWindow : public IHtmlWindow {
+public:
+    explicit FakeWindow(FakePage& page) : m_page(page) {}
+    HRESULT get_document(std::shared_ptr<IHtmlDocument>* document) override {
+        *document = std::make_shared<FakeDocument>(m_page);
+        return S_OK;
+    }
+    HRESULT get_length(long* frames) override { *frames = 0; return S_OK; }
+    HRESULT item(long, std::shared_ptr<IHtmlWindow>*) override { return E_INVALIDARG; }
+    HRESULT navigate(const QString&) override { return S_OK; }
+
+private:
+    FakePage& m_page;
+};
+
+class FakeHost : public IDriverHost {
+public:
+    FakeHost(FakePage& source, FakePage& translation) : m_source(source), m_translation(translation) {}
+    bool& Translating() override { return m_translating; }
+    bool PumpMessages() override { return m_translating; }
+    bool Wait(int ms) override {
+        clock += ms;
+        if (stopAt >= 0 && clock >= stopAt)
+            m_translating = false;
+        return m_translating;
+    }
+    void SetMessageText(const QString&) override {}
+    std::shared_ptr<IHtmlWindow> GetPaneWindow(int pane) override {
+        return std::make_shared<FakeWindow>(pane == 0 ? m_source : m_translation);
+    }
+    QString SourceLocation() override { return m_source.url; }
+    void NavigateTranslationPane(const QString&) override {}
+    std::int32_t CurrentDirectionId() override { return 1; }
+    void RememberPageParameters() override {}
+    void RunEnded() override {}
+
+    qint64 clock = 0;
+    qint64 stopAt = -1; // the user presses Stop at this time
+
+private:
+    FakePage& m_source;
+    FakePage& m_translation;
+    bool m_translating = false;
+};
+
+class FakeCache : public IPageCache {
+public:
+    explicit FakeCache(const QTemporaryDir& dir) : m_dir(dir) {}
+    QString Lookup(std::int32_t, const QString&) override { return {}; }
+    QString Reserve(std::int32_t, const QString&) override { return m_dir.filePath(QString("out%1").arg(++m_files)); }
+    void Commit(std::int32_t, const QString&, const QString&) override {}
+    void Discard(const QString& file) override { QFile::remove(file); }
+    void Remove(std::int32_t, const QString&) override {}
+    QString TemporaryFile(std::int32_t) override { return m_dir.filePath(QString("tmp%1").arg(++m_files)); }
+
+private:
+    const QTemporaryDir& m_dir;
+    int m_files = 0;
+};
+
+class FakeFetcher : public ISourceFetcher {
+public:
+    explicit FakeFetcher(const QTemporaryDir& dir) : m_dir(dir) {}
+    Result Fetch(const QString&, const std::function<bool()>&) override {
+        ++fetches;
+        QFile f(m_dir.filePath("delivered.html"));
+        f.open(QIODevice::WriteOnly);
+        f.write("<html><body><p>As delivered</p></body></html>");
+        return Result{true, f.fileName(), false, QString()};
+    }
+    int fetches = 0;
+
+private:
+    const QTemporaryDir& m_dir;
+};
+
+struct EngineCall {
+    QString source;
+    QString charset;
+};
+
+CDomSnapshot Rendered() {
+    CDomBuilder b;
+    b.Open("html").Open("body").Element("p", "As shown").Element("script", "steal()").Close().Close();
+    return b.Take();
+}
+
+} // namespace
+
+// Where a run takes a document's source from, and when it reads it, over a
+// fake pane and a fake engine that copies its input.
+class TestTranslationDriver : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        QTemporaryDir dir;
+        FakePage source, translation;
+        FakeHost host{source, translation};
+        FakeCache cache{dir};
+        FakeFetcher fetcher{dir};
+        std::vector<EngineCall> calls;
+        CTranslationDriver driver{host, cache, fetcher,
+                                  [this](const QString&, const QString& in, const QString& out, bool, const QString& cs) {
+                                      QFile src(in), dst(out);
+                                      if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly))
+                                          return 2L;
+                                      const QByteArray content = src.readAll();
+                                      calls.push_back({QString::fromUtf8(content), cs});
+                                      dst.write(content);
+                                      return 0L;
+                                  }};
+        Run() {
+            source.clock = translation.clock = &host.clock;
+            source.snapshot = Rendered();
+        }
+    };
+
+private Q_SLOTS:
+    void source_data() {
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<int>("readResult");
+        QTest::addColumn<bool>("tooBig");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("rendered") << false << "text/html" << int(S_OK) << false << "As shown" << "utf-8";
+        QTest::newRow("the option") << true << "text/html" << int(S_OK) << false << "As delivered" << "windows-1252";
+        QTest::newRow("plain text") << false << "text/plain" << int(S_OK) << false << "As delivered" << "windows-1252";
+        QTest::newRow("unreadable") << false << "text/html" << int(E_FAIL) << false << "As delivered" << "windows-1252";
+        QTest::newRow("too big") << false << "text/html" << int(S_OK) << true << "As delivered" << "windows-1252";
+    }
+
+    // The engine gets the rendered copy (no script text) or the delivered
+    // source, decoded as the browser decoded the page.
+    void source() {
+        QFETCH(bool, delivered);
+        QFETCH(QString, mime);
+        QFETCH(int, readResult);
+        QFETCH(bool, tooBig);
+        QFETCH(QString, expected);
+        QFETCH(QString, charset);
+        Run run;
+        run.driver.m_bDeliveredSource = delivered;
+        run.source.mime = mime;
+        run.source.readResult = HRESULT(readResult);
+        run.source.snapshot.tooBig = tooBig;
+        run.driver.TranslatePage();
+        QVERIFY(run.driver.LastRunCompleted());
+        QCOMPARE(int(run.calls.size()), 1);
+        QVERIFY2(run.calls[0].source.contains(expected), qPrintable(run.calls[0].source));
+        QVERIFY(!run.calls[0].source.contains("steal"));
+        QCOMPARE(run.calls[0].charset, charset);
+        QCOMPARE(run.fetcher.fetches, expected == "As delivered" ? 1 : 0);
+        QVERIFY(run.translation.written.contains(expected));
+        // The temporary copy is gone.
+        QCOMPARE(QDir(run.dir.path()).entryList({"tmp*"}, QDir::Files), QStringList());
+    }
+
+    void settle_data() {
+        QTest::addColumn<QList<qint64>>("changes");
+        QTest::addColumn<qint64>("stopAt");
+        QTest::addColumn<qint64>("readFrom");
+        QTest::addColumn<qint64>("readBy");
+        QTest::newRow("still from the start") << QList<qint64>{} << qint64(-1) << qint64(500) << qint64(600);
+        QTest::newRow("changed every 400 ms for a while")
+            << QList<qint64>{300, 700, 1100} << qint64(-1) << qint64(1600) << qint64(1700);
+        QList<qint64> ticking;
+        for (qint64 t = 0; t < 60000; t += 100)
+            ticking << t;
+        QTest::newRow("never still") << ticking << qint64(-1) << qint64(10000) << qint64(10100);
+        QTest::newRow("stopped while waiting") << ticking << qint64(2000) << qint64(-1) << qint64(-1);
+    }
+
+    // A page is read once its text has been still for 500 ms, at the latest
+    // 10 s after its load; Stop ends the wait with nothing sent to the engine.
+    void settle() {
+        QFETCH(QList<qint64>, changes);
+        QFETCH(qint64, stopAt);
+        QFETCH(qint64, readFrom);
+        QFETCH(qint64, readBy);
+        Run run;
+        run.source.changes.assign(changes.begin(), changes.end());
+        run.host.stopAt = stopAt;
+        run.driver.TranslatePage();
+        if (readFrom < 0) {
+            QCOMPARE(run.source.readAt, qint64(-1));
+            QVERIFY(run.calls.empty());
+            QVERIFY(!run.driver.LastRunCompleted());
+            return;
+        }
+        QVERIFY2(run.source.readAt >= readFrom && run.source.readAt <= readBy, qPrintable(QString::number(run.source.readAt)));
+        QCOMPARE(int(run.calls.size()), 1);
+    }
+
+    // A page whose scripts put all of its text there after its load is
+    // translated, not taken for a page without text.
+    void bodyWithTextOnlyLater() {
+        Run run;
+        run.source.textAt = 300;
+        run.source.changes = {300};
+        run.driver.TranslatePage();
+        QVERIFY(run.driver.LastRunCompleted());
+        QCOMPARE(int(run.calls.size()), 1);
+        QVERIFY(run.translation.written.contains("As shown"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslationDriver)
+#include "test_translation_driver.moc"

@@ -1,0 +1,270 @@
+#include "helpers/TestHttpServer.h"
+
+#include <app/PromptService.h>
+#include <lingwin/Commands.h>
+#include <translate/TranslationDriver.h>
+#include <ui/LingwinApp.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "helpers/UiTestSupport.h"
+
+using namespace lingwin;
+
+namespace {
+
+QString Text(QWebEnginePage* page) {
+    return Eval(page, "document.body ? document.body.innerText : ''").toString();
+}
+
+// A page whose heading is there from the start and whose paragraph its
+// script adds, in the way `how` says.
+QByteArray ScriptBuilt(const QByteArray& how) {
+    return "<!DOCTYPE html><html><head><title>Built</title></head><body><h1>The house is big.</h1>"
+           "<script>function add(text) { var p = document.createElement('p'); p.textContent = text;"
+           " document.body.appendChild(p); }\n" +
+           how + "</script></body></html>";
+}
+
+} // namespace
+
+// Pages translated as the source pane shows them: script-built text, the
+// browser's session, no second run of the page's scripts; and the option
+// that translates pages as the server delivered them. Real engine (English
+// to Spanish), pages from a loopback server.
+class TestRenderedSource : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CScriptedPrompts m_prompts;
+    CNoLauncher m_launcher;
+    CTestHttpServer m_server;
+    std::unique_ptr<CLingwinApp> m_app;
+
+    CMainFrame* Frame() { return m_app->MainFrame(); }
+    QWebEnginePage* Source() { return Frame()->GetPane(0)->Page(); }
+    QWebEnginePage* Translation() { return Frame()->GetPane(1)->Page(); }
+
+    void SetDelivered(bool on) {
+        m_app->Options().m_bTranslateDeliveredSource = on;
+        Frame()->ApplyTranslationSourceOption();
+    }
+
+    // Loads `url` in the source pane and waits until the page has arrived at
+    // `landing` and the automatic translation has ended.
+    void Open(const QString& url, const QString& landing = {}) {
+        Frame()->NavigateSource(url);
+        const QString end = landing.isEmpty() ? url : landing;
+        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == end, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bLoading && !Frame()->Flags().m_bTranslating &&
+                                     !Source()->isLoading() && !Translation()->isLoading(),
+                                 60000);
+        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 60000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_server.SetPage("/words.txt", "The dog is sleeping.", "text/plain; charset=utf-8");
+        CPaths paths;
+        paths.userHive = m_dir.filePath("user.reg");
+        paths.machineHive = m_dir.filePath("system.reg");
+        paths.dataDir = m_dir.filePath("data");
+        paths.cacheDir = m_dir.filePath("cache");
+        m_app = std::make_unique<CLingwinApp>(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
+                                              &m_launcher);
+        QVERIFY(m_app->InitInstance());
+        QVERIFY(!m_app->Options().m_bTranslateDeliveredSource); // off unless the user turns it on
+        mt::IDirections* directions = m_app->EngineClient()->Directions();
+        for (short i = 0; i < directions->GetDirectionCount(); ++i)
+            if (directions->GetDirectionName(i) == QStringLiteral("Английский - Испанский"))
+                QVERIFY(Frame()->Commands().Execute(ID_DIRECTION_FIRST + i));
+        QTRY_VERIFY(Frame()->CanStartPageWork());
+    }
+
+    void cleanupTestCase() { m_app.reset(); }
+    // A failed case leaves the option as every case starts with it.
+    void cleanup() { SetDelivered(false); }
+
+    void scriptBuiltText_data() {
+        QTest::addColumn<QByteArray>("how");
+        QTest::newRow("at load") << QByteArray("document.addEventListener('DOMContentLoaded', function () {"
+                                               " add('The dog is sleeping.'); });");
+        QTest::newRow("after a timer") << QByteArray("setTimeout(function () { add('The dog is sleeping.'); }, 300);");
+        QTest::newRow("the whole page after a timer")
+            << QByteArray("document.querySelector('h1').remove(); setTimeout(function () {"
+                          " add('The house is big.'); add('The dog is sleeping.'); }, 300);");
+        QTest::newRow("after a fetch")
+            << QByteArray("fetch('/words.txt').then(function (r) { return r.text(); }).then(add);");
+    }
+
+    // The lower pane shows the page's own text and the text its script made,
+    // translated; no English of either is left.
+    void scriptBuiltText() {
+        QFETCH(QByteArray, how);
+        const QByteArray path = "/built-" + QByteArray(QTest::currentDataTag()).replace(' ', '-') + ".html";
+        m_server.SetPage(path, ScriptBuilt(how));
+        Open(m_server.Url(path));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Source()).contains("sleeping"), 10000);
+        const QString shown = Text(Translation());
+        QVERIFY2(shown.contains("casa") && shown.contains("perro"), qPrintable(shown));
+        QVERIFY2(!shown.contains("house") && !shown.contains("sleeping"), qPrintable(shown));
+        // Shown once: the copy ran no script of its own to add it again.
+        QCOMPARE(shown.count("perro"), 1);
+    }
+
+    // The page's script reports each of its runs to the server: the page is
+    // shown and translated, translated again with F9, and the script has run
+    // once; translated as delivered, the translation pane runs it again.
+    void pageScriptsRunOnce_data() {
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<bool>("once");
+        QTest::newRow("rendered") << false << true;
+        QTest::newRow("as delivered") << true << false;
+    }
+
+    void pageScriptsRunOnce() {
+        QFETCH(bool, delivered);
+        QFETCH(bool, once);
+        SetDelivered(delivered);
+        const QByteArray tag = delivered ? "d" : "r";
+        m_server.SetPage("/counted-" + tag + ".html",
+                         "<html><body><p>The cat is black.</p><script>fetch('/ran-" + tag + "');</script></body></html>");
+        Open(m_server.Url("/counted-" + tag + ".html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("gato"), 20000);
+        QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("gato"), 20000);
+        QTest::qWait(300); // a late second run would report by now
+        const int runs = m_server.CountRequests("GET", "/ran-" + tag);
+        QVERIFY2(once ? runs == 1 : runs > 1, qPrintable(QString::number(runs)));
+    }
+
+    // A page that lets its reader in through a cookie its own script sets:
+    // the translation is of the page the reader sees; as delivered, it is of
+    // what the server gives a stranger.
+    void cookieSetByThePageScript_data() {
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("unexpected");
+        QTest::newRow("rendered") << false << "perro" << "gato";
+        QTest::newRow("as delivered") << true << "gato" << "perro";
+    }
+
+    void cookieSetByThePageScript() {
+        QFETCH(bool, delivered);
+        QFETCH(QString, expected);
+        QFETCH(QString, unexpected);
+        SetDelivered(delivered);
+        const QByteArray tag = delivered ? "d" : "r";
+        m_server.SetPage("/door-" + tag + ".html", "<html><body><script>document.cookie = 'reader=yes; path=/';"
+                                                   "location.replace('/members-" + tag + ".html');</script></body></html>");
+        m_server.SetResponder("/members-" + tag + ".html", [](const CTestRequest& r) -> QByteArray {
+            return r.Header("Cookie").contains("reader=yes") ? "<html><body><p>The dog is sleeping.</p></body></html>"
+                                                             : "<html><body><p>The cat is black.</p></body></html>";
+        });
+        Open(m_server.Url("/door-" + tag + ".html"), m_server.Url("/members-" + tag + ".html"));
+        QVERIFY(Text(Source()).contains("dog"));
+        const QString shown = Text(Translation());
+        QVERIFY2(shown.contains(expected) && !shown.contains(unexpected), qPrintable(shown));
+    }
+
+    // The result of a form sent with POST is translated as shown, and the
+    // form is sent once.
+    void postedFormResult() {
+        m_server.SetPage("/form.html", "<html><body><form method='post' action='/result'>"
+                                       "<input name='animal' value='dog'><button>Send</button></form></body></html>");
+        m_server.SetResponder("/result", [](const CTestRequest& r) -> QByteArray {
+            return r.method == "POST" && r.body == "animal=dog" ? "<html><body><p>The dog is sleeping.</p></body></html>"
+                                                                : "<html><body><p>The cat is black.</p></body></html>";
+        });
+        Open(m_server.Url("/form.html"));
+        Eval(Source(), "document.forms[0].submit(); 0");
+        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == m_server.Url("/result"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 30000);
+        QVERIFY(!Text(Translation()).contains("gato"));
+        QCOMPARE(m_server.CountRequests("POST", "/result"), 1);
+    }
+
+    // A page that names no charset, in Latin-1: decoded as the browser
+    // decoded it, whichever way the translation takes its source.
+    void undeclaredLatin1_data() {
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("rendered") << false;
+        QTest::newRow("as delivered") << true;
+    }
+
+    void undeclaredLatin1() {
+        QFETCH(bool, delivered);
+        SetDelivered(delivered);
+        const QByteArray path = delivered ? "/latin1-d.html" : "/latin1-r.html";
+        m_server.SetPage(path, "<html><body><p>The dog is sleeping.</p><p>Jos\xe9 is here.</p></body></html>", "text/html");
+        Open(m_server.Url(path));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
+        const QString shown = Text(Translation());
+        QVERIFY(Text(Source()).contains(QString::fromUtf8("José")));
+        QVERIFY2(shown.contains(QString::fromUtf8("José")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QChar(0xFFFD)), qPrintable(shown));
+    }
+
+    // The characters the engine's stream gives a meaning to, as page text.
+    void streamCharactersInText() {
+        m_server.SetPage("/marks.html", "<html><body><p>The dog is sleeping.</p>"
+                                        "<p>[1] ^2$ @3 *4 #5 /6 \\7 &lt;8&gt; {9}</p>"
+                                        "<script>document.body.insertAdjacentHTML('beforeend',"
+                                        " '<p>The cat is black. [x]</p>');</script></body></html>");
+        Open(m_server.Url("/marks.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("gato"),
+                                 20000);
+        const QString shown = Text(Translation());
+        for (const char* mark : {"[1]", "^2$", "@3", "*4", "#5", "/6", "\\7", "<8>", "{9}"})
+            QVERIFY2(shown.contains(QLatin1String(mark)), qPrintable(QString(mark) + " in " + shown));
+        QVERIFY2(shown.contains("perro"), qPrintable(shown));
+    }
+
+    // A frame taken out of the page while the run reads or writes it, at
+    // several moments: the run ends, the page is translated, the window goes on.
+    void frameRemovedDuringTheRun_data() {
+        QTest::addColumn<int>("afterMs");
+        for (int ms : {0, 250, 500, 750, 1000})
+            QTest::newRow(qPrintable(QString::number(ms) + " ms")) << ms;
+    }
+
+    void frameRemovedDuringTheRun() {
+        QFETCH(int, afterMs);
+        m_server.SetPage("/framed.html", "<html><body><p>The dog is sleeping.</p></body></html>");
+        const QByteArray path = "/vanishing-" + QByteArray::number(afterMs) + ".html";
+        m_server.SetPage(path, "<html><body><p>The house is big.</p><iframe src='/framed.html'></iframe>"
+                               "<script>addEventListener('load', function () { setTimeout(function () {"
+                               " document.querySelector('iframe').remove(); }, " +
+                                   QByteArray::number(afterMs) + "); });</script></body></html>");
+        Open(m_server.Url(path));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        QVERIFY(!Frame()->Flags().m_bTranslating);
+        QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+    }
+
+    // 100,000 nodes made by script: read, copied and translated, with the
+    // last of them in the translation.
+    void hundredThousandNodes() {
+        m_server.SetPage("/many.html",
+                         "<html><body><p>The cat is black.</p><div id='all'></div><script>"
+                         "var all = document.getElementById('all'), html = [];"
+                         "for (var i = 0; i < 25000; i++) html.push('<p><b>' + i + '</b> - <i>' + i + '</i></p>');"
+                         "all.innerHTML = html.join('');"
+                         "var last = document.createElement('p'); last.textContent = 'The dog is sleeping.';"
+                         "document.body.appendChild(last);</script></body></html>");
+        Open(m_server.Url("/many.html"));
+        QCOMPARE(Eval(Source(), "document.getElementsByTagName('*').length").toInt() > 75000, true);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 60000);
+        QVERIFY(Text(Translation()).contains("gato"));
+        QVERIFY(Text(Translation()).contains("24999"));
+    }
+};
+
+QTEST_MAIN(TestRenderedSource)
+#include "test_rendered_source.moc"
