@@ -15,6 +15,9 @@ struct CEngineConfig {
     int blockBytes = 8192;        // most text sent to the pipeline per request
     int blocksPerDocument = 8;    // a short document is still cut into about this many blocks
     QString deformatterProgram = QStringLiteral("apertium-deshtml");
+    // Where the paradigm indexes of the pairs' dictionaries are kept; empty is
+    // "<dataDir>/paradigms". Several data folders may share one.
+    QString paradigmsDir;
 
     // The system modes folder, then "<dataDir>/modes".
     static CEngineConfig Defaults(const QString& dataDir);
