@@ -16,6 +16,7 @@
 #include <mt/UserDictionaries.h>
 #include <mt/UserDictionaryBuild.h>
 #include <mt/UserDictionaryCsv.h>
+#include <mt/UserEntryInflection.h>
 #include <platform/Paths.h>
 #include <platform/Registry.h>
 

@@ -328,10 +328,16 @@ void CParadigmIndex::Finish() {
     });
     m_uses.assign(m_paradigms.size(), 0);
     m_byLemma.clear();
+    m_lower.clear();
+    m_lower.reserve(m_lexemes.size());
     for (size_t i = 0; i < m_lexemes.size(); ++i) {
         ++m_uses[size_t(m_lexemes[i].paradigm)];
-        m_byLemma[Folded(m_lexemes[i].lemma)].push_back(int(i));
+        m_lower.push_back(Folded(m_lexemes[i].lemma));
+        m_byLemma[m_lower.back()].push_back(int(i));
     }
+    m_lowerEndings.clear();
+    for (const CParadigm& p : m_paradigms)
+        m_lowerEndings.push_back(Folded(p.lemmaEnding));
 }
 
 bool CParadigmIndex::Read(const QString& binFile, bool generator, CParadigmIndex* index, QString* error) {
@@ -441,18 +447,19 @@ std::vector<const CLexeme*> CParadigmIndex::Find(const QString& lemma, const QSt
 
 const CLexeme* CParadigmIndex::Propose(const QString& lemma, const QString& pos, const QString& gender) const {
     const QString want = gender.isEmpty() ? QString() : GenderTag(gender);
-    const QString lower = lemma.toLower();
+    const QString lower = Folded(lemma);
     const CLexeme* best = nullptr;
     qsizetype bestLength = -1;
-    for (const CLexeme& l : m_lexemes) {
+    for (size_t i = 0; i < m_lexemes.size(); ++i) {
+        const CLexeme& l = m_lexemes[i];
         if (l.Pos() != pos || l.lemma.contains(QLatin1Char(' ')))
             continue;
         if (!want.isEmpty() && !l.lexical.contains(want))
             continue;
-        const QString& ending = m_paradigms[size_t(l.paradigm)].lemmaEnding;
-        if (!lower.endsWith(ending.toLower()) || lower.size() <= ending.size())
+        const QString& ending = m_lowerEndings[size_t(l.paradigm)];
+        if (!lower.endsWith(ending) || lower.size() <= ending.size())
             continue;
-        const QString other = l.lemma.toLower();
+        const QString& other = m_lower[i];
         qsizetype n = 0;
         while (n < lower.size() && n < other.size() && lower[lower.size() - 1 - n] == other[other.size() - 1 - n])
             ++n;

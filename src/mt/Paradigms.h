@@ -79,6 +79,8 @@ private:
     std::vector<int> m_uses; // lexemes per paradigm
     std::vector<CLexeme> m_lexemes;
     QHash<QString, std::vector<int>> m_byLemma; // case-folded lemma -> lexemes
+    std::vector<QString> m_lower;               // case-folded lemmas, as m_lexemes
+    std::vector<QString> m_lowerEndings;        // case-folded lemma endings, as m_paradigms
 };
 
 // Indexes read once per dictionary file and kept in "<folder>/": reading a

@@ -4,6 +4,7 @@
 #include "mt/EngineData.h"
 #include "mt/PairAlphabet.h"
 #include "mt/UserDictionaryBuild.h"
+#include "mt/UserEntryInflection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -346,7 +347,9 @@ HRESULT CUserDictionaries::PrepareEntry(CUserEntry& entry, QString* reason, bool
             return refuse();
     }
     // A pair we cannot look into has no paradigms: the compiler has the last word.
-    if (!InflectEntry(e, m_host.ModeName(), Paradigms(), proposeAll, &why))
+    const CPairParadigms paradigms =
+        NeedsParadigms(e, m_host.ModeName(), proposeAll) ? Paradigms() : CPairParadigms{};
+    if (!InflectEntry(e, m_host.ModeName(), paradigms, proposeAll, &why))
         return refuse();
     entry = e;
     return S_OK;

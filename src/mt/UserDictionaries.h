@@ -2,7 +2,6 @@
 
 #include "mt/EngineDatabase.h"
 #include "mt/EngineInterfaces.h"
-#include "mt/UserEntryInflection.h"
 
 #include <memory>
 #include <vector>
@@ -10,6 +9,7 @@
 namespace lingwin::mt {
 
 class CEngineContext;
+struct CPairParadigms;
 
 // What the user dictionaries need to know of the direction they serve.
 class IUserDictionaryHost {

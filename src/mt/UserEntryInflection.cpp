@@ -105,6 +105,15 @@ bool HasFormRules(const QString& lang) {
     return base == QLatin1String("eng") || base == QLatin1String("spa");
 }
 
+bool NeedsParadigms(const CUserEntry& e, const QString& mode, bool proposeAll) {
+    if (!e.likeSource.trimmed().isEmpty() || !e.likeTarget.trimmed().isEmpty())
+        return true;
+    if (e.pos == QLatin1String("adv"))
+        return false;
+    return (!HasFormsOfSide(e, QStringLiteral("s")) && (proposeAll || !HasFormRules(SourceLanguage(mode)))) ||
+           (!HasFormsOfSide(e, QStringLiteral("t")) && (proposeAll || !HasFormRules(TargetLanguage(mode))));
+}
+
 bool InflectEntry(CUserEntry& entry, const QString& mode, const CPairParadigms& paradigms, bool proposeAll,
                   QString* reason, CSideInflection* source, CSideInflection* target) {
     CSideInflection s, t;

@@ -32,6 +32,10 @@ struct CSideInflection {
 bool InflectEntry(CUserEntry& entry, const QString& mode, const CPairParadigms& paradigms, bool proposeAll,
                   QString* reason, CSideInflection* source = nullptr, CSideInflection* target = nullptr);
 
+// Whether InflectEntry would look into the pair's paradigms for this entry
+// (reading them costs time the first time).
+bool NeedsParadigms(const CUserEntry& entry, const QString& mode, bool proposeAll);
+
 // The field names the reasons use.
 QString LikeSourceField();
 QString LikeTargetField();
