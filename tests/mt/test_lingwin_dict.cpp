@@ -225,7 +225,7 @@ private Q_SLOTS:
         // A word named: its paradigm, not the proposal.
         r = home.Run({"-d", "eng-spa", "add", "zorble", "vblex", "zorblar", "--like-target", "hablar"});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        out = home.Translate("They zorbled yesterday.");
+        out = home.Translate("The dogs zorbled yesterday.");
         QVERIFY2(out.contains("zorblaron"), out.constData());
     }
 

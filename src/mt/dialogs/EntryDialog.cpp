@@ -75,7 +75,7 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
 
     m_pError = MakeErrorLabel(this);
     auto* buttons = MakeOkCancel(this);
-    m_pOk = buttons->button(QDialogButtonBox::Ok);
+    m_pOk = buttons->findChild<QPushButton*>(QStringLiteral("okButton"));
     m_pRefresh = new QTimer(this);
     m_pRefresh->setSingleShot(true);
     m_pRefresh->setInterval(300);
@@ -108,6 +108,7 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
     const QString unavailable = m_pDictionaries ? m_pDictionaries->Unavailable() : QString();
     if (!unavailable.isEmpty()) {
         ShowError(m_pError, unavailable);
+        m_bUnavailable = true;
         m_pOk->setEnabled(false);
     } else {
         ScheduleRefresh();
@@ -120,7 +121,7 @@ void CEntryDialog::ScheduleRefresh() {
 
 void CEntryDialog::RefreshForms() {
     m_pRefresh->stop();
-    if (!m_pDictionaries || !m_pOk->isEnabled())
+    if (!m_pDictionaries || m_bUnavailable)
         return;
     CUserEntry e = Entry();
     // A proposal follows the word: made again unless the user chose another.

@@ -72,6 +72,7 @@ private:
     QString m_strProposedSource, m_strProposedTarget; // what the engine last proposed
     QTimer* m_pRefresh = nullptr;
     QPushButton* m_pOk = nullptr;
+    bool m_bUnavailable = false; // the direction's pair cannot take entries
     QGroupBox* m_pFormsGroup = nullptr;
     CFormsEditor* m_pForms = nullptr;
     QWidget* m_pNoDictionary = nullptr;
