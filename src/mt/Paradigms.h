@@ -61,9 +61,9 @@ public:
     // with the part of speech `pos`; all parts of speech when `pos` is empty.
     std::vector<const CLexeme*> Find(const QString& lemma, const QString& pos) const;
     // The lexeme whose lemma shares the longest ending with `lemma` and whose
-    // paradigm fits it, with part of speech `pos` and, when given, gender
-    // `gender` ("m", "f", "n"/"nt", "mf"); among equals the most common
-    // paradigm. Null when there is none.
+    // paradigm fits it, with part of speech `pos` and, when given, the word's
+    // tag `gender` ("m", "f", "n"/"nt", "mf", or an aspect "impf", "perf");
+    // among equals the most common paradigm. Null when there is none.
     const CLexeme* Propose(const QString& lemma, const QString& pos, const QString& gender) const;
     // The forms of `lemma` inflected as `like`; false when `lemma` does not
     // end as `like`'s lemma does after its stem.

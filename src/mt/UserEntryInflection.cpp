@@ -39,8 +39,10 @@ bool HasFormsOfSide(const CUserEntry& e, const QString& side) {
 }
 
 // One side; false with the reason when the like word does not do.
+// `prefer`: a tag a proposed lexeme should carry when one does (the other
+// side's aspect).
 bool InflectSide(const CUserEntry& e, bool sourceSide, const CParadigmIndex* index, const QString& indexError,
-                 bool propose, CSideInflection* out, QString* reason) {
+                 bool propose, const QString& prefer, CSideInflection* out, QString* reason) {
     const QString lemma = sourceSide ? e.source : e.target;
     const QString like = (sourceSide ? e.likeSource : e.likeTarget).trimmed();
     const QString field = sourceSide ? LikeSourceField() : LikeTargetField();
@@ -48,8 +50,10 @@ bool InflectSide(const CUserEntry& e, bool sourceSide, const CParadigmIndex* ind
     if (like.isEmpty()) {
         if (!propose || !index || e.pos == QLatin1String("adv"))
             return true;
-        const CLexeme* l = index->Propose(lemma, e.pos, e.gender);
+        const CLexeme* l = index->Propose(lemma, e.pos, prefer.isEmpty() ? e.gender : prefer);
         if (!l && !e.gender.isEmpty())
+            l = index->Propose(lemma, e.pos, e.gender);
+        if (!l)
             l = index->Propose(lemma, e.pos, {});
         if (l && index->Inflect(*l, lemma, &out->forms)) {
             out->like = l->lemma;
@@ -122,8 +126,18 @@ bool InflectEntry(CUserEntry& entry, const QString& mode, const CPairParadigms& 
     auto proposeFor = [&](const QString& lang, const QString& side) {
         return !HasFormsOfSide(entry, side) && (proposeAll || !HasFormRules(lang));
     };
-    if (!InflectSide(entry, true, paradigms.source.get(), paradigms.error, proposeFor(src, "s"), &s, &why) ||
-        !InflectSide(entry, false, paradigms.target.get(), paradigms.error, proposeFor(tgt, "t"), &t, &why)) {
+    // The translation first: a verb proposed for the source word takes its aspect.
+    QString aspect;
+    const bool targetDone =
+        InflectSide(entry, false, paradigms.target.get(), paradigms.error, proposeFor(tgt, "t"), {}, &t, &why);
+    if (targetDone && !t.forms.empty()) {
+        for (const QString& tag : LexicalTags(t.forms.front().tags)) {
+            if (tag == QLatin1String("impf") || tag == QLatin1String("perf"))
+                aspect = tag;
+        }
+    }
+    if (!targetDone ||
+        !InflectSide(entry, true, paradigms.source.get(), paradigms.error, proposeFor(src, "s"), aspect, &s, &why)) {
         if (reason)
             *reason = why;
         return false;

@@ -3,6 +3,7 @@
 #include "mt/dialogs/DialogSupport.h"
 #include "mt/dialogs/FormsEditor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -134,7 +135,10 @@ void CEntryDialog::RefreshForms() {
         return;
     }
     const CUserEntry asked = e;
+    // The first look into a pair's paradigms may read its dictionaries.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const HRESULT hr = m_pDictionaries->PreviewEntry(&e);
+    QApplication::restoreOverrideCursor();
     if (hr == E_NOTIMPL)
         return;
     if (FAILED(hr)) {
