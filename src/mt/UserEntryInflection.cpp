@@ -30,6 +30,14 @@ QString GenderOf(const CLexeme& l) {
     return {};
 }
 
+qsizetype CommonEnding(const QString& a, const QString& b) {
+    const QString x = a.toCaseFolded(), y = b.toCaseFolded();
+    qsizetype n = 0;
+    while (n < x.size() && n < y.size() && x[x.size() - 1 - n] == y[y.size() - 1 - n])
+        ++n;
+    return n;
+}
+
 bool HasFormsOfSide(const CUserEntry& e, const QString& side) {
     for (const QString& line : e.forms) {
         if (line.section(QLatin1Char('\t'), 0, 0) == side)
@@ -50,11 +58,15 @@ bool InflectSide(const CUserEntry& e, bool sourceSide, const CParadigmIndex* ind
     if (like.isEmpty()) {
         if (!propose || !index || e.pos == QLatin1String("adv"))
             return true;
-        const CLexeme* l = index->Propose(lemma, e.pos, prefer.isEmpty() ? e.gender : prefer);
+        const CLexeme* l = index->Propose(lemma, e.pos, e.gender);
         if (!l && !e.gender.isEmpty())
-            l = index->Propose(lemma, e.pos, e.gender);
-        if (!l)
             l = index->Propose(lemma, e.pos, {});
+        // The ending decides; the preferred tag only between equal endings.
+        if (l && !prefer.isEmpty()) {
+            const CLexeme* p = index->Propose(lemma, e.pos, prefer);
+            if (p && CommonEnding(p->lemma, lemma) >= CommonEnding(l->lemma, lemma))
+                l = p;
+        }
         if (l && index->Inflect(*l, lemma, &out->forms)) {
             out->like = l->lemma;
             out->proposed = true;
