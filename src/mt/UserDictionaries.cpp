@@ -58,6 +58,24 @@ bool RewriteTemplates(QSqlDatabase& db, const QString& mode, const std::function
     return true;
 }
 
+CPairParadigms ReadParadigms(IUserDictionaryHost& host, bool source, bool target) {
+    CPairParadigms p;
+    if (!source && !target)
+        return p;
+    QString analyser, generator;
+    if (!PairDictionaryFiles(host.PairModePath(), &analyser, &generator)) {
+        p.error = QStringLiteral("у пары нет анализатора и генератора");
+        return p;
+    }
+    CParadigmCache& cache = host.Context().Paradigms();
+    QString why;
+    if (source && !(p.source = cache.Get(analyser, false, &why)))
+        p.error = why;
+    if (target && !(p.target = cache.Get(generator, true, &why)))
+        p.error = why;
+    return p;
+}
+
 } // namespace
 
 QStringList CUserDictionaryStore::List(const QString& mode) const {
@@ -347,8 +365,9 @@ HRESULT CUserDictionaries::PrepareEntry(CUserEntry& entry, QString* reason, bool
             return refuse();
     }
     // A pair we cannot look into has no paradigms: the compiler has the last word.
-    const CPairParadigms paradigms =
-        NeedsParadigms(e, m_host.ModeName(), proposeAll) ? Paradigms() : CPairParadigms{};
+    // Only the sides that use them: a big dictionary takes a while to load.
+    const CPairParadigms paradigms = ReadParadigms(m_host, NeedsParadigms(e, m_host.ModeName(), proposeAll, true),
+                                                   NeedsParadigms(e, m_host.ModeName(), proposeAll, false));
     if (!InflectEntry(e, m_host.ModeName(), paradigms, proposeAll, &why))
         return refuse();
     entry = e;
@@ -356,21 +375,7 @@ HRESULT CUserDictionaries::PrepareEntry(CUserEntry& entry, QString* reason, bool
 }
 
 CPairParadigms CUserDictionaries::Paradigms() {
-    CPairParadigms p;
-    QString analyser, generator;
-    if (!PairDictionaryFiles(m_host.PairModePath(), &analyser, &generator)) {
-        p.error = QStringLiteral("у пары нет анализатора и генератора");
-        return p;
-    }
-    CParadigmCache& cache = m_host.Context().Paradigms();
-    QString why;
-    p.source = cache.Get(analyser, false, &why);
-    if (!p.source)
-        p.error = why;
-    p.target = cache.Get(generator, true, &why);
-    if (!p.target)
-        p.error = why;
-    return p;
+    return ReadParadigms(m_host, true, true);
 }
 
 QString CUserDictionaries::Unavailable() {

@@ -121,13 +121,13 @@ bool HasFormRules(const QString& lang) {
     return base == QLatin1String("eng") || base == QLatin1String("spa");
 }
 
-bool NeedsParadigms(const CUserEntry& e, const QString& mode, bool proposeAll) {
-    if (!e.likeSource.trimmed().isEmpty() || !e.likeTarget.trimmed().isEmpty())
+bool NeedsParadigms(const CUserEntry& e, const QString& mode, bool proposeAll, bool sourceSide) {
+    if (!(sourceSide ? e.likeSource : e.likeTarget).trimmed().isEmpty())
         return true;
     if (e.pos == QLatin1String("adv"))
         return false;
-    return (!HasFormsOfSide(e, QStringLiteral("s")) && (proposeAll || !HasFormRules(SourceLanguage(mode)))) ||
-           (!HasFormsOfSide(e, QStringLiteral("t")) && (proposeAll || !HasFormRules(TargetLanguage(mode))));
+    return !HasFormsOfSide(e, sourceSide ? QStringLiteral("s") : QStringLiteral("t")) &&
+           (proposeAll || !HasFormRules(sourceSide ? SourceLanguage(mode) : TargetLanguage(mode)));
 }
 
 bool InflectEntry(CUserEntry& entry, const QString& mode, const CPairParadigms& paradigms, bool proposeAll,

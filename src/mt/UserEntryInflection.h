@@ -32,9 +32,9 @@ struct CSideInflection {
 bool InflectEntry(CUserEntry& entry, const QString& mode, const CPairParadigms& paradigms, bool proposeAll,
                   QString* reason, CSideInflection* source = nullptr, CSideInflection* target = nullptr);
 
-// Whether InflectEntry would look into the pair's paradigms for this entry
-// (reading them costs time the first time).
-bool NeedsParadigms(const CUserEntry& entry, const QString& mode, bool proposeAll);
+// Whether InflectEntry would look into the paradigms of one side of the pair
+// for this entry (reading them costs time the first time).
+bool NeedsParadigms(const CUserEntry& entry, const QString& mode, bool proposeAll, bool sourceSide);
 
 // The field names the reasons use.
 QString LikeSourceField();
