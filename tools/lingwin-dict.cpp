@@ -1,6 +1,8 @@
 // Edits the user dictionaries and reserved words of a direction from scripts:
 //   lingwin-dict -d DIRECTION list
 //   lingwin-dict -d DIRECTION add WORD POS TRANSLATION [--gender m|f|n|mf] [--dictionary NAME]
+//                                [--like-source WORD] [--like-target WORD]
+//   lingwin-dict -d DIRECTION forms WORD POS TRANSLATION [--gender ...] [--like-source WORD] [--like-target WORD]
 //   lingwin-dict -d DIRECTION remove WORD [--dictionary NAME]
 //   lingwin-dict -d DIRECTION import FILE.csv [--dictionary NAME]
 //   lingwin-dict -d DIRECTION export [--dictionary NAME]
@@ -12,7 +14,9 @@
 #include <mt/EngineData.h>
 #include <mt/TranslationSettings.h>
 #include <mt/UserDictionaries.h>
+#include <mt/UserDictionaryBuild.h>
 #include <mt/UserDictionaryCsv.h>
+#include <mt/UserEntryInflection.h>
 #include <platform/Paths.h>
 #include <platform/Registry.h>
 
@@ -63,13 +67,15 @@ int Usage() {
     return Fail(QStringLiteral(
         "использование: lingwin-dict -d НАПРАВЛЕНИЕ КОМАНДА\n"
         "  list | add СЛОВО ЧАСТЬ_РЕЧИ ПЕРЕВОД [--gender m|f|n|mf] [--dictionary ИМЯ]\n"
+        "      [--like-source СЛОВО] [--like-target СЛОВО]  (изменяется как слово словаря пары)\n"
+        "  forms СЛОВО ЧАСТЬ_РЕЧИ ПЕРЕВОД [--gender ...] [--like-source СЛОВО] [--like-target СЛОВО]\n"
         "  remove СЛОВО [--dictionary ИМЯ] | import ФАЙЛ.csv [--dictionary ИМЯ] | export [--dictionary ИМЯ]\n"
         "  reserve СЛОВО | unreserve СЛОВО | reserved"));
 }
 
 struct Options {
-    QString direction, command, gender, dictionary;
-    bool hasGender = false, hasDictionary = false;
+    QString direction, command, gender, dictionary, likeSource, likeTarget;
+    bool hasGender = false, hasDictionary = false, hasLike = false;
     QStringList args;
 };
 
@@ -91,6 +97,14 @@ bool Parse(const QStringList& argv, Options* o, QString* error) {
             if (!value(&o->gender, "--gender"))
                 return false;
             o->hasGender = true;
+        } else if (a == QLatin1String("--like-source")) {
+            if (!value(&o->likeSource, "--like-source"))
+                return false;
+            o->hasLike = true;
+        } else if (a == QLatin1String("--like-target")) {
+            if (!value(&o->likeTarget, "--like-target"))
+                return false;
+            o->hasLike = true;
         } else if (a == QLatin1String("--dictionary")) {
             if (!value(&o->dictionary, "--dictionary"))
                 return false;
@@ -111,7 +125,7 @@ bool Parse(const QStringList& argv, Options* o, QString* error) {
         *error = QStringLiteral("нужны направление (-d) и команда");
         return false;
     }
-    static const QMap<QString, int> kArgs = {{"list", 0},      {"add", 3},     {"remove", 1},
+    static const QMap<QString, int> kArgs = {{"list", 0},      {"add", 3},     {"remove", 1}, {"forms", 3},
                                              {"import", 1},    {"export", 0},  {"reserve", 1},
                                              {"unreserve", 1}, {"reserved", 0}};
     const auto it = kArgs.constFind(o->command);
@@ -123,8 +137,13 @@ bool Parse(const QStringList& argv, Options* o, QString* error) {
         *error = QStringLiteral("команде %1 нужно аргументов: %2").arg(o->command).arg(*it);
         return false;
     }
-    if (o->hasGender && o->command != QLatin1String("add")) {
-        *error = QStringLiteral("--gender бывает только у add");
+    const bool entry = o->command == QLatin1String("add") || o->command == QLatin1String("forms");
+    if (o->hasGender && !entry) {
+        *error = QStringLiteral("--gender бывает только у add и forms");
+        return false;
+    }
+    if (o->hasLike && !entry) {
+        *error = QStringLiteral("--like-source и --like-target бывают только у add и forms");
         return false;
     }
     return true;
@@ -150,6 +169,8 @@ public:
             return List();
         if (c == QLatin1String("add"))
             return Add();
+        if (c == QLatin1String("forms"))
+            return Forms();
         if (c == QLatin1String("remove"))
             return Remove();
         if (c == QLatin1String("import"))
@@ -192,9 +213,13 @@ private:
         if (m_o.hasDictionary && !m_dicts.List().contains(m_o.dictionary))
             return Fail(QStringLiteral("нет словаря «%1»").arg(m_o.dictionary));
         for (const QString& d : Selected()) {
-            for (const CUserEntry& e : m_dicts.Entries(d))
-                Print(stdout, QStringList{d, e.source, e.pos, e.target, e.gender}.join(QLatin1Char('\t')) +
-                                  QLatin1Char('\n'));
+            for (const CUserEntry& e : m_dicts.Entries(d)) {
+                QStringList fields{d, e.source, e.pos, e.target, e.gender};
+                // The words the entry inflects like, where it names any.
+                if (!e.likeSource.isEmpty() || !e.likeTarget.isEmpty())
+                    fields << e.likeSource << e.likeTarget;
+                Print(stdout, fields.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+            }
         }
         return kOk;
     }
@@ -248,18 +273,70 @@ private:
         return kOk;
     }
 
-    int Add() {
+    CUserEntry EntryOfArgs() const {
         CUserEntry e{m_o.args[0], m_o.args[1], m_o.args[2], m_o.gender, {}};
-        QString reason;
+        e.likeSource = m_o.likeSource;
+        e.likeTarget = m_o.likeTarget;
+        return e;
+    }
+
+    // Says which words the program chose for the sides the user named none for.
+    void TellProposals(const CUserEntry& asked, const CUserEntry& made) {
+        auto tell = [&](const QString& word, const QString& given, const QString& like, const char* option) {
+            if (given.isEmpty() && !like.isEmpty())
+                Print(stderr, QStringLiteral("lingwin-dict: «%1» изменяется как «%2» (другое слово: %3)\n")
+                                  .arg(word, like, QLatin1String(option)));
+        };
+        tell(made.source, asked.likeSource, made.likeSource, "--like-source");
+        tell(made.target, asked.likeTarget, made.likeTarget, "--like-target");
+    }
+
+    int Add() {
         // Checked before a dictionary is made for it.
-        if (FAILED(m_dicts.CheckEntry(e, &reason)))
+        const QString unavailable = m_dicts.Unavailable();
+        if (!unavailable.isEmpty())
+            return Fail(unavailable);
+        const CUserEntry asked = EntryOfArgs();
+        CUserEntry e = asked;
+        QString reason;
+        if (FAILED(m_dicts.PrepareEntry(e, &reason)))
             return Fail(reason);
         QString name;
         if (const int rc = Target(&name))
             return rc;
         if (FAILED(m_dicts.AddEntry(name, e)))
             return Fail(m_dicts.LastEntryError());
+        TellProposals(asked, e);
         return Rebuild();
+    }
+
+    // The forms an entry would be compiled with, as "side<TAB>form<TAB>tags"
+    // lines after a line per side naming the word it inflects like.
+    int Forms() {
+        const QString unavailable = m_dicts.Unavailable();
+        if (!unavailable.isEmpty())
+            return Fail(unavailable);
+        const CUserEntry asked = EntryOfArgs();
+        CUserEntry e = asked;
+        QString reason;
+        if (FAILED(m_dicts.PrepareEntry(e, &reason)))
+            return Fail(reason);
+        const QString mode = m_settings.ModeName();
+        for (const bool source : {true, false}) {
+            const QString like = source ? e.likeSource : e.likeTarget;
+            const QString given = source ? asked.likeSource : asked.likeTarget;
+            const QString field = source ? LikeSourceField() : LikeTargetField();
+            Print(stdout, like.isEmpty()
+                              ? QStringLiteral("# %1: —\n").arg(field)
+                              : QStringLiteral("# %1: %2%3\n")
+                                    .arg(field, like, given.isEmpty() ? QStringLiteral(" (предложено)") : QString()));
+        }
+        for (const bool source : {true, false}) {
+            for (const CWordForm& f : CompiledForms(e, mode, source))
+                Print(stdout, QStringLiteral("%1\t%2\t%3\n")
+                                  .arg(source ? "s" : "t", f.surface, f.tags.join(QLatin1Char('.'))));
+        }
+        return kOk;
     }
 
     int Remove() {
@@ -284,6 +361,9 @@ private:
         QStringList errors;
         const std::vector<CCsvEntry> read = ReadEntriesCsv(f.readAll(), &errors);
         std::vector<CUserEntry> entries;
+        const QString unavailable = m_dicts.Unavailable();
+        if (!unavailable.isEmpty())
+            return Fail(unavailable);
         for (const CCsvEntry& e : read) {
             QString reason;
             if (FAILED(m_dicts.CheckEntry(e.entry, &reason)))

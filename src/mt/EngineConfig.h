@@ -18,6 +18,9 @@ struct CEngineConfig {
     // Bound of the memory of translated segments ("<dataDir>/segments.db");
     // 0 keeps no memory and sends every segment to the pipeline.
     qint64 memoryBytes = 32LL * 1024 * 1024;
+    // Where the paradigm indexes of the pairs' dictionaries are kept; empty is
+    // "<dataDir>/paradigms". Several data folders may share one.
+    QString paradigmsDir;
 
     // The system modes folder, then "<dataDir>/modes".
     static CEngineConfig Defaults(const QString& dataDir);

@@ -18,7 +18,9 @@ CEngineContext::CEngineContext(CEngineConfig config)
     : m_config(std::move(config)), m_db(QDir(m_config.dataDir).filePath(QStringLiteral("engine.db"))),
       m_catalog(m_db, m_config.modesDirs),
       m_pool(
-          CPipelineTimings{m_config.requestTimeoutMs, m_config.lostReplyGraceMs, m_config.idleShutdownMs}) {
+          CPipelineTimings{m_config.requestTimeoutMs, m_config.lostReplyGraceMs, m_config.idleShutdownMs}),
+      m_paradigms(m_config.paradigmsDir.isEmpty() ? QDir(m_config.dataDir).filePath(QStringLiteral("paradigms"))
+                                                  : m_config.paradigmsDir) {
     if (m_config.memoryBytes > 0 && !m_config.dataDir.isEmpty())
         m_memory = std::make_shared<CSegmentMemory>(QDir(m_config.dataDir).filePath(QStringLiteral("segments.db")),
                                                     m_config.memoryBytes);

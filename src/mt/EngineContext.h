@@ -5,6 +5,7 @@
 #include "mt/EngineDatabase.h"
 #include "mt/EngineDialogs.h"
 #include "mt/PairAlphabet.h"
+#include "mt/Paradigms.h"
 #include "mt/PipelinePool.h"
 #include "mt/SegmentMemory.h"
 
@@ -51,6 +52,8 @@ public:
     // The installed directions, scanned once when nobody has done it yet.
     CDirectionCatalog& ScannedCatalog();
     CPairAlphabetCache& Alphabets() { return m_alphabets; }
+    // The paradigms of the pairs' dictionaries, kept in "<dataDir>/paradigms".
+    CParadigmCache& Paradigms() { return m_paradigms; }
 
     // Observers are not owned; they remove themselves before they go.
     void AddTemplateObserver(ITemplateObserver* observer);
@@ -66,6 +69,7 @@ private:
     std::shared_ptr<CSegmentMemory> m_memory;
     std::shared_ptr<IEngineDialogs> m_dialogs;
     CPairAlphabetCache m_alphabets;
+    CParadigmCache m_paradigms;
     std::vector<ITemplateObserver*> m_observers;
     bool m_bScanned = false;
 };

@@ -45,7 +45,11 @@ const char* const kSchemaV3[] = {
     " substitute TEXT NOT NULL)",
 };
 
-constexpr int kSchemaVersion = 3;
+// Version 4: an entry's "inflects like" words. Columns cannot be added
+// idempotently, so they are added only where they are missing.
+const char* const kUserEntryColumnsV4[] = {"like_source", "like_target"};
+
+constexpr int kSchemaVersion = 4;
 
 } // namespace
 
@@ -107,6 +111,20 @@ bool CEngineDatabase::Prepare(QSqlDatabase& db) {
     upgrade.insert(upgrade.end(), std::begin(kSchemaV3), std::end(kSchemaV3));
     for (const char* sql : upgrade) {
         if (!q.exec(QLatin1String(sql))) {
+            q.exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    QStringList columns;
+    if (q.exec(QStringLiteral("PRAGMA table_info(user_entries)"))) {
+        while (q.next())
+            columns << q.value(1).toString();
+    }
+    for (const char* column : kUserEntryColumnsV4) {
+        if (columns.contains(QLatin1String(column)))
+            continue;
+        if (!q.exec(QStringLiteral("ALTER TABLE user_entries ADD COLUMN %1 TEXT NOT NULL DEFAULT ''")
+                        .arg(QLatin1String(column)))) {
             q.exec(QStringLiteral("ROLLBACK"));
             return false;
         }

@@ -55,6 +55,11 @@ struct CUserEntry {
     // when only the source language has genders; empty is masculine.
     QString gender;
     QStringList forms; // explicit forms, see above
+    // "Inflects like": a word of the pair's own dictionary, of the same part of
+    // speech, whose paradigm the source word (or the translation) follows. The
+    // forms it gives are kept in `forms` when the entry is stored.
+    QString likeSource{};
+    QString likeTarget{};
     bool operator==(const CUserEntry&) const = default;
 };
 
@@ -84,6 +89,13 @@ public:
     virtual long Number(const QString& name) const { (void)name; return 0; }
     // Why the last AddEntry or Rename was refused, naming the field.
     virtual QString LastEntryError() const { return {}; }
+    // Why entries cannot be added to this direction at all (its pair cannot be
+    // compiled with them), in words for the user; empty when they can.
+    virtual QString Unavailable() { return {}; }
+    // The entry as AddEntry would store it: the like words the program
+    // proposes where it would, and the forms they give in `forms`. Fails as
+    // AddEntry would, with the reason in LastEntryError().
+    virtual HRESULT PreviewEntry(CUserEntry* entry) { (void)entry; return E_NOTIMPL; }
 };
 
 class ITemplateList {

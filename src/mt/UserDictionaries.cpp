@@ -4,12 +4,14 @@
 #include "mt/EngineData.h"
 #include "mt/PairAlphabet.h"
 #include "mt/UserDictionaryBuild.h"
+#include "mt/UserEntryInflection.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include <functional>
@@ -54,6 +56,24 @@ bool RewriteTemplates(QSqlDatabase& db, const QString& mode, const std::function
         touched << tmpl;
     }
     return true;
+}
+
+CPairParadigms ReadParadigms(IUserDictionaryHost& host, bool source, bool target) {
+    CPairParadigms p;
+    if (!source && !target)
+        return p;
+    QString analyser, generator;
+    if (!PairDictionaryFiles(host.PairModePath(), &analyser, &generator)) {
+        p.error = QStringLiteral("у пары нет анализатора и генератора");
+        return p;
+    }
+    CParadigmCache& cache = host.Context().Paradigms();
+    QString why;
+    if (source && !(p.source = cache.Get(analyser, false, &why)))
+        p.error = why;
+    if (target && !(p.target = cache.Get(generator, true, &why)))
+        p.error = why;
+    return p;
 }
 
 } // namespace
@@ -180,8 +200,8 @@ std::vector<CUserEntry> CUserDictionaryStore::Entries(const QString& mode, const
     std::vector<CUserEntry> entries;
     QSqlDatabase db = m_db.Connection();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT source, pos, target, gender, forms FROM user_entries"
-                             " WHERE mode = ? AND dictionary = ? ORDER BY source, pos"));
+    q.prepare(QStringLiteral("SELECT source, pos, target, gender, forms, like_source, like_target"
+                             " FROM user_entries WHERE mode = ? AND dictionary = ? ORDER BY source, pos"));
     q.addBindValue(mode);
     q.addBindValue(dictionary);
     if (q.exec()) {
@@ -193,6 +213,8 @@ std::vector<CUserEntry> CUserDictionaryStore::Entries(const QString& mode, const
             e.gender = q.value(3).toString();
             const QString forms = q.value(4).toString();
             e.forms = forms.isEmpty() ? QStringList() : forms.split(QLatin1Char('\n'));
+            e.likeSource = q.value(5).toString();
+            e.likeTarget = q.value(6).toString();
             entries.push_back(e);
         }
     }
@@ -220,7 +242,7 @@ HRESULT CUserDictionaryStore::AddEntries(const QString& mode, const QString& dic
         for (const CUserEntry& entry : entries) {
             q.prepare(
                 QStringLiteral("INSERT OR REPLACE INTO user_entries(mode, dictionary, source, pos, target,"
-                               " gender, forms) VALUES(?, ?, ?, ?, ?, ?, ?)"));
+                               " gender, forms, like_source, like_target) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             q.addBindValue(mode);
             q.addBindValue(dictionary);
             q.addBindValue(entry.source);
@@ -228,6 +250,8 @@ HRESULT CUserDictionaryStore::AddEntries(const QString& mode, const QString& dic
             q.addBindValue(entry.target);
             q.addBindValue(Text(entry.gender));
             q.addBindValue(Text(entry.forms.join(QLatin1Char('\n'))));
+            q.addBindValue(Text(entry.likeSource));
+            q.addBindValue(Text(entry.likeTarget));
             if (!q.exec())
                 return false;
         }
@@ -318,21 +342,68 @@ std::vector<CUserEntry> CUserDictionaries::Entries(const QString& dictionary) co
 }
 
 HRESULT CUserDictionaries::CheckEntry(const CUserEntry& entry, QString* reason) {
+    CUserEntry copy = entry;
+    return PrepareEntry(copy, reason);
+}
+
+HRESULT CUserDictionaries::PrepareEntry(CUserEntry& entry, QString* reason, bool proposeAll) {
     QString why;
-    if (!ValidateUserEntry(entry, &why)) {
+    auto refuse = [&] {
         if (reason)
             *reason = why;
         return E_INVALIDARG;
-    }
+    };
+    CUserEntry e = entry;
+    NormalizeUserEntry(e);
+    if (!ValidateUserEntry(e, &why))
+        return refuse();
     QString analyser, generator;
-    if (!PairDictionaryFiles(m_host.PairModePath(), &analyser, &generator))
-        return S_OK; // a pair we cannot look into: the compiler has the last word
-    CPairAlphabetCache& cache = m_host.Context().Alphabets();
-    if (!CheckEntryForPair(entry, m_host.ModeName(), cache.Get(analyser), cache.Get(generator), &why)) {
-        if (reason)
-            *reason = why;
-        return E_INVALIDARG;
+    if (PairDictionaryFiles(m_host.PairModePath(), &analyser, &generator)) {
+        CPairAlphabetCache& cache = m_host.Context().Alphabets();
+        const CPairAlphabet source = cache.Get(analyser), target = cache.Get(generator);
+        if (!CheckEntryForPair(e, m_host.ModeName(), source, target, &why))
+            return refuse();
     }
+    // A pair we cannot look into has no paradigms: the compiler has the last word.
+    // Only the sides that use them: a big dictionary takes a while to load.
+    const CPairParadigms paradigms = ReadParadigms(m_host, NeedsParadigms(e, m_host.ModeName(), proposeAll, true),
+                                                   NeedsParadigms(e, m_host.ModeName(), proposeAll, false));
+    if (!InflectEntry(e, m_host.ModeName(), paradigms, proposeAll, &why))
+        return refuse();
+    entry = e;
+    return S_OK;
+}
+
+CPairParadigms CUserDictionaries::Paradigms() {
+    return ReadParadigms(m_host, true, true);
+}
+
+QString CUserDictionaries::Unavailable() {
+    const QString mode = m_host.ModeName();
+    const QString pairMode = m_host.PairModePath();
+    const QString head = QStringLiteral("Направление «%1» не может принять статьи пользовательского словаря: ").arg(mode);
+    if (pairMode.isEmpty())
+        return head + QStringLiteral("его пара не установлена.");
+    QStringList files;
+    if (!PairFiles(pairMode, &files))
+        return head + QStringLiteral("в описании пары %1 не найдены анализатор, двуязычный словарь и генератор.")
+                          .arg(pairMode);
+    for (const QString& f : files) {
+        if (!QFileInfo(f).isReadable())
+            return head + QStringLiteral("нет словаря пары %1.").arg(f);
+    }
+    for (const char* tool : {"lt-comp", "lt-append", "lt-print"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return head + QStringLiteral("не установлена программа %1 (пакет lttoolbox).").arg(QLatin1String(tool));
+    }
+    return {};
+}
+
+HRESULT CUserDictionaries::PreviewEntry(CUserEntry* entry) {
+    m_strEntryError.clear();
+    QString why;
+    if (FAILED(PrepareEntry(*entry, &why)))
+        return Refuse(why);
     return S_OK;
 }
 
@@ -343,11 +414,12 @@ HRESULT CUserDictionaries::AddEntry(const QString& dictionary, const CUserEntry&
 HRESULT CUserDictionaries::AddEntries(const QString& dictionary, const std::vector<CUserEntry>& entries) {
     m_strEntryError.clear();
     QString why;
-    for (const CUserEntry& e : entries) {
-        if (FAILED(CheckEntry(e, &why)))
+    std::vector<CUserEntry> prepared = entries;
+    for (CUserEntry& e : prepared) {
+        if (FAILED(PrepareEntry(e, &why)))
             return Refuse(why);
     }
-    const HRESULT hr = m_store.AddEntries(m_host.ModeName(), dictionary, entries, &why);
+    const HRESULT hr = m_store.AddEntries(m_host.ModeName(), dictionary, prepared, &why);
     if (FAILED(hr)) {
         Refuse(why);
         return hr;

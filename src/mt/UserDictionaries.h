@@ -9,6 +9,7 @@
 namespace lingwin::mt {
 
 class CEngineContext;
+struct CPairParadigms;
 
 // What the user dictionaries need to know of the direction they serve.
 class IUserDictionaryHost {
@@ -71,10 +72,19 @@ public:
     HRESULT Rename(const QString& from, const QString& to) override;
     long Number(const QString& name) const override;
     QString LastEntryError() const override { return m_strEntryError; }
+    QString Unavailable() override;
+    HRESULT PreviewEntry(CUserEntry* entry) override;
 
     // Checks an entry as AddEntry would, without storing it; `reason` starts
     // with a small letter so that it can follow a line number.
     HRESULT CheckEntry(const CUserEntry& entry, QString* reason);
+    // Checks an entry and makes it as it is stored: its whitespace as the
+    // compiler sees it, the forms of the sides that inflect like a word of
+    // the pair (proposed for a language without form rules, or for every side
+    // when `proposeAll`).
+    HRESULT PrepareEntry(CUserEntry& entry, QString* reason, bool proposeAll = false);
+    // The paradigm indexes of the direction's pair, read once.
+    CPairParadigms Paradigms();
     // Adds all the entries or none (the first bad one is LastEntryError()).
     HRESULT AddEntries(const QString& dictionary, const std::vector<CUserEntry>& entries);
 

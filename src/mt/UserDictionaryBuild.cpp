@@ -2,12 +2,14 @@
 
 #include "mt/ModeFile.h"
 #include "mt/PairAlphabet.h"
+#include "mt/Paradigms.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QUuid>
@@ -174,6 +176,16 @@ std::vector<CForm> FormsOf(const CUserEntry& e, bool sourceSide, const QString& 
         return {{lemma, {"adj"}}};
     }
     return {{lemma, {e.pos}}};
+}
+
+// The word's own tags as its forms on one side carry them.
+QStringList SideLexicalTags(const CUserEntry& e, const QString& side, const QStringList& fallback) {
+    for (const QString& line : e.forms) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() == 3 && parts[0] == side)
+            return LexicalTags(Tags(parts[2]));
+    }
+    return fallback;
 }
 
 QByteArray Escape(const QString& s) {
@@ -372,6 +384,19 @@ bool ValidateUserEntry(const CUserEntry& e, QString* reason) {
     if (!check(e.source, QStringLiteral("пустое слово"), QStringLiteral("слово")) ||
         !check(e.target, QStringLiteral("пустой перевод"), QStringLiteral("перевод")))
         return false;
+    // A page writes "&" as an entity, which reaches the analyser as formatting
+    // inside the word: such a word would never be found.
+    if (e.source.contains(QLatin1Char('&')))
+        return bad(QStringLiteral("слово «%1»: со знаком «&» слово на странице не будет найдено").arg(e.source));
+    if (e.source.contains(QStringLiteral("  ")) || e.target.contains(QStringLiteral("  ")))
+        return bad(QStringLiteral("%1 «%2»: два пробела подряд")
+                       .arg(e.source.contains(QStringLiteral("  ")) ? QStringLiteral("слово") : QStringLiteral("перевод"),
+                            e.source.contains(QStringLiteral("  ")) ? e.source : e.target));
+    for (const QString& like : {e.likeSource, e.likeTarget}) {
+        const QString c = badChar(like);
+        if (!c.isEmpty())
+            return bad(QStringLiteral("«изменяется как» «%1»: недопустимый знак «%2»").arg(like, c));
+    }
     if (e.pos.isEmpty())
         return bad(QStringLiteral("не указана часть речи"));
     if (!kPos.contains(e.pos))
@@ -388,6 +413,27 @@ bool ValidateUserEntry(const CUserEntry& e, QString* reason) {
     return true;
 }
 
+void NormalizeUserEntry(CUserEntry& e) {
+    auto collapse = [](QString& s) {
+        if (s.trimmed().isEmpty() || s != s.trimmed())
+            return; // refused with its own reason
+        static const QRegularExpression kRun(QStringLiteral(" {2,}"));
+        s.replace(kRun, QStringLiteral(" "));
+    };
+    collapse(e.source);
+    collapse(e.target);
+    e.likeSource = e.likeSource.trimmed();
+    e.likeTarget = e.likeTarget.trimmed();
+}
+
+bool PairFiles(const QString& pairModePath, QStringList* files) {
+    CPairFiles f;
+    if (!FindPairFiles(FirstLine(pairModePath), &f))
+        return false;
+    *files = {f.analyser, f.bilingual, f.generator};
+    return true;
+}
+
 bool PairDictionaryFiles(const QString& pairModePath, QString* analyser, QString* generator) {
     CPairFiles files;
     if (!FindPairFiles(FirstLine(pairModePath), &files))
@@ -397,6 +443,16 @@ bool PairDictionaryFiles(const QString& pairModePath, QString* analyser, QString
     if (generator)
         *generator = files.generator;
     return true;
+}
+
+std::vector<CWordForm> CompiledForms(const CUserEntry& e, const QString& mode, bool sourceSide) {
+    const QString src = SourceLanguage(mode), tgt = TargetLanguage(mode);
+    const bool gendered = e.pos == QLatin1String("n") || e.pos == QLatin1String("np");
+    const bool withGender = sourceSide ? gendered && HasGender(src) && !HasGender(tgt) : gendered && HasGender(tgt);
+    std::vector<CWordForm> out;
+    for (const CForm& f : FormsOf(e, sourceSide, sourceSide ? src : tgt, sourceSide ? e.source : e.target, withGender))
+        out.push_back({f.surface, f.tags});
+    return out;
 }
 
 CUserDixSources MakeUserDixSources(const QString& mode, const std::vector<CUserEntry>& entries) {
@@ -422,6 +478,12 @@ CUserDixSources MakeUserDixSources(const QString& mode, const std::vector<CUserE
             left << Gender(e);
         if (tgtGender)
             right << Gender(e);
+        // A side that inflects like a word of the pair has that word's own
+        // (gender, animacy, aspect), as the pair's bilingual entries do.
+        if (!e.likeSource.isEmpty())
+            left = SideLexicalTags(e, QStringLiteral("s"), left);
+        if (!e.likeTarget.isEmpty())
+            right = SideLexicalTags(e, QStringLiteral("t"), right);
         for (const QString& t : left + right)
             bilTags.insert(t);
         bil += "<e><p><l>" + Text(e.source) + Symbols(left) + "</l><r>" + Text(e.target) + Symbols(right) +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mt/EngineInterfaces.h"
+#include "mt/Paradigms.h"
 
 #include <QString>
 
@@ -21,6 +22,15 @@ QString TargetLanguage(const QString& mode);
 
 // Checks an entry before it is stored; false with a reason for the user.
 bool ValidateUserEntry(const CUserEntry& entry, QString* reason);
+// The entry as the compiler sees it: a run of spaces between the words of a
+// phrase is one blank, so it is kept (and listed) as one space.
+void NormalizeUserEntry(CUserEntry& entry);
+// The analyser, bilingual dictionary and generator a pair's mode file uses.
+bool PairFiles(const QString& pairModePath, QStringList* files);
+
+// The forms one side of an entry is compiled with: its explicit (or like)
+// forms, else those the language's rules make, else the lemma alone.
+std::vector<CWordForm> CompiledForms(const CUserEntry& entry, const QString& mode, bool sourceSide);
 
 // The three dictionaries for `entries`, in a section of their own so that
 // appending them never replaces the pair's `main`.

@@ -35,6 +35,10 @@ struct CEngineFixture {
 inline CEngineConfig RealConfig(const QString& dataDir) {
     CEngineConfig c = CEngineConfig::Defaults(dataDir);
     c.modesDirs = {QStringLiteral("/usr/share/apertium/modes")};
+#ifdef LINGWIN_TEST_PARADIGMS
+    // Reading a pair's paradigms takes seconds: the tests share one kept copy.
+    c.paradigmsDir = QStringLiteral(LINGWIN_TEST_PARADIGMS);
+#endif
     return c;
 }
 

@@ -5,6 +5,7 @@
 #include <platform/Registry.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace lingwin;
@@ -24,6 +25,12 @@ public:
     QString DataDir() const { return m_dir.filePath("data"); }
     QString UserHive() const { return m_dir.filePath("user.reg"); }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
+    // The paradigm indexes the other tests keep, so the tool need not read the pairs again.
+    bool ShareParadigms() const {
+        QDir().mkpath(QStringLiteral(LINGWIN_TEST_PARADIGMS));
+        QDir().mkpath(DataDir());
+        return QFile::link(QStringLiteral(LINGWIN_TEST_PARADIGMS), QDir(DataDir()).filePath("paradigms"));
+    }
 
     CRun Run(const QStringList& args) const {
         QProcess p;
@@ -185,6 +192,57 @@ private Q_SLOTS:
         out = home.Translate(text);
         QVERIFY2(out.contains("gato"), out.constData());
         QCOMPARE(home.Run({"-d", "eng-spa", "unreserve", "cat"}).exitCode, 1);
+    }
+
+    // "forms" shows what an entry would be compiled with and changes nothing;
+    // "add" takes the like words, or says which ones it proposed.
+    void entriesInflectLikeWordsOfThePair() {
+        CDictHome home;
+        QVERIFY(home.ShareParadigms());
+        CRun r = home.Run({"-d", "bel-rus", "forms", "сарока", "n", "сорока", "--gender", "f"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("# Изменяется как (слово): ") && r.out.contains("(предложено)"), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression("\nt\tсороками\tn\\.f\\.[a-z.]*pl\\.ins\n")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression("\ns\tсарокі\tn\\.f\\.[a-z.]*sg\\.gen\n")), qPrintable(r.out));
+        QCOMPARE(home.Run({"-d", "bel-rus", "list"}).out, QString());
+
+        // A like word of another part of speech: refused before any dictionary is made.
+        r = home.Run({"-d", "bel-rus", "add", "сарока", "n", "сорока", "--like-target", "работать"});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("Изменяется как (перевод): «работать»"), qPrintable(r.err));
+        QVERIFY2(!r.err.contains("создан словарь"), qPrintable(r.err));
+        QCOMPARE(home.Run({"-d", "bel-rus", "list"}).out, QString());
+
+        r = home.Run({"-d", "bel-rus", "add", "сарока", "n", "сорока", "--gender", "f"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains("«сорока» изменяется как «") && r.err.contains("--like-target"), qPrintable(r.err));
+        QByteArray out = home.Translate("Я з сарокамі.", "bel-rus");
+        QVERIFY2(out.contains("с сороками"), out.constData());
+        const QStringList listed = home.Run({"-d", "bel-rus", "list"}).out.trimmed().split('\t');
+        QCOMPARE(listed.size(), 7);
+        QCOMPARE(listed.mid(0, 5), QStringList({"Пользовательский", "сарока", "n", "сорока", "f"}));
+
+        // A word named: its paradigm, not the proposal.
+        r = home.Run({"-d", "eng-spa", "add", "zorble", "vblex", "zorblar", "--like-target", "hablar"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        out = home.Translate("The dogs zorbled yesterday.");
+        QVERIFY2(out.contains("zorblaron"), out.constData());
+    }
+
+    // A direction whose pair has no dictionaries to compile entries into
+    // says so before anything is changed.
+    void pairThatCannotTakeEntriesSaysSo() {
+        CDictHome home;
+        QDir().mkpath(home.DataDir() + "/modes");
+        WriteAll(home.DataDir() + "/modes/bel-ukr.mode", "apertium-destxt | apertium-retxt\n");
+        for (const QStringList& args : {QStringList{"-d", "bel-ukr", "add", "слова", "n", "слово"},
+                                        QStringList{"-d", "bel-ukr", "forms", "слова", "n", "слово"}}) {
+            const CRun r = home.Run(args);
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains("Направление «bel-ukr» не может принять статьи"), qPrintable(r.err));
+        }
+        QCOMPARE(home.Run({"-d", "bel-ukr", "list"}).out, QString());
+        QVERIFY(!QFileInfo::exists(home.DataDir() + "/userdicts"));
     }
 
     void badCommandLines_data() {

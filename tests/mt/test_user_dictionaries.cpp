@@ -138,6 +138,132 @@ private Q_SLOTS:
         QVERIFY2(out.contains("Las casas de campo son viejas"), out.constData());
     }
 
+    // An entry inflects as a word of the pair's own dictionaries, on each
+    // side: the word it names, or the one the program proposes (same part
+    // of speech and gender, longest common ending). Every form is analysed,
+    // and the generator gives the form the transfer asks for.
+    void entriesInflectLikeWordsOfThePair_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("entry"); // word, part of speech, translation, gender, like words
+        QTest::addColumn<QStringList>("sentences"); // a sentence, then what its translation holds
+        QTest::newRow("bel-rus verb, proposed: present, past, imperative")
+            << "bel-rus" << QStringList{"працаваць", "vblex", "работать", "", "", ""}
+            << QStringList{"Мой брат працуе.", "Мой брат работает.", "Яны працавалі ўчора.", "работали вчера.",
+                           "Працуй!", "Работай!"};
+        QTest::newRow("bel-rus feminine noun, proposed: nominative, genitive, instrumental plural")
+            << "bel-rus" << QStringList{"сарока", "n", "сорока", "f", "", ""}
+            << QStringList{"Гэта сарока.", "сорока.", "Няма сарокі.", "сороки.", "Я з сарокамі.", "с сороками."};
+        QTest::newRow("rus-ukr noun, proposed: three cases")
+            << "rus-ukr" << QStringList{"синица", "n", "синиця", "f", "", ""}
+            << QStringList{"Синица поёт.", "Синиця співає.", "Я вижу синицу.", "бачу синицю.", "Я с синицами.",
+                           "з синицями."};
+        QTest::newRow("rus-ukr adjective agrees with its noun")
+            << "rus-ukr" << QStringList{"пушистый", "adj", "пухнастий", "", "", ""}
+            << QStringList{"Пушистая собака спит.", "Пухнаста собака", "Я вижу пушистого кота.", "пухнастого кота",
+                           "Я живу с пушистым котом.", "з пухнастим котом"};
+        QTest::newRow("eng-spa verb like a Spanish verb: present and past")
+            << "eng-spa" << QStringList{"zorble", "vblex", "zorblar", "", "", "hablar"}
+            << QStringList{"The dog zorbles every day.", "El perro zorbla", "The dogs zorbled yesterday.",
+                           "Los perros zorblaron"};
+    }
+    void entriesInflectLikeWordsOfThePair() {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, entry);
+        QFETCH(QStringList, sentences);
+        QTemporaryDir dir;
+        CEngineFixture e;
+        QVERIFY(OpenWithConnectedDictionary(e, dir, qPrintable(mode)));
+        IUserDictionaries* dicts = e.settings->GetUserDictionaries();
+        QVERIFY(dicts->Unavailable().isEmpty());
+        CUserEntry added{entry[0], entry[1], entry[2], entry[3], {}};
+        added.likeSource = entry[4];
+        added.likeTarget = entry[5];
+        QVERIFY2(dicts->AddEntry(kDict, added) == S_OK, qPrintable(dicts->LastEntryError()));
+        const CUserEntry stored = dicts->Entries(kDict).front();
+        QVERIFY(!stored.likeTarget.isEmpty());
+        for (qsizetype i = 0; i + 1 < sentences.size(); i += 2) {
+            const QString out = QString::fromUtf8(Translate(e, dir, sentences[i].toUtf8()));
+            QVERIFY2(out.contains(sentences[i + 1]),
+                     qPrintable(sentences[i] + " -> " + out + " (like " + stored.likeSource + ", " +
+                                stored.likeTarget + ")"));
+            QVERIFY2(!out.contains('*') && !out.contains('#'), qPrintable(sentences[i] + " -> " + out));
+        }
+    }
+
+    // Entries stored before they named a like word keep the forms they had.
+    void entriesWithoutParadigmKeepTheirForms() {
+        QTemporaryDir dir;
+        CEngineFixture e;
+        QVERIFY(OpenWithConnectedDictionary(e, dir, "bel-rus"));
+        {
+            QSqlQuery q(e.context->Database().Connection());
+            q.prepare("INSERT INTO user_entries(mode, dictionary, source, pos, target, gender, forms)"
+                      " VALUES('bel-rus', ?, 'сарока', 'n', 'сорока', 'f', '')");
+            q.addBindValue(kDict);
+            QVERIFY(q.exec());
+        }
+        const CUserEntry stored = e.settings->GetUserDictionaries()->Entries(kDict).front();
+        QVERIFY(stored.likeSource.isEmpty() && stored.likeTarget.isEmpty());
+        QByteArray out = Translate(e, dir, "Гэта сарока.");
+        QVERIFY2(out.contains("сорока."), out.constData());
+        out = Translate(e, dir, "Няма сарокі.");
+        QVERIFY2(out.contains("сарокі"), out.constData()); // one form only, as before
+    }
+
+    // A like word the pair lacks, or of another part of speech, is refused
+    // with the field named; nothing is stored or rebuilt.
+    void badLikeWordsAreRefused_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("entry");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing source word")
+            << "bel-rus" << QStringList{"сарока", "n", "сорока", "f", "зюзюка", ""}
+            << "Изменяется как (слово): слова «зюзюка» нет в словаре пары";
+        QTest::newRow("translation like a verb")
+            << "bel-rus" << QStringList{"сарока", "n", "сорока", "f", "", "работать"}
+            << "Изменяется как (перевод): «работать» в словаре пары — глагол, а не существительное";
+        QTest::newRow("Spanish translation like a noun")
+            << "eng-spa" << QStringList{"zorble", "vblex", "zorblar", "", "", "casa"}
+            << "Изменяется как (перевод): «casa» в словаре пары — существительное, а не глагол";
+    }
+    void badLikeWordsAreRefused() {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, entry);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        CEngineFixture e;
+        QVERIFY(OpenWithConnectedDictionary(e, dir, qPrintable(mode)));
+        IUserDictionaries* dicts = e.settings->GetUserDictionaries();
+        CUserEntry bad{entry[0], entry[1], entry[2], entry[3], {}};
+        bad.likeSource = entry[4];
+        bad.likeTarget = entry[5];
+        QCOMPARE(dicts->AddEntry(kDict, bad), E_INVALIDARG);
+        QVERIFY2(dicts->LastEntryError().contains(message), qPrintable(dicts->LastEntryError()));
+        QVERIFY(dicts->Entries(kDict).empty());
+        QCOMPARE(dicts->PreviewEntry(&bad), E_INVALIDARG);
+        QVERIFY(!QDir(dir.filePath("data/userdicts")).exists());
+    }
+
+    // An entry is kept as the compiler sees it, or refused when no page could
+    // ever show it to the analyser.
+    void entriesAreListedAsCompiled() {
+        QTemporaryDir dir;
+        CEngineFixture e;
+        QVERIFY(OpenWithConnectedDictionary(e, dir, "eng-spa"));
+        IUserDictionaries* dicts = e.settings->GetUserDictionaries();
+        QCOMPARE(dicts->AddEntry(kDict, {"gloop  house", "n", "casa  de campo", "f", {}}), S_OK);
+        QCOMPARE(dicts->Entries(kDict).front().source, QStringLiteral("gloop house"));
+        QCOMPARE(dicts->Entries(kDict).front().target, QStringLiteral("casa de campo"));
+        QByteArray out = Translate(e, dir, "The gloop houses are old.");
+        QVERIFY2(out.contains("Las casas de campo"), out.constData());
+        QCOMPARE(dicts->AddEntry(kDict, {"AT&T", "np", "AT&T", "", {}}), E_INVALIDARG);
+        QVERIFY2(dicts->LastEntryError().contains("«&»"), qPrintable(dicts->LastEntryError()));
+        QCOMPARE(dicts->Entries(kDict).size(), size_t(1));
+        // The store itself takes no entry it would list otherwise than compiled.
+        CUserDictionaryStore store(e.context->Database());
+        QCOMPARE(store.AddEntry("eng-spa", kDict, {"ice  cream", "n", "helado", "m", {}}), E_INVALIDARG);
+    }
+
     void spanishSourceNounReachesEnglish() {
         QTemporaryDir dir;
         CEngineFixture e;
@@ -448,7 +574,12 @@ private Q_SLOTS:
         QStringList rows;
         while (q.next())
             rows << q.value(0).toString() + "=" + q.value(1).toString();
-        QCOMPARE(rows, QStringList({"keep_days=7", "schema_version=3"}));
+        QCOMPARE(rows, QStringList({"keep_days=7", "schema_version=4"}));
+        // An entry's like words come with it.
+        CUserEntry like = Flibbertigibbet();
+        like.likeTarget = "ventana";
+        QCOMPARE(store.AddEntry("eng-spa", "Д1", like), S_OK);
+        QCOMPARE(store.Entries("eng-spa", "Д1"), std::vector<CUserEntry>({like}));
     }
 
     void slotSwapKeepsOldPipelineForItsHolder() {

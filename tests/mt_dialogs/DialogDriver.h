@@ -19,9 +19,14 @@ inline std::shared_ptr<bool> OnModal(std::function<void(QDialog*)> step, QWidget
     auto ran = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step, skip, ran] {
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, step, skip, ran, waited] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog == skip)
+            return;
+        // Keys and focus reach a window once it is active, which follows its
+        // showing a little later on a busy machine (a second at most).
+        if (!dialog->isActiveWindow() && ++*waited < 200)
             return;
         timer->stop();
         timer->deleteLater();

@@ -154,6 +154,26 @@ public:
     }
     HRESULT Rebuild() override { return S_OK; }
     QString LastBuildError() const override { return {}; }
+    QString Unavailable() override { return unavailable; }
+    // With `proposing`, a translation inflects like "<translation>-like" unless
+    // it names a word; "nothing" is no word of the pair.
+    HRESULT PreviewEntry(CUserEntry* entry) override {
+        ++previews;
+        if (!proposing)
+            return S_OK;
+        if (entry->likeTarget == QLatin1String("nothing")) {
+            m_strError = QStringLiteral("Изменяется как (перевод): слова «nothing» нет в словаре пары");
+            return E_INVALIDARG;
+        }
+        if (entry->likeTarget.isEmpty())
+            entry->likeTarget = entry->target + QStringLiteral("-like");
+        entry->forms << QStringLiteral("t\t%1\tn.sg").arg(entry->target)
+                     << QStringLiteral("t\t%1s\tn.pl").arg(entry->target);
+        return S_OK;
+    }
+    QString unavailable; // why the direction takes no entries
+    int previews = 0;
+    bool proposing = false;
     HRESULT Rename(const QString& from, const QString& to) override {
         if (!S().renaming)
             return IUserDictionaries::Rename(from, to);

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
+#include <mt/dialogs/EntryDialog.h>
 
 using namespace lingwin;
 using namespace lingwin::mt;
@@ -49,6 +51,55 @@ private Q_SLOTS:
         QCOMPARE(dicts->Entries("Пользовательский"),
                  (std::vector<CUserEntry>{{"flibbertigibbet", "n", "charlatana", "f", {}}}));
         QCOMPARE(e.settings->GetUserDictionaryCount(), short(1)); // connected to the current template
+    }
+
+    // A specialist sees the forms the proposed paradigms give; the translation
+    // then produces exactly those forms.
+    void proposedFormsAreWhatTheTranslationProduces() {
+        QTemporaryDir dir;
+        CEngineFixture e;
+        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "bel-rus", kTextTranslator));
+        e.context->SetDialogs(std::make_shared<dialogs::CEngineDialogs>([] { return nullptr; }));
+        QCOMPARE(e.settings->SetAccessLevel(1), S_OK);
+        QMap<QString, QString> target; // tags -> form of the translation
+        QString likeSource, likeTarget;
+        auto ran = OnModal([&](QDialog* d) {
+            QVERIFY(Click(d, "createDictionaryButton"));
+            Find<QLineEdit>(d, "translationEdit")->setText("сорока");
+            auto* gender = Find<QComboBox>(d, "genderBox");
+            gender->setCurrentIndex(gender->findData("f"));
+            qobject_cast<dialogs::CEntryDialog*>(d)->Refresh();
+            likeSource = Find<QLineEdit>(d, "likeSourceEdit")->text();
+            likeTarget = Find<QLineEdit>(d, "likeTargetEdit")->text();
+            auto* table = Find<QTableWidget>(d, "formsTable");
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (qobject_cast<QComboBox*>(table->cellWidget(row, 0))->currentData().toString() == "t")
+                    target[table->item(row, 2)->text()] = table->item(row, 1)->text();
+            }
+            QVERIFY(Click(d, "okButton"));
+        });
+        QCOMPARE(e.settings->ShowEntry("сарока"), S_OK);
+        QVERIFY(*ran);
+        QVERIFY(!likeSource.isEmpty() && !likeTarget.isEmpty());
+        QVERIFY2(target.size() >= 12, qPrintable(QStringList(target.keys()).join(' ')));
+        struct CCase {
+            const char* sentence;
+            const char* tagsEnd; // of the form the translation holds
+        };
+        for (const CCase& c : {CCase{"Гэта сарока.", "sg.nom"}, CCase{"Няма сарокі.", "sg.gen"},
+                               CCase{"Я з сарокамі.", "pl.ins"}}) {
+            QString form;
+            for (auto it = target.cbegin(); it != target.cend(); ++it) {
+                if (it.key().endsWith(c.tagsEnd))
+                    form = it.value();
+            }
+            QVERIFY2(!form.isEmpty(), c.tagsEnd);
+            const QString in = dir.filePath("in.txt"), out = dir.filePath("out.txt");
+            WriteAll(in, c.sentence);
+            QCOMPARE(RunTranslation(*e.translator, e.settings, in, out).FinalState(), long(kStateDone));
+            const QString translated = QString::fromUtf8(ReadAll(out));
+            QVERIFY2(translated.contains(form), qPrintable(translated + " / " + form));
+        }
     }
 
     void reservingAWord() {

@@ -2,6 +2,7 @@
 #include "FakeEngine.h"
 
 #include <mt/dialogs/EngineDialogs.h>
+#include <mt/dialogs/EntryDialog.h>
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -53,6 +54,64 @@ private Q_SLOTS:
         const CUserEntry* e = FindEntry(settings.Store(), "Мой", "cat");
         QVERIFY(e);
         QCOMPARE(*e, (CUserEntry{"cat", "n", "gato", "m", {}}));
+    }
+
+    // The like words the engine proposes fill their fields and follow the
+    // word; the forms they give are shown, read-only, beside the user's own.
+    void proposalsAndTheirFormsFollowTheFields() {
+        CFakeSettings settings(EnglishSpanish());
+        settings.level = 1;
+        settings.Dicts().proposing = true;
+        auto ran = OnModal([&](QDialog* d) {
+            auto* dialog = qobject_cast<dialogs::CEntryDialog*>(d);
+            auto* translation = Find<QLineEdit>(d, "translationEdit");
+            auto* like = Find<QLineEdit>(d, "likeTargetEdit");
+            auto* table = Find<QTableWidget>(d, "formsTable");
+            QTest::keyClicks(translation, "gato");
+            dialog->Refresh();
+            QCOMPARE(like->text(), QString("gato-like"));
+            QCOMPARE(table->rowCount(), 2);
+            QCOMPARE(table->item(1, 1)->text(), QString("gatos"));
+            QVERIFY(!(table->item(1, 1)->flags() & Qt::ItemIsEditable));
+            // The proposal follows the translation ...
+            QTest::keyClicks(translation, "z");
+            dialog->Refresh();
+            QCOMPARE(like->text(), QString("gatoz-like"));
+            QCOMPARE(table->item(1, 1)->text(), QString("gatozs"));
+            // ... a word the user names stays, and a bad one is refused by name.
+            like->clear();
+            QTest::keyClicks(like, "nothing");
+            dialog->Refresh();
+            QVERIFY(Find<QLabel>(d, "errorLabel")->text().contains("Изменяется как (перевод)"));
+            QCOMPARE(table->rowCount(), 0);
+            like->clear();
+            QTest::keyClicks(like, "perro");
+            dialog->Refresh();
+            QCOMPARE(like->text(), QString("perro"));
+            QCOMPARE(table->rowCount(), 2);
+            QVERIFY(Click(d, "okButton"));
+        });
+        m_dialogs.ShowEntry(settings, "cat");
+        QVERIFY(*ran);
+        const CUserEntry* e = FindEntry(settings.Store(), "Мой", "cat");
+        QVERIFY(e);
+        QCOMPARE(e->likeTarget, QString("perro"));
+        QVERIFY(e->forms.isEmpty()); // the engine makes the like forms again when it stores the entry
+    }
+
+    // A direction whose pair cannot take entries says so at once and takes none.
+    void unavailableDirectionSaysSoFirst() {
+        CFakeSettings settings(EnglishSpanish());
+        settings.Dicts().unavailable = "Направление «eng-spa» не может принять статьи";
+        auto ran = OnModal([&](QDialog* d) {
+            QVERIFY(Find<QLabel>(d, "errorLabel")->text().contains("не может принять статьи"));
+            QVERIFY(!Find<QAbstractButton>(d, "okButton")->isEnabled());
+            d->reject();
+        });
+        m_dialogs.ShowEntry(settings, "cat");
+        QVERIFY(*ran);
+        QVERIFY(settings.Dicts().added.isEmpty());
+        QCOMPARE(settings.Dicts().previews, 0);
     }
 
     void refusalKeepsTheDialogOpenWithTheReason_data() {

@@ -3,6 +3,7 @@
 #include "mt/dialogs/DialogSupport.h"
 #include "mt/dialogs/FormsEditor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lingwin::mt::dialogs {
@@ -39,6 +41,15 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
     m_pGender->setObjectName(QStringLiteral("genderBox"));
     for (const CCodeName& gender : Genders())
         m_pGender->addItem(gender.name, QLatin1String(gender.code));
+    m_pLikeSource = new QLineEdit(this);
+    m_pLikeSource->setObjectName(QStringLiteral("likeSourceEdit"));
+    m_pLikeSource->setToolTip(QStringLiteral("Слово словаря пары той же части речи, по образцу которого "
+                                             "изменяется слово. Пусто: по правилам языка или по слову, "
+                                             "которое предложит программа."));
+    m_pLikeTarget = new QLineEdit(this);
+    m_pLikeTarget->setObjectName(QStringLiteral("likeTargetEdit"));
+    m_pLikeTarget->setToolTip(QStringLiteral("Слово словаря пары той же части речи, по образцу которого "
+                                             "изменяется перевод."));
     m_pDictionary = new QComboBox(this);
     m_pDictionary->setObjectName(QStringLiteral("dictionaryBox"));
     m_pDictionary->setEnabled(!m_setup.fixedDictionary);
@@ -49,12 +60,14 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
     form->addRow(QStringLiteral("&Перевод:"), m_pTarget);
     form->addRow(QStringLiteral("&Род:"), m_pGender);
     m_pGenderLabel = qobject_cast<QLabel*>(form->labelForField(m_pGender));
+    form->addRow(QStringLiteral("Слово изменяется &как:"), m_pLikeSource);
+    form->addRow(QStringLiteral("Перевод изменяется к&ак:"), m_pLikeTarget);
     form->addRow(QStringLiteral("Сл&оварь:"), m_pDictionary);
 
     // Created in the order Tab goes through them.
     m_pNoDictionary = MakeNoDictionaryRow();
     m_pForms = new CFormsEditor(this);
-    m_pFormsGroup = new QGroupBox(QStringLiteral("Явные формы"), this);
+    m_pFormsGroup = new QGroupBox(QStringLiteral("Формы"), this);
     m_pFormsGroup->setObjectName(QStringLiteral("formsGroup"));
     auto* formsLayout = new QVBoxLayout(m_pFormsGroup);
     formsLayout->addWidget(m_pForms);
@@ -63,6 +76,11 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
 
     m_pError = MakeErrorLabel(this);
     auto* buttons = MakeOkCancel(this);
+    m_pOk = buttons->findChild<QPushButton*>(QStringLiteral("okButton"));
+    m_pRefresh = new QTimer(this);
+    m_pRefresh->setSingleShot(true);
+    m_pRefresh->setInterval(300);
+    connect(m_pRefresh, &QTimer::timeout, this, &CEntryDialog::RefreshForms);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -73,6 +91,10 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
     setMinimumWidth(m_setup.accessLevel >= 1 ? 520 : 380);
 
     connect(m_pPos, &QComboBox::currentIndexChanged, this, &CEntryDialog::UpdateGender);
+    connect(m_pPos, &QComboBox::currentIndexChanged, this, &CEntryDialog::ScheduleRefresh);
+    connect(m_pGender, &QComboBox::currentIndexChanged, this, &CEntryDialog::ScheduleRefresh);
+    for (QLineEdit* edit : {m_pWord, m_pTarget, m_pLikeSource, m_pLikeTarget})
+        connect(edit, &QLineEdit::textEdited, this, &CEntryDialog::ScheduleRefresh);
     connect(m_pDictionary, &QComboBox::currentIndexChanged, this, &CEntryDialog::LoadExisting);
 
     ShowEntry(m_setup.entry);
@@ -83,6 +105,74 @@ CEntryDialog::CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, Q
     else
         m_original = m_setup.entry;
     (m_pWord->text().isEmpty() ? m_pWord : m_pTarget)->setFocus();
+    // A pair that cannot take entries says so before anything is typed.
+    const QString unavailable = m_pDictionaries ? m_pDictionaries->Unavailable() : QString();
+    if (!unavailable.isEmpty()) {
+        ShowError(m_pError, unavailable);
+        m_bUnavailable = true;
+        m_pOk->setEnabled(false);
+    } else {
+        ScheduleRefresh();
+    }
+}
+
+void CEntryDialog::ScheduleRefresh() {
+    m_pRefresh->start();
+}
+
+void CEntryDialog::RefreshForms() {
+    m_pRefresh->stop();
+    if (!m_pDictionaries || m_bUnavailable)
+        return;
+    CUserEntry e = Entry();
+    // A proposal follows the word: made again unless the user chose another.
+    if (e.likeSource == m_strProposedSource)
+        e.likeSource.clear();
+    if (e.likeTarget == m_strProposedTarget)
+        e.likeTarget.clear();
+    if (e.source.isEmpty() || e.target.isEmpty()) {
+        m_pForms->SetGenerated({});
+        return;
+    }
+    const CUserEntry asked = e;
+    // The first look into a pair's paradigms may read its dictionaries.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const HRESULT hr = m_pDictionaries->PreviewEntry(&e);
+    QApplication::restoreOverrideCursor();
+    if (hr == E_NOTIMPL)
+        return;
+    if (FAILED(hr)) {
+        ShowError(m_pError, m_pDictionaries->LastEntryError());
+        m_pForms->SetGenerated({});
+        return;
+    }
+    ClearError(m_pError);
+    if (asked.likeSource.isEmpty()) {
+        m_strProposedSource = e.likeSource;
+        m_pLikeSource->setText(e.likeSource);
+    }
+    if (asked.likeTarget.isEmpty()) {
+        m_strProposedTarget = e.likeTarget;
+        m_pLikeTarget->setText(e.likeTarget);
+    }
+    // The gender of a noun is that of the word it inflects like.
+    if (IsNoun(e.pos) && !e.gender.isEmpty() && e.gender != m_pGender->currentData().toString()) {
+        const QSignalBlocker block(m_pGender);
+        int index = m_pGender->findData(e.gender);
+        if (index < 0) {
+            m_pGender->addItem(GenderName(e.gender), e.gender);
+            index = m_pGender->count() - 1;
+        }
+        m_pGender->setCurrentIndex(index);
+    }
+    QStringList generated;
+    for (const QString& line : e.forms) {
+        const QString side = line.section(QLatin1Char('\t'), 0, 0);
+        if ((side == QLatin1String("s") && !e.likeSource.isEmpty()) ||
+            (side == QLatin1String("t") && !e.likeTarget.isEmpty()))
+            generated << line;
+    }
+    m_pForms->SetGenerated(generated);
 }
 
 QWidget* CEntryDialog::MakeNoDictionaryRow() {
@@ -131,7 +221,19 @@ void CEntryDialog::ShowEntry(const CUserEntry& entry) {
         index = m_pGender->count() - 1;
     }
     m_pGender->setCurrentIndex(index);
-    m_pForms->SetForms(entry.forms);
+    // The forms of a side that inflects like a word are made again from it.
+    QStringList own;
+    for (const QString& line : entry.forms) {
+        const QString side = line.section(QLatin1Char('\t'), 0, 0);
+        if (!(side == QLatin1String("s") && !entry.likeSource.isEmpty()) &&
+            !(side == QLatin1String("t") && !entry.likeTarget.isEmpty()))
+            own << line;
+    }
+    m_pForms->SetForms(own);
+    m_pLikeSource->setText(entry.likeSource);
+    m_pLikeTarget->setText(entry.likeTarget);
+    m_strProposedSource.clear();
+    m_strProposedTarget.clear();
     UpdateGender();
 }
 
@@ -194,8 +296,19 @@ CUserEntry CEntryDialog::Entry() const {
     entry.target = m_pTarget->text().trimmed();
     if (IsNoun(entry.pos))
         entry.gender = m_pGender->currentData().toString();
-    // A beginner does not see the forms; an entry keeps the ones it had.
-    entry.forms = m_setup.accessLevel >= 1 ? m_pForms->Forms() : m_original.forms;
+    entry.likeSource = m_pLikeSource->text().trimmed();
+    entry.likeTarget = m_pLikeTarget->text().trimmed();
+    // A beginner does not see the forms; an entry keeps the explicit ones it had.
+    if (m_setup.accessLevel >= 1) {
+        entry.forms = m_pForms->Forms();
+    } else {
+        for (const QString& line : m_original.forms) {
+            const QString side = line.section(QLatin1Char('\t'), 0, 0);
+            if (!(side == QLatin1String("s") && !m_original.likeSource.isEmpty()) &&
+                !(side == QLatin1String("t") && !m_original.likeTarget.isEmpty()))
+                entry.forms << line;
+        }
+    }
     return entry;
 }
 
@@ -209,6 +322,9 @@ void CEntryDialog::accept() {
         ShowError(m_pError, QStringLiteral("Сначала создайте пользовательский словарь."));
         return;
     }
+    // A proposal made for the word as it was before the last keystroke would not fit it.
+    if (m_pRefresh->isActive())
+        RefreshForms();
     const CUserEntry entry = Entry();
     if (entry.source.isEmpty()) {
         ShowError(m_pError, QStringLiteral("Введите слово."));
@@ -218,6 +334,11 @@ void CEntryDialog::accept() {
     if (entry.target.isEmpty()) {
         ShowError(m_pError, QStringLiteral("Введите перевод."));
         m_pTarget->setFocus();
+        return;
+    }
+    const QString unavailable = m_pDictionaries->Unavailable();
+    if (!unavailable.isEmpty()) {
+        ShowError(m_pError, unavailable);
         return;
     }
     if (m_setup.accessLevel >= 1) {
@@ -234,7 +355,7 @@ void CEntryDialog::accept() {
         ShowError(m_pError,
                   reason.isEmpty()
                       ? FailureText(hr, QStringLiteral("Словарь не принял статью. В слове и переводе не "
-                                                       "должно быть знаков < > \\ @ ^ $ / { } [ ] # *."))
+                                                       "должно быть знаков < > \\ @ ^ $ / { } [ ] # * &."))
                       : QStringLiteral("Словарь не принял статью: %1").arg(reason));
         return;
     }

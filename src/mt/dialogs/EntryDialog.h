@@ -10,6 +10,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTimer;
 
 namespace lingwin::mt::dialogs {
 
@@ -29,7 +31,9 @@ struct CEntrySetup {
 };
 
 // A user dictionary entry: word, part of speech, translation, the gender of
-// nouns and, for specialists, explicit forms. OK stores it in the chosen
+// nouns, the words of the pair each side inflects like (proposed by the
+// engine, or the user's) and, for specialists, the forms that gives and
+// explicit forms. OK stores it in the chosen
 // dictionary; a refusal is shown in the dialog, which stays open.
 class CEntryDialog : public QDialog {
     Q_OBJECT
@@ -37,6 +41,9 @@ public:
     CEntryDialog(IUserDictionaries* dictionaries, CEntrySetup setup, QWidget* parent = nullptr);
 
     void accept() override;
+    // Brings the proposals and the forms table up to date now (they follow
+    // the fields after a short pause).
+    void Refresh() { RefreshForms(); }
     CUserEntry Entry() const;
     QString Dictionary() const;
 
@@ -46,6 +53,9 @@ private:
     void LoadExisting(); // shows the chosen dictionary's entry for the word, if any
     void UpdateGender();
     void CreateDictionary();
+    // Asks the engine for the like words it proposes and the forms they give.
+    void RefreshForms();
+    void ScheduleRefresh();
     QWidget* MakeNoDictionaryRow();
 
     IUserDictionaries* m_pDictionaries;
@@ -57,6 +67,12 @@ private:
     QLabel* m_pGenderLabel = nullptr;
     QComboBox* m_pGender = nullptr;
     QComboBox* m_pDictionary = nullptr;
+    QLineEdit* m_pLikeSource = nullptr;
+    QLineEdit* m_pLikeTarget = nullptr;
+    QString m_strProposedSource, m_strProposedTarget; // what the engine last proposed
+    QTimer* m_pRefresh = nullptr;
+    QPushButton* m_pOk = nullptr;
+    bool m_bUnavailable = false; // the direction's pair cannot take entries
     QGroupBox* m_pFormsGroup = nullptr;
     CFormsEditor* m_pForms = nullptr;
     QWidget* m_pNoDictionary = nullptr;

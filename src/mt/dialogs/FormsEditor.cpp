@@ -33,7 +33,7 @@ CFormsEditor::CFormsEditor(QWidget* parent) : QWidget(parent) {
         m_pTable->setFocus();
     });
     connect(remove, &QPushButton::clicked, this, [this] {
-        if (m_pTable->currentRow() >= 0)
+        if (m_pTable->currentRow() >= 0 && !IsGenerated(m_pTable->currentRow()))
             m_pTable->removeRow(m_pTable->currentRow());
     });
 
@@ -72,9 +72,40 @@ QString CFormsEditor::Cell(int row, int column) const {
     return item ? item->text().trimmed() : QString();
 }
 
+bool CFormsEditor::IsGenerated(int row) const {
+    const QTableWidgetItem* item = m_pTable->item(row, 1);
+    return item && !(item->flags() & Qt::ItemIsEditable);
+}
+
+void CFormsEditor::SetGenerated(const QStringList& forms) {
+    for (int row = m_pTable->rowCount() - 1; row >= 0; --row) {
+        if (IsGenerated(row))
+            m_pTable->removeRow(row);
+    }
+    for (const QString& line : forms) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        AddRow(parts.value(0), parts.value(1), parts.value(2));
+        const int row = m_pTable->rowCount() - 1;
+        for (int column : {1, 2})
+            m_pTable->item(row, column)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_pTable->cellWidget(row, 0)->setEnabled(false);
+    }
+}
+
+QStringList CFormsEditor::Generated() const {
+    QStringList forms;
+    for (int row = 0; row < m_pTable->rowCount(); ++row) {
+        if (IsGenerated(row))
+            forms << Side(row) + QLatin1Char('\t') + Cell(row, 1) + QLatin1Char('\t') + Cell(row, 2);
+    }
+    return forms;
+}
+
 QStringList CFormsEditor::Forms() const {
     QStringList forms;
     for (int row = 0; row < m_pTable->rowCount(); ++row) {
+        if (IsGenerated(row))
+            continue;
         const QString surface = Cell(row, 1), tags = Cell(row, 2);
         if (surface.isEmpty() && tags.isEmpty())
             continue;
@@ -85,6 +116,8 @@ QStringList CFormsEditor::Forms() const {
 
 QString CFormsEditor::Problem() const {
     for (int row = 0; row < m_pTable->rowCount(); ++row) {
+        if (IsGenerated(row))
+            continue;
         const QString surface = Cell(row, 1), tags = Cell(row, 2);
         if (surface.isEmpty() && tags.isEmpty())
             continue;

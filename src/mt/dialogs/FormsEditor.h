@@ -14,7 +14,12 @@ public:
     explicit CFormsEditor(QWidget* parent = nullptr);
 
     void SetForms(const QStringList& forms);
-    QStringList Forms() const; // rows left wholly empty are skipped
+    // Rows the user edits; rows left wholly empty and generated rows are skipped.
+    QStringList Forms() const;
+    // Replaces the generated rows (forms made from the words an entry inflects
+    // like): shown after the user's, read-only.
+    void SetGenerated(const QStringList& forms);
+    QStringList Generated() const;
     // What is wrong with a row, in words for the user; empty when all are complete.
     QString Problem() const;
     QTableWidget* Table() const { return m_pTable; }
@@ -23,6 +28,7 @@ public:
 
 private:
     QString Side(int row) const;
+    bool IsGenerated(int row) const;
     QString Cell(int row, int column) const;
 
     QTableWidget* m_pTable = nullptr;
