@@ -25,9 +25,7 @@ std::shared_ptr<IHtmlWindow> CFrameDriverHost::GetPaneWindow(int pane) {
 QString CFrameDriverHost::SourceLocation() { return m_frame.GetPane(0)->Page()->url().toString(); }
 
 void CFrameDriverHost::NavigateTranslationPane(const QString& url) {
-    m_frame.GetPane(1)->Page()->Navigate(url.startsWith(QLatin1String("file:"))
-                                             ? QUrl::fromLocalFile(LocalPathFromAddress(url))
-                                             : QUrl(url));
+    m_frame.GetPane(1)->Page()->Navigate(QUrl(LoadableAddress(url)));
 }
 
 std::int32_t CFrameDriverHost::CurrentDirectionId() { return m_frame.CurrentDirectionId(); }
