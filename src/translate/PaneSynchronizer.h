@@ -10,7 +10,14 @@ class CPaneSynchronizer {
 public:
     CPaneSynchronizer(IDriverHost& host, QStringList& translatedUrls) : m_host(host), m_translatedUrls(translatedUrls) {}
 
+    // False when stopped, or when it gave up: the translation pane's load
+    // failed, or nothing came nearer to the source pane's page within the
+    // load time-out.
     bool Synchronize();
+    bool GaveUp() const { return m_bGaveUp; }
+    void SetLoadTimeout(std::int64_t ms) { m_nLoadTimeoutMs = ms; }
+
+    static constexpr std::int64_t kDefaultLoadTimeoutMs = 60000;
 
 private:
     bool RecurseSynchronize(IHtmlWindow& source, IHtmlWindow& translation);
@@ -19,6 +26,9 @@ private:
     IDriverHost& m_host;
     QStringList& m_translatedUrls;
     QStringList m_requestedUrls;
+    std::int64_t m_nLoadTimeoutMs = kDefaultLoadTimeoutMs;
+    bool m_bGaveUp = false;
+    int m_nFailures = 0; // failed loads counted when the last load was asked for
 };
 
 // The marker for a translation-pane document whose address cannot be read:

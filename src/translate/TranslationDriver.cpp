@@ -70,6 +70,16 @@ void CTranslationDriver::RunLoop() {
             // cached ones only written again.
             if (!translating)
                 break;
+            if (m_sync.GaveUp())
+                break;
+        }
+    }
+    if (m_sync.GaveUp()) {
+        // The page did not come to the translation pane: say so there.
+        if (std::shared_ptr<IHtmlWindow> translation = m_host.GetPaneWindow(1)) {
+            std::shared_ptr<IHtmlDocument> document;
+            if (SUCCEEDED(translation->get_document(&document)))
+                document->InsertBanner(m_strBannerError);
         }
     }
     m_host.SetMessageText(QString());
@@ -102,6 +112,14 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
         if (frames == 0 || !translating)
             return false;
         // Writing changed the translation pane's frames: they must match again.
+        if (!m_sync.Synchronize())
+            translating = false;
+        return false;
+    }
+    // A written document makes its frames anew (its parser may still wait
+    // for a script before it gets to them): they must match again first.
+    long shownFrames = 0;
+    if (frames > 0 && translating && (FAILED(translation.get_length(&shownFrames)) || shownFrames != frames)) {
         if (!m_sync.Synchronize())
             translating = false;
         return false;

@@ -6,8 +6,18 @@
 #include <platform/UrlHelpers.h>
 
 #include <QFile>
+#include <QWebEngineLoadingInfo>
 
 namespace lingwin {
+
+CFrameDriverHost::CFrameDriverHost(CMainFrame& frame) : m_frame(frame) {
+    m_clock.start();
+    QObject::connect(m_frame.GetPane(1)->Page(), &QWebEnginePage::loadingChanged, &m_frame,
+                     [this](const QWebEngineLoadingInfo& info) {
+                         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                             ++m_nLoadFailures;
+                     });
+}
 
 bool& CFrameDriverHost::Translating() { return m_frame.Flags().m_bTranslating; }
 bool CFrameDriverHost::PumpMessages() { return m_frame.PumpMessages(); }

@@ -251,6 +251,8 @@ CBatchOutcome CHeadlessBatch::TranslateOne(const QString& address, int number) {
                                                    .arg(limitMs / 1000)
                                                    .arg(FormatSize(size)));
     stop.stop();
+    if (frame->Driver()->LastRunGaveUp())
+        return CBatchOutcome::Failure(address, QStringLiteral("the page did not load for its translation"));
     if (!frame->Driver()->LastRunCompleted())
         return CBatchOutcome::Failure(address, QStringLiteral("the translation did not complete"));
     QString file;

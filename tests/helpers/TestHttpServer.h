@@ -32,6 +32,10 @@ public:
         m_pages[path] = {type, body, delayMs};
     }
 
+    // After `answers` replies the path's requests are cut off without one, as
+    // a server that went away does.
+    void SetAnswerLimit(const QByteArray& path, int answers) { m_answerLimits[path] = answers; }
+
     const QList<CTestRequest>& Requests() const { return m_requests; }
     int CountRequests(const QByteArray& method, const QByteArray& pathPrefix) const {
         int n = 0;
@@ -79,6 +83,10 @@ private:
 
     void Respond(QTcpSocket* socket, const CTestRequest& request) {
         const QByteArray path = request.path.split('?').value(0);
+        if (auto limit = m_answerLimits.find(path); limit != m_answerLimits.end() && limit.value()-- <= 0) {
+            socket->abort();
+            return;
+        }
         auto it = m_pages.constFind(path);
         QByteArray response;
         int delay = 0;
@@ -99,5 +107,6 @@ private:
 
     QTcpServer m_server;
     QHash<QByteArray, Page> m_pages;
+    QHash<QByteArray, int> m_answerLimits;
     QList<CTestRequest> m_requests;
 };
