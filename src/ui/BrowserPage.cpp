@@ -108,8 +108,7 @@ CBrowserPage::CBrowserPage(QWebEngineProfile* profile, int paneIndex, CFrameFlag
     InstallScripts();
     // Scripts open windows only from a gesture; the allowance decides the rest.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    connect(this, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& request) { m_bUserInitiatedWindow = request.isUserInitiated(); });
+    connect(this, &QWebEnginePage::newWindowRequested, this, &CBrowserPage::OnNewWindowRequested);
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_bBusy = true; });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
         m_bBusy = false;
@@ -213,12 +212,17 @@ bool CBrowserPage::TakeReport(const QUrl& url, CNavigationRequest& out) {
 }
 
 QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
+    // Answered with the request itself, which says whether the user asked.
+    return nullptr;
+}
+
+void CBrowserPage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
     // Only the source pane may open windows, from the user's gesture, and
     // those become new processes.
-    const bool gesture = std::exchange(m_bUserInitiatedWindow, false);
-    if (m_nPaneIndex != 0 || !m_makeNewWindowPage || !m_popups.Allow(gesture))
-        return nullptr;
-    return m_makeNewWindowPage();
+    if (m_nPaneIndex != 0 || !m_makeNewWindowPage || !m_popups.Allow(request.isUserInitiated()))
+        return;
+    if (CBrowserPage* page = m_makeNewWindowPage())
+        request.openIn(page);
 }
 
 void CBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,

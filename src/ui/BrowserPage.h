@@ -66,6 +66,7 @@ private:
         qint64 at = 0;
     };
     void InstallScripts();
+    void OnNewWindowRequested(class QWebEngineNewWindowRequest& request);
     bool TakeReport(const QUrl& url, CNavigationRequest& out);
     void Replay(const QUrl& url, bool isMainFrame, int retries);
 
@@ -76,7 +77,6 @@ private:
     std::deque<Report> m_reports; // recent clicks and submits reported by the pane's script
     std::function<CBrowserPage*()> m_makeNewWindowPage;
     CPopupAllowance m_popups;
-    bool m_bUserInitiatedWindow = false; // the request being answered came from a gesture
 };
 
 } // namespace lingwin
