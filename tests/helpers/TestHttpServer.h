@@ -33,8 +33,11 @@ public:
     }
 
     // After `answers` replies the path's requests are cut off without one, as
-    // a server that went away does.
-    void SetAnswerLimit(const QByteArray& path, int answers) { m_answerLimits[path] = answers; }
+    // a server that went away does, or (`hang`) never answered at all.
+    void SetAnswerLimit(const QByteArray& path, int answers, bool hang = false) {
+        m_answerLimits[path] = answers;
+        m_hangs[path] = hang;
+    }
 
     const QList<CTestRequest>& Requests() const { return m_requests; }
     int CountRequests(const QByteArray& method, const QByteArray& pathPrefix) const {
@@ -84,7 +87,8 @@ private:
     void Respond(QTcpSocket* socket, const CTestRequest& request) {
         const QByteArray path = request.path.split('?').value(0);
         if (auto limit = m_answerLimits.find(path); limit != m_answerLimits.end() && limit.value()-- <= 0) {
-            socket->abort();
+            if (!m_hangs.value(path))
+                socket->abort();
             return;
         }
         auto it = m_pages.constFind(path);
@@ -108,5 +112,6 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, Page> m_pages;
     QHash<QByteArray, int> m_answerLimits;
+    QHash<QByteArray, bool> m_hangs;
     QList<CTestRequest> m_requests;
 };
