@@ -1,5 +1,7 @@
 #include "platform/UrlHelpers.h"
 
+#include <QUrl>
+
 #include <QStringDecoder>
 
 namespace lingwin {
@@ -114,6 +116,19 @@ QString LocalPathFromAddress(const QString& address) {
     while (path.startsWith(QLatin1String("//")))
         path.remove(0, 1);
     return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+}
+
+QString LoadableAddress(const QString& address) {
+    if (!address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return address;
+    const qsizetype hash = address.indexOf(QLatin1Char('#'));
+    const qsizetype query = address.indexOf(QLatin1Char('?'));
+    const qsizetype tail = query >= 0 && (hash < 0 || query < hash) ? query : hash;
+    QString url = QUrl::fromLocalFile(LocalPathFromAddress(address.left(tail < 0 ? address.size() : tail)))
+                      .toString(QUrl::FullyEncoded);
+    if (tail >= 0)
+        url += address.mid(tail);
+    return url;
 }
 
 QString DisplayUrl(const QString& address) {

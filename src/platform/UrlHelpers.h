@@ -34,6 +34,11 @@ QString StripSchemePrefix(const QString& address, int* scheme = nullptr);
 // they are.
 QString LocalPathFromAddress(const QString& address);
 
+// An address as a page is loaded from it: a "file:" address becomes a proper
+// file URL of its path that keeps its query and fragment (a page's script may
+// choose what to show from them); other addresses come back as they are.
+QString LoadableAddress(const QString& address);
+
 // The address with every %-escape decoded (UTF-8, else Latin-1 bytes), for
 // status texts and for turning a file address into a path.
 QString DisplayUrl(const QString& address);

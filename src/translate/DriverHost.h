@@ -29,6 +29,10 @@ public:
     virtual std::int32_t CurrentDirectionId() = 0;
     virtual void RememberPageParameters() = 0;
     virtual void RunEnded() = 0;              // a pending close happens now
+    virtual std::int64_t ElapsedMs() = 0;     // a monotonic clock
+    // How many loads of the translation pane have ended in an error (not
+    // stopped, not replaced by another load) so far.
+    virtual int TranslationPaneLoadFailures() = 0;
 };
 
 // The translated-page cache, as the run uses it.

@@ -16,10 +16,25 @@ void CPaneSynchronizer::ForgetShown(const QString& address) {
 bool CPaneSynchronizer::Synchronize(bool frames) {
     m_requestedUrls.clear();
     m_bFrames = frames;
+    m_bGaveUp = false;
     bool firstTime = true;
+    // Every load asked for starts the time-out again; waiting longer than
+    // that for one page, or a load that failed, ends the run.
+    std::int64_t lastRequest = m_host.ElapsedMs();
+    m_nFailures = m_host.TranslationPaneLoadFailures();
+    qsizetype requests = 0;
     for (;;) {
         if (!m_host.PumpMessages())
             return false;
+        if (m_requestedUrls.size() != requests) {
+            requests = m_requestedUrls.size();
+            lastRequest = m_host.ElapsedMs();
+        }
+        if (m_host.TranslationPaneLoadFailures() != m_nFailures ||
+            m_host.ElapsedMs() - lastRequest > m_nLoadTimeoutMs) {
+            m_bGaveUp = true;
+            return false;
+        }
         std::shared_ptr<IHtmlWindow> source = m_host.GetPaneWindow(0);
         if (!source)
             return false;
@@ -28,6 +43,8 @@ bool CPaneSynchronizer::Synchronize(bool frames) {
             if (firstTime) {
                 firstTime = false;
                 ForgetShown(StripFragment(m_host.SourceLocation()));
+                m_nFailures = m_host.TranslationPaneLoadFailures();
+                lastRequest = m_host.ElapsedMs();
                 m_host.NavigateTranslationPane(m_host.SourceLocation());
             }
             continue;
@@ -72,6 +89,7 @@ bool CPaneSynchronizer::RecurseSynchronize(IHtmlWindow& source, IHtmlWindow& tra
             m_host.SetMessageText(FormatString(LoadString(IDS_SYNCHRONIZING), {DisplayUrl(r)}));
             if (!hasFragment || !sameBase) {
                 ForgetShown(StripFragment(r));
+                m_nFailures = m_host.TranslationPaneLoadFailures();
                 const CUrlParts parts = SplitFragment(r);
                 translation.navigate(parts.base + parts.fragment);
             } else if (translationDoc) {

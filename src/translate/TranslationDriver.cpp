@@ -85,6 +85,16 @@ void CTranslationDriver::RunLoop() {
             // cached ones only written again.
             if (!translating)
                 break;
+            if (m_sync.GaveUp())
+                break;
+        }
+    }
+    if (m_sync.GaveUp()) {
+        // The page did not come to the translation pane: say so there.
+        if (std::shared_ptr<IHtmlWindow> translation = m_host.GetPaneWindow(1)) {
+            std::shared_ptr<IHtmlDocument> document;
+            if (SUCCEEDED(translation->get_document(&document)))
+                document->InsertBanner(m_strBannerError);
         }
     }
     m_host.SetMessageText(QString());
@@ -137,6 +147,15 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
     }
     if (frames > 0 && !m_bDeliveredSource && !WaitForFrames(source, translation, frames))
         return false;
+    // A written document makes its frames anew (its parser may still wait
+    // for a script before it gets to them): they must match again first.
+    long shownFrames = 0;
+    if (frames > 0 && m_bDeliveredSource && translating &&
+        (FAILED(translation.get_length(&shownFrames)) || shownFrames != frames)) {
+        if (!m_sync.Synchronize())
+            translating = false;
+        return false;
+    }
     for (long i = 0; i < frames && translating; ++i) {
         std::shared_ptr<IHtmlWindow> s, t;
         hr = source.item(i, &s);

@@ -35,6 +35,11 @@ public:
     const QStringList& TranslatedUrls() const { return m_translatedUrls; }
     // Whether the last run walked the whole page to its end.
     bool LastRunCompleted() const { return m_bLastRunCompleted; }
+    // Whether the last run ended because the page did not load into the
+    // translation pane in time.
+    bool LastRunGaveUp() const { return m_sync.GaveUp(); }
+    // How long the translation pane may take to come to a page.
+    void SetLoadTimeout(std::int64_t ms) { m_sync.SetLoadTimeout(ms); }
 
 private:
     void RunLoop();

@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineScriptCollection>
 
 namespace lingwin {
@@ -38,11 +40,14 @@ const char* kPaneScript = R"JS(
     return path;
   }
   function report(o) { o.path = framePath(); console.log(token + JSON.stringify(o)); }
+  // Only what the user did counts: events a page's script makes are not trusted.
   document.addEventListener('click', function (e) {
+    if (!e.isTrusted) return;
     var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
     if (a) report({kind: 'link', url: a.href, target: a.target || ''});
   }, true);
   document.addEventListener('submit', function (e) {
+    if (!e.isTrusted) return;
     var f = e.target, fields = [];
     try {
       new FormData(f).forEach(function (v, k) { if (typeof v === 'string') fields.push([k, v]); });
@@ -115,6 +120,9 @@ QString StripQuery(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QU
 CBrowserPage::CBrowserPage(QWebEngineProfile* profile, int paneIndex, CFrameFlags& flags, QObject* parent)
     : QWebEnginePage(profile, parent), m_nPaneIndex(paneIndex), m_flags(flags), m_strToken(NewToken()) {
     InstallScripts();
+    // Scripts open windows only from a gesture; the allowance decides the rest.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    connect(this, &QWebEnginePage::newWindowRequested, this, &CBrowserPage::OnNewWindowRequested);
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_bBusy = true; });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
         m_bBusy = false;
@@ -173,6 +181,8 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
         return false;
     case 0:
         m_flags.m_bLoading = true;
+        if (isMainFrame)
+            m_popups.NewPage();
         return true;
     default:
         break;
@@ -197,13 +207,14 @@ void CBrowserPage::Replay(const QUrl& url, bool isMainFrame, int retries) {
         Q_EMIT ReplayInSource(request);
         return;
     }
-    if (!isMainFrame && retries > 0) {
+    if (retries > 0) {
         // The script's report may still be on its way.
-        QTimer::singleShot(40, this, [this, url, retries] { Replay(url, false, retries - 1); });
+        QTimer::singleShot(40, this, [this, url, isMainFrame, retries] { Replay(url, isMainFrame, retries - 1); });
         return;
     }
-    request.url = url;
-    Q_EMIT ReplayInSource(request);
+    // No click or submit of the user's led here: the translated page's own
+    // script moved, and the source pane must not follow it (it would load a
+    // frame's page in place of the whole page).
 }
 
 bool CBrowserPage::TakeReport(const QUrl& url, CNavigationRequest& out) {
@@ -224,10 +235,17 @@ bool CBrowserPage::TakeReport(const QUrl& url, CNavigationRequest& out) {
 }
 
 QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
-    // Only the source pane may open windows, and those become new processes.
-    if (m_nPaneIndex != 0 || !m_makeNewWindowPage)
-        return nullptr;
-    return m_makeNewWindowPage();
+    // Answered with the request itself, which says whether the user asked.
+    return nullptr;
+}
+
+void CBrowserPage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
+    // Only the source pane may open windows, from the user's gesture, and
+    // those become new processes.
+    if (m_nPaneIndex != 0 || !m_makeNewWindowPage || !m_popups.Allow(request.isUserInitiated()))
+        return;
+    if (CBrowserPage* page = m_makeNewWindowPage())
+        request.openIn(page);
 }
 
 void CBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,

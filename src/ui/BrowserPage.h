@@ -1,5 +1,7 @@
 #pragma once
 
+#include <browser/PopupAllowance.h>
+
 #include <QJsonArray>
 #include <QList>
 #include <QPair>
@@ -26,8 +28,8 @@ struct CNavigationRequest {
 
 // The web page of one pane. The pane index decides how navigations are
 // handled: 0 loads what it is asked, 1 hands what the user follows in a
-// translated page to the source pane, -1 turns new-window requests into new
-// processes of the program.
+// translated page to the source pane (and nothing a script does there),
+// -1 turns new-window requests into new processes of the program.
 class CBrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ public:
 
     // The hidden page for new windows, made on first need.
     void SetNewWindowTarget(std::function<CBrowserPage*()> make) { m_makeNewWindowPage = std::move(make); }
+    // Which requests for a new window the page's documents get.
+    CPopupAllowance& Popups() { return m_popups; }
 
 Q_SIGNALS:
     void DocumentComplete(const QString& url, bool topLevel);
@@ -62,6 +66,7 @@ private:
         qint64 at = 0;
     };
     void InstallScripts();
+    void OnNewWindowRequested(class QWebEngineNewWindowRequest& request);
     bool TakeReport(const QUrl& url, CNavigationRequest& out);
     void Replay(const QUrl& url, bool isMainFrame, int retries);
 
@@ -71,6 +76,7 @@ private:
     bool m_bBusy = false;
     std::deque<Report> m_reports; // recent clicks and submits reported by the pane's script
     std::function<CBrowserPage*()> m_makeNewWindowPage;
+    CPopupAllowance m_popups;
 };
 
 } // namespace lingwin

@@ -10,8 +10,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 
 namespace lingwin {
+
+CFrameDriverHost::CFrameDriverHost(CMainFrame& frame) : m_frame(frame) {
+    m_clock.start();
+    QObject::connect(m_frame.GetPane(1)->Page(), &QWebEnginePage::loadingChanged, &m_frame,
+                     [this](const QWebEngineLoadingInfo& info) {
+                         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                             ++m_nLoadFailures;
+                     });
+}
 
 bool& CFrameDriverHost::Translating() { return m_frame.Flags().m_bTranslating; }
 bool CFrameDriverHost::PumpMessages() { return m_frame.PumpMessages(); }
@@ -39,9 +49,7 @@ std::shared_ptr<IHtmlWindow> CFrameDriverHost::GetPaneWindow(int pane) {
 QString CFrameDriverHost::SourceLocation() { return m_frame.GetPane(0)->Page()->url().toString(); }
 
 void CFrameDriverHost::NavigateTranslationPane(const QString& url) {
-    m_frame.GetPane(1)->Page()->Navigate(url.startsWith(QLatin1String("file:"))
-                                             ? QUrl::fromLocalFile(LocalPathFromAddress(url))
-                                             : QUrl(url));
+    m_frame.GetPane(1)->Page()->Navigate(QUrl(LoadableAddress(url)));
 }
 
 std::int32_t CFrameDriverHost::CurrentDirectionId() { return m_frame.CurrentDirectionId(); }

@@ -2,6 +2,8 @@
 
 #include <translate/DriverHost.h>
 
+#include <QElapsedTimer>
+
 
 namespace lingwin {
 
@@ -10,7 +12,7 @@ class CMainFrame;
 // The main window as the translation run sees it.
 class CFrameDriverHost : public IDriverHost {
 public:
-    explicit CFrameDriverHost(CMainFrame& frame) : m_frame(frame) {}
+    explicit CFrameDriverHost(CMainFrame& frame);
     bool& Translating() override;
     bool PumpMessages() override;
     bool Wait(int ms) override;
@@ -21,9 +23,13 @@ public:
     std::int32_t CurrentDirectionId() override;
     void RememberPageParameters() override;
     void RunEnded() override;
+    std::int64_t ElapsedMs() override { return m_clock.elapsed(); }
+    int TranslationPaneLoadFailures() override { return m_nLoadFailures; }
 
 private:
     CMainFrame& m_frame;
+    QElapsedTimer m_clock;
+    int m_nLoadFailures = 0;
 };
 
 } // namespace lingwin

@@ -4,6 +4,7 @@
 
 #include <engine/DirectionCommands.h>
 #include <lingwin/Commands.h>
+#include <translate/BatchRules.h>
 #include <translate/TranslationDriver.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,15 +24,72 @@ namespace lingwin {
 
 namespace {
 
+// The doctype of every readable document of the source pane, by frame path:
+// the saved copy keeps the page's own, public and system ids included.
+const char* kDoctypeScript = R"JS(
+(function () {
+  var out = {};
+  function describe(t) {
+    if (!t) return '';
+    var s = '<!DOCTYPE ' + t.name;
+    if (t.publicId) s += ' PUBLIC "' + t.publicId + '"';
+    if (t.systemId) s += (t.publicId ? '' : ' SYSTEM') + ' "' + t.systemId + '"';
+    return s + '>\n';
+  }
+  function walk(w, path) {
+    var d;
+    try { d = w.document; if (!d) return; } catch (e) { return; }
+    out[path.join('-')] = describe(d.doctype);
+    for (var i = 0; i < w.frames.length; i++) walk(w.frames[i], path.concat([i]));
+  }
+  walk(window, []);
+  return out;
+})()
+)JS";
+
+// Characters of markup in the readable documents of the pane.
+const char* kSizeScript = R"JS(
+(function () {
+  var n = 0;
+  function walk(w) {
+    try { n += w.document.documentElement.outerHTML.length; } catch (e) { return; }
+    for (var i = 0; i < w.frames.length; i++) walk(w.frames[i]);
+  }
+  walk(window);
+  return n;
+})()
+)JS";
+
 // Collects every readable document of the pane with its frames pointing at
-// the files they will be saved in; a base keeps relative links working.
+// the files they will be saved in; a base keeps relative links working. A
+// saved copy is read from disk later, so it carries no live script: scripts
+// and handlers are dropped, and a policy stops whatever is left. Documents
+// still being parsed (a written page waiting for an external script) are
+// counted, never saved cut off; frames of another origin are counted.
 const char* kCollectScript = R"JS(
-(function (dirUrl, base) {
-  var out = [];
+(function (dirUrl, base, doctypes) {
+  var out = [], foreign = 0, incomplete = 0;
+  var urlAttributes = {href: 1, src: 1, action: 1, formaction: 1, data: 1, 'xlink:href': 1};
+  function clean(root) {
+    var scripts = root.querySelectorAll('script');
+    for (var i = 0; i < scripts.length; i++) scripts[i].remove();
+    var all = [root].concat(Array.prototype.slice.call(root.querySelectorAll('*')));
+    for (var k = 0; k < all.length; k++) {
+      var el = all[k];
+      for (var j = el.attributes.length - 1; j >= 0; j--) {
+        var name = el.attributes[j].name.toLowerCase(), value = el.attributes[j].value;
+        if (name.indexOf('on') === 0 || name === 'srcdoc' ||
+            (urlAttributes[name] && /^[\s\u0000-\u001f]*javascript:/i.test(value)))
+          el.removeAttribute(el.attributes[j].name);
+      }
+    }
+  }
   function save(w, path) {
     var d;
-    try { d = w.document; if (!d || !d.documentElement) return null; } catch (e) { return null; }
-    var file = base + (path.length ? '-f' + path.join('-') : '') + '.html';
+    try { d = w.document; if (!d || !d.documentElement) return null; } catch (e) { foreign++; return null; }
+    if (d.readyState !== 'complete') incomplete++;
+    var key = path.join('-');
+    var file = base + (path.length ? '-f' + key : '') + '.html';
     var clone = d.documentElement.cloneNode(true);
     var copies = clone.querySelectorAll('frame, iframe');
     var live = d.querySelectorAll('frame, iframe');
@@ -40,19 +99,29 @@ const char* kCollectScript = R"JS(
       var child = index < 0 ? null : save(w.frames[index], path.concat([index]));
       copies[i].setAttribute('src', child === null ? live[i].src : dirUrl + child);
     }
+    clean(clone);
     var head = clone.querySelector('head');
-    if (head && !head.querySelector('base')) {
+    if (!head) {
+      head = d.createElement('head');
+      clone.insertBefore(head, clone.firstChild);
+    }
+    if (!head.querySelector('base')) {
       var b = d.createElement('base');
       b.setAttribute('href', d.URL);
       head.insertBefore(b, head.firstChild);
     }
-    var doctype = d.doctype ? '<!DOCTYPE ' + d.doctype.name + '>\n' : '';
+    var policy = d.createElement('meta');
+    policy.setAttribute('http-equiv', 'Content-Security-Policy');
+    policy.setAttribute('content', "script-src 'none'; object-src 'none'");
+    head.insertBefore(policy, head.firstChild);
+    var doctype = Object.prototype.hasOwnProperty.call(doctypes, key) ? doctypes[key]
+                : (d.doctype ? '<!DOCTYPE ' + d.doctype.name + '>\n' : '');
     out.push({file: file, html: doctype + clone.outerHTML});
     return file;
   }
   save(window, []);
-  return out;
-})(%1, %2)
+  return {documents: out, foreign: foreign, incomplete: incomplete};
+})(%1, %2, %3)
 )JS";
 
 QString Json(const QString& s) {
@@ -74,7 +143,23 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-constexpr int kPageTimeoutMs = 180000;
+// Runs a script in a pane and waits for its answer.
+QVariant Evaluate(QWebEnginePage* page, const QString& script, bool* answered = nullptr) {
+    QVariant answer;
+    bool done = false;
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        answer = v;
+        done = true;
+    });
+    const bool ok = WaitFor([&] { return done; }, 30000);
+    if (answered)
+        *answered = ok;
+    return answer;
+}
+
+// A translated document being parsed still (an external script on its way)
+// gets this long to finish before the page counts as incomplete.
+constexpr int kSettleMs = 30000;
 
 } // namespace
 
@@ -119,19 +204,20 @@ int CHeadlessBatch::Run() {
     // Pages are translated on request only, never because of a setting.
     m_app.MainFrame()->m_bAutoTranslate = false;
     m_app.MainFrame()->Driver()->m_settle.quietMs = m_cmd.settleMs;
+    // Nobody would see a window a page opens.
+    m_app.MainFrame()->GetPane(0)->Page()->Popups().SetEnabled(false);
     int failures = 0;
     int number = 0;
     for (const QString& address : m_cmd.addresses) {
-        QString result;
-        const bool ok = TranslateOne(address, ++number, result);
-        failures += ok ? 0 : 1;
-        m_out << (ok ? "translated " : "failed ") << address << (ok ? " -> " : ": ") << result << '\n';
+        const CBatchOutcome outcome = TranslateOne(address, ++number);
+        failures += outcome.kind == CBatchOutcome::EKind::Translated ? 0 : 1;
+        m_out << outcome.Line() << '\n';
         m_out.flush();
     }
     return failures ? 1 : 0;
 }
 
-bool CHeadlessBatch::TranslateOne(const QString& address, int number, QString& result) {
+CBatchOutcome CHeadlessBatch::TranslateOne(const QString& address, int number) {
     CMainFrame* frame = m_app.MainFrame();
     QWebEnginePage* source = frame->GetPane(0)->Page();
     bool loaded = false;
@@ -144,49 +230,69 @@ bool CHeadlessBatch::TranslateOne(const QString& address, int number, QString& r
                                                      : address);
     const bool finished = WaitFor([&] { return loaded; }, 60000);
     disconnect(connection);
-    if (!finished || !loadOk) {
-        result = finished ? QStringLiteral("the page did not load") : QStringLiteral("the page took too long to load");
-        return false;
-    }
+    if (!finished || !loadOk)
+        return CBatchOutcome::Failure(address, finished ? QStringLiteral("the page did not load")
+                                                        : QStringLiteral("the page took too long to load"));
     WaitFor([&] { return frame->CanStartPageWork(); }, 10000);
+    // The engine's time grows with the text: so does the allowance, up to
+    // the largest page a run takes on at all.
+    const qint64 size = Evaluate(source, QString::fromUtf8(kSizeScript)).toLongLong();
+    if (CPageTimeLimit::TooBig(size))
+        return CBatchOutcome::Failure(address, QStringLiteral("the page is too big to translate (%1, at most %2)")
+                                                   .arg(FormatSize(size), FormatSize(CPageTimeLimit::kLargestBytes)));
+    const qint64 limitMs = CPageTimeLimit::ForSize(size);
     // Nobody is there to press Stop on a page that never settles.
     QTimer stop;
     stop.setSingleShot(true);
     connect(&stop, &QTimer::timeout, frame, [frame] { frame->Commands().Execute(ID_GO_STOP); });
-    stop.start(kPageTimeoutMs);
+    stop.start(int(limitMs));
     frame->Driver()->TranslatePage();
-    if (!stop.isActive()) {
-        result = QStringLiteral("the translation took too long");
-        return false;
-    }
+    if (!stop.isActive())
+        return CBatchOutcome::Failure(address, QStringLiteral("the translation took longer than the %1 s allowed for %2")
+                                                   .arg(limitMs / 1000)
+                                                   .arg(FormatSize(size)));
     stop.stop();
-    if (!frame->Driver()->LastRunCompleted()) {
-        result = QStringLiteral("the translation did not complete");
-        return false;
-    }
+    if (frame->Driver()->LastRunGaveUp())
+        return CBatchOutcome::Failure(address, QStringLiteral("the page did not load for its translation"));
+    if (!frame->Driver()->LastRunCompleted())
+        return CBatchOutcome::Failure(address, QStringLiteral("the translation did not complete"));
     QString file;
-    if (!SaveTranslation(QStringLiteral("page%1").arg(number), file, result))
-        return false;
-    result = file;
-    return true;
+    QString error;
+    int foreign = 0;
+    if (!SaveTranslation(QStringLiteral("page%1").arg(number), file, foreign, error))
+        return CBatchOutcome::Failure(address, error);
+    return CBatchOutcome::Saved(address, file, foreign);
 }
 
-bool CHeadlessBatch::SaveTranslation(const QString& baseName, QString& file, QString& error) {
+bool CHeadlessBatch::SaveTranslation(const QString& baseName, QString& file, int& foreignFrames, QString& error) {
+    QWebEnginePage* source = m_app.MainFrame()->GetPane(0)->Page();
     QWebEnginePage* page = m_app.MainFrame()->GetPane(1)->Page();
     const QDir dir(m_cmd.saveTranslatedDir);
     const QString dirUrl = QUrl::fromLocalFile(dir.absolutePath() + QLatin1Char('/')).toString();
-    QVariant answer;
-    bool done = false;
-    page->runJavaScript(QString::fromUtf8(kCollectScript).arg(Json(dirUrl), Json(baseName)),
-                        QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-                            answer = v;
-                            done = true;
-                        });
-    if (!WaitFor([&] { return done; }, 30000) || answer.toList().isEmpty()) {
-        error = QStringLiteral("the translated page could not be read");
-        return false;
+    const QVariant doctypes = Evaluate(source, QString::fromUtf8(kDoctypeScript));
+    const QString doctypesJson =
+        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(doctypes.toMap())).toJson(QJsonDocument::Compact));
+    const QString script = QString::fromUtf8(kCollectScript).arg(Json(dirUrl), Json(baseName), doctypesJson);
+    QVariantMap answer;
+    QElapsedTimer settle;
+    settle.start();
+    for (;;) {
+        bool answered = false;
+        answer = Evaluate(page, script, &answered).toMap();
+        if (!answered || answer.value(QStringLiteral("documents")).toList().isEmpty()) {
+            error = QStringLiteral("the translated page could not be read");
+            return false;
+        }
+        if (answer.value(QStringLiteral("incomplete")).toInt() == 0)
+            break;
+        // A part of the page is still being parsed: saved now, it would be cut off.
+        if (settle.elapsed() > kSettleMs) {
+            error = QStringLiteral("the translated page did not finish loading");
+            return false;
+        }
+        WaitFor([] { return false; }, 100);
     }
-    for (const QVariant& item : answer.toList()) {
+    for (const QVariant& item : answer.value(QStringLiteral("documents")).toList()) {
         const QVariantMap m = item.toMap();
         QSaveFile out(dir.filePath(m.value(QStringLiteral("file")).toString()));
         if (!out.open(QIODevice::WriteOnly) || out.write(m.value(QStringLiteral("html")).toString().toUtf8()) < 0 ||
@@ -195,6 +301,7 @@ bool CHeadlessBatch::SaveTranslation(const QString& baseName, QString& file, QSt
             return false;
         }
     }
+    foreignFrames = answer.value(QStringLiteral("foreign")).toInt();
     file = dir.filePath(baseName + QStringLiteral(".html"));
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <app/CommandLine.h>
+#include <translate/BatchRules.h>
 
 #include <QObject>
 #include <QTextStream>
@@ -12,7 +13,7 @@ class CLingwinApp;
 // Translates pages without a window anyone sees: each address is loaded,
 // translated by the same run as F9 (frames included) and saved, the top
 // document and its frames with the frames pointing at the saved files. One
-// line per address says what happened.
+// line per address says what happened; a page is saved whole or not at all.
 class CHeadlessBatch : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +23,8 @@ public:
 
 private:
     bool ChooseDirection(QString& error);
-    bool TranslateOne(const QString& address, int number, QString& result);
-    bool SaveTranslation(const QString& baseName, QString& file, QString& error);
+    CBatchOutcome TranslateOne(const QString& address, int number);
+    bool SaveTranslation(const QString& baseName, QString& file, int& foreignFrames, QString& error);
 
     CLingwinApp& m_app;
     const CCommandLine& m_cmd;

@@ -4,6 +4,7 @@
 #include <mt/EngineComponents.h>
 #include <mt/dialogs/EngineDialogs.h>
 #include <pagememory/UnknownWordsFile.h>
+#include <platform/LocalFileAccess.h>
 #include <lingwin/Commands.h>
 #include <lingwin/StringTable.h>
 
@@ -24,7 +25,8 @@
 
 namespace lingwin {
 
-// While "Work offline" is on, nothing goes to the network.
+// While "Work offline" is on, nothing goes to the network; a page from disk
+// reads only the files below its own folder.
 class COfflineInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     explicit COfflineInterceptor(COfflineState& offline) : m_offline(offline) {}
@@ -33,6 +35,33 @@ public:
         if ((scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")) &&
             m_offline.IsOffline())
             info.block(true);
+        if (info.requestUrl().isLocalFile()) {
+            CLocalRequest request;
+            request.topPage = info.firstPartyUrl().toString();
+            request.requested = info.requestUrl().toString();
+            request.kind = Kind(info.resourceType());
+            request.isFolder = QFileInfo(info.requestUrl().toLocalFile()).isDir();
+            if (!LocalRequestAllowed(request))
+                info.block(true);
+        }
+    }
+    static CLocalRequest::EKind Kind(QWebEngineUrlRequestInfo::ResourceType type) {
+        switch (type) {
+        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+            return CLocalRequest::EKind::Page;
+        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeObject:
+            return CLocalRequest::EKind::Frame;
+        case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+        case QWebEngineUrlRequestInfo::ResourceTypeSubResource:
+        case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
+        case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+        case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+        case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+            return CLocalRequest::EKind::Readable;
+        default:
+            return CLocalRequest::EKind::Other;
+        }
     }
 
 private:

@@ -168,8 +168,9 @@ HRESULT CWebWindow::item(long index, std::shared_ptr<IHtmlWindow>* frame) {
 }
 
 HRESULT CWebWindow::navigate(const QString& url) {
-    // A page key of a local file has lost a slash after "file:"; load the file itself.
-    const QUrl target = url.startsWith(QLatin1String("file:")) ? QUrl::fromLocalFile(LocalPathFromAddress(url)) : QUrl(url);
+    // A page key of a local file has lost a slash after "file:"; load the file
+    // itself, with the query its script may read.
+    const QUrl target(LoadableAddress(url));
     if (m_path.isEmpty() && m_page) {
         m_page->load(target);
         return S_OK;

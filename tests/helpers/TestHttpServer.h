@@ -50,6 +50,13 @@ public:
         m_responders[path] = std::move(body);
     }
 
+    // After `answers` replies the path's requests are cut off without one, as
+    // a server that went away does, or (`hang`) never answered at all.
+    void SetAnswerLimit(const QByteArray& path, int answers, bool hang = false) {
+        m_answerLimits[path] = answers;
+        m_hangs[path] = hang;
+    }
+
     const QList<CTestRequest>& Requests() const { return m_requests; }
     int CountRequests(const QByteArray& method, const QByteArray& pathPrefix) const {
         int n = 0;
@@ -98,6 +105,11 @@ private:
 
     void Respond(QTcpSocket* socket, const CTestRequest& request) {
         const QByteArray path = request.path.split('?').value(0);
+        if (auto limit = m_answerLimits.find(path); limit != m_answerLimits.end() && limit.value()-- <= 0) {
+            if (!m_hangs.value(path))
+                socket->abort();
+            return;
+        }
         auto it = m_pages.constFind(path);
         QByteArray response;
         int delay = 0;
@@ -121,5 +133,7 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, Page> m_pages;
     QHash<QByteArray, std::function<QByteArray(const CTestRequest&)>> m_responders;
+    QHash<QByteArray, int> m_answerLimits;
+    QHash<QByteArray, bool> m_hangs;
     QList<CTestRequest> m_requests;
 };

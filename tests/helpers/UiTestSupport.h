@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 class CNoLauncher : public lingwin::IProcessLauncher {
 public:
@@ -28,4 +29,24 @@ inline QVariant Eval(QWebEnginePage* page, const QString& script) {
     if (!QTest::qWaitFor([&] { return done; }, 10000))
         qWarning("script did not answer: %s", qPrintable(script));
     return result;
+}
+
+// Clicks with the mouse, as the user does, on the middle of the element that
+// `element` (a script expression, e.g. "frames[0].document.getElementById('a')")
+// finds; `frame` is the expression of the frame element it lies in, if any.
+// Events made by a page's script are not the user's; these are.
+inline bool ClickElement(QWebEngineView* view, const QString& element, const QString& frame = QString()) {
+    const QString script = QStringLiteral(
+        "(function () { var e = %1; if (!e) return null; e.scrollIntoView({block: 'center'});"
+        " var r = e.getBoundingClientRect(), x = r.left + r.width / 2, y = r.top + r.height / 2;"
+        " var f = %2; if (f) { var q = f.getBoundingClientRect(); x += q.left; y += q.top; }"
+        " return [x, y]; })()")
+                               .arg(element, frame.isEmpty() ? QStringLiteral("null") : frame);
+    const QVariantList at = Eval(view->page(), script).toList();
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    if (at.size() != 2)
+        return false;
+    const QPoint point(int(at[0].toDouble()), int(at[1].toDouble()));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, point);
+    return true;
 }

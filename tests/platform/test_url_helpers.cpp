@@ -120,6 +120,26 @@ private Q_SLOTS:
             QCOMPARE(LocalPathFromAddress(StripFragment(NormalizeUrl(in))), out);
     }
 
+    // What a pane loads for an address: a frame page of a local manual picks
+    // its frame's page from the query, so the query has to reach the page.
+    void loadableAddress_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("query kept") << "file:///tmp/doc/index.html?some/Class.html"
+                                    << "file:///tmp/doc/index.html?some/Class.html";
+        QTest::newRow("page key with query") << "file://tmp/doc/index.html?a=1#top" << "file:///tmp/doc/index.html?a=1#top";
+        QTest::newRow("fragment without query") << "file:///tmp/a%20b.html#s?x" << "file:///tmp/a%20b.html#s?x";
+        QTest::newRow("blank in the path") << "file:///tmp/a b.html" << "file:///tmp/a%20b.html";
+        QTest::newRow("web address") << "http://h/p?q=1" << "http://h/p?q=1";
+    }
+    void loadableAddress() {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(LoadableAddress(in), out);
+        // Its page key is the same document's.
+        QVERIFY(SameDocumentUrl(LoadableAddress(StripFragment(NormalizeUrl(in))), StripFragment(in)));
+    }
+
     void sameDocument_data() {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");

@@ -1,10 +1,15 @@
 #include "helpers/TestHttpServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
+
+#include <signal.h>
 
 // `lingwin --headless --save-translated` as a script would run it.
 class TestHeadless : public QObject {
@@ -28,6 +33,82 @@ class TestHeadless : public QObject {
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + "/lingwin", QStringList{"--headless"} + args);
         return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000);
+    }
+
+    struct Result {
+        bool finished = false;
+        int code = -1;
+        QString lines;
+    };
+
+    // One headless run over `addresses`, with its own settings and caches
+    // in `dir`; `marker` goes into the environment of every process it starts.
+    static Result Run(const QTemporaryDir& dir, const QStringList& addresses, const QString& marker = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LINGWIN_USER_HIVE", dir.filePath("user.reg"));
+        env.insert("LINGWIN_SYSTEM_HIVE", dir.filePath("system.reg"));
+        env.insert("LINGWIN_DATA_DIR", dir.filePath("data"));
+        env.insert("LINGWIN_CACHE_DIR", dir.filePath("cache"));
+        if (!marker.isEmpty())
+            env.insert("LINGWIN_TEST_MARKER", marker);
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + "/lingwin",
+                QStringList{"--headless", "--direction", "eng-spa", "--save-translated", dir.filePath("out")} + addresses);
+        Result r;
+        // The servers live in this process: keep serving while the program works.
+        r.finished = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 170000);
+        if (!r.finished) {
+            p.kill();
+            p.waitForFinished();
+        }
+        r.code = p.exitCode();
+        r.lines = QString::fromUtf8(p.readAllStandardOutput());
+        return r;
+    }
+
+    // Copies of the program whose environment carries `marker` (the browser
+    // engine's helpers of a run that just ended may still be going away).
+    static QList<int> Marked(const QString& marker) {
+        const QString program = QFileInfo(QCoreApplication::applicationDirPath() + "/lingwin").canonicalFilePath();
+        QList<int> found;
+        const QByteArray needle = "LINGWIN_TEST_MARKER=" + marker.toUtf8();
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const int pid = entry.toInt(&number);
+            QFile environ("/proc/" + entry + "/environ");
+            if (number && QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == program &&
+                environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(needle))
+                found.append(pid);
+        }
+        return found;
+    }
+
+    // A page of frames as API manuals make them: the script of the top page
+    // picks the right frame's page from the query of its address.
+    static const QByteArray kFrameIndex;
+    static void WriteFile(const QString& path, const QByteArray& content) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    void SetManual(const QString& folder) {
+        const QList<QPair<QByteArray, QByteArray>> pages = {
+            {"/doc/index.html", kFrameIndex},
+            {"/doc/script.js", "var loaded = true;"},
+            {"/doc/overview-frame.html", "<!DOCTYPE html><html><body><p>The packages are listed here.</p>"
+                                         "<a href='some/package-frame.html' target='packageFrame'>some</a></body></html>"},
+            {"/doc/allclasses-frame.html", "<!DOCTYPE html><html><body><p>All the classes are here.</p>"
+                                           "<a href='some/Class.html' target='classFrame'>Class</a></body></html>"},
+            {"/doc/overview-summary.html", "<!DOCTYPE html><html><body><p>The overview of the old library.</p></body></html>"},
+            {"/doc/some/Class.html", "<!DOCTYPE html><html><body><p>The black cat is a class.</p></body></html>"},
+            {"/doc/some/Other.html", "<!DOCTYPE html><html><body><p>The big dog is another class.</p></body></html>"},
+        };
+        for (const auto& [path, body] : pages) {
+            m_server.SetPage(path, body, path.endsWith(".js") ? "text/javascript" : "text/html; charset=utf-8");
+            WriteFile(folder + QString::fromUtf8(path), body);
+        }
     }
 
 private Q_SLOTS:
@@ -68,23 +149,17 @@ private Q_SLOTS:
         m_other.SetPage("/c.html", "<html><body><p>The car is red.</p></body></html>");
 
         QTemporaryDir dir;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LINGWIN_USER_HIVE", dir.filePath("user.reg"));
-        env.insert("LINGWIN_SYSTEM_HIVE", dir.filePath("system.reg"));
-        env.insert("LINGWIN_DATA_DIR", dir.filePath("data"));
-        env.insert("LINGWIN_CACHE_DIR", dir.filePath("cache"));
-        p.setProcessEnvironment(env);
         const QString out = dir.filePath("out");
-        p.start(QCoreApplication::applicationDirPath() + "/lingwin",
-                {"--headless", "--direction", "eng-spa", "--save-translated", out, m_server.Url("/top.html"),
-                 m_server.Url("/nowhere.html")});
-        // The servers live in this process: keep serving while the program works.
-        QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000));
-        const QString lines = QString::fromUtf8(p.readAllStandardOutput());
-        QCOMPARE(p.exitCode(), 1); // one address failed
+        const Result run = Run(dir, {m_server.Url("/top.html"), m_server.Url("/nowhere.html")});
+        QVERIFY(run.finished);
+        const QString& lines = run.lines;
+        QCOMPARE(run.code, 1); // one address failed
         QVERIFY2(lines.contains("translated " + m_server.Url("/top.html") + " -> "), qPrintable(lines));
         QVERIFY2(lines.contains("failed " + m_server.Url("/nowhere.html")), qPrintable(lines));
+        // The line says that a part of the page is not translated.
+        QVERIFY2(lines.contains(QRegularExpression("translated \\S+/top.html -> \\S+page1.html, "
+                                                   "1 frame of another origin left\n")),
+                 qPrintable(lines));
 
         const QString top = Read(out + "/page1.html");
         QVERIFY(top.contains("casa"));
@@ -97,7 +172,130 @@ private Q_SLOTS:
         QVERIFY(top.contains(m_other.Url("/c.html")));
         QVERIFY(!QFile::exists(out + "/page1-f2.html"));
     }
+
+    // The frames' pages chosen by the top page's script, from a server and
+    // from files, one page after the other in one run: every one of them is
+    // translated whole, with the chosen page in its frame.
+    void framePagesChosenByScriptTwentyTimes() {
+        QTemporaryDir dir;
+        SetManual(dir.filePath("files"));
+        QStringList addresses;
+        QStringList expected;
+        for (int i = 0; i < 20; ++i) {
+            const QString page = i % 4 < 2 ? "some/Class.html" : "some/Other.html";
+            addresses << (i % 2 ? QUrl::fromLocalFile(dir.filePath("files/doc/index.html")).toString()
+                                : m_server.Url("/doc/index.html")) +
+                             "?" + page;
+            expected << (page == "some/Class.html" ? "gato" : "perro");
+        }
+        const Result run = Run(dir, addresses);
+        QVERIFY(run.finished);
+        QVERIFY2(run.code == 0, qPrintable(run.lines));
+        for (int i = 0; i < 20; ++i) {
+            const QString base = dir.filePath("out/page%1").arg(i + 1);
+            QVERIFY2(run.lines.contains("translated " + addresses[i] + " -> " + base + ".html\n"), qPrintable(run.lines));
+            const QString top = Read(base + ".html");
+            for (int frame = 0; frame < 3; ++frame)
+                QVERIFY2(top.contains(QString("page%1-f%2.html").arg(i + 1).arg(frame)), qPrintable(top));
+            QVERIFY(Read(base + "-f0.html").contains("listados"));
+            QVERIFY(Read(base + "-f1.html").contains("clases"));
+            QVERIFY2(Read(base + "-f2.html").contains(expected[i]), qPrintable(QString::number(i) + Read(base + "-f2.html")));
+        }
+    }
+
+    // Pages that once came out wrong or cut off, or that try to do more than
+    // show themselves, in one run.
+    void hostilePages() {
+        // Written by a script, the translated page waits for its external
+        // script: saved before that arrives it was cut off after it.
+        m_server.SetPage("/slow.js", "var slow = 1;", "text/javascript", 1500);
+        m_server.SetPage("/slow.html", "<html><head><title>Slow</title><script src='/slow.js'></script></head>"
+                                       "<body onload='document.title = 1'><p>The dog is sleeping.</p>"
+                                       "<a href='javascript:alert(1)'>The house</a></body></html>");
+        // Its own public and system ids decide how the saved copy is laid out.
+        const QByteArray doctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                                   "\"http://www.w3.org/TR/html4/loose.dtd\">";
+        m_server.SetPage("/old.html", doctype + "\n<html><body><p>The cat is black.</p>"
+                                                "<iframe src='/old-frame.html'></iframe></body></html>");
+        m_server.SetPage("/old-frame.html", doctype + "<html><body><p>The car is red.</p></body></html>");
+        m_server.SetPage("/self.html", "<html><body><p>The house is big.</p><iframe src='/self.html'></iframe></body></html>");
+        // Windows asked for by the page itself, never by a user.
+        m_server.SetPage("/opener.html", "<html><body><p>The old library is open.</p>"
+                                         "<a id='a' href='/self.html' target='_blank'>x</a><script>"
+                                         "for (var i = 0; i < 3; i++) window.open('/self.html?' + i);"
+                                         "document.getElementById('a').click();"
+                                         "setTimeout(function () { window.open('/self.html?late'); }, 300);"
+                                         "</script></body></html>");
+        QTemporaryDir dir;
+        const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QStringList addresses = {m_server.Url("/slow.html"), m_server.Url("/old.html"), m_server.Url("/self.html"),
+                                       m_server.Url("/opener.html")};
+        const Result run = Run(dir, addresses, marker);
+        // Whatever the run started is still there when it has ended.
+        const QList<int> started = Marked(marker);
+        QStringList names;
+        for (int pid : started) {
+            QFile command(QString("/proc/%1/cmdline").arg(pid));
+            command.open(QIODevice::ReadOnly);
+            names << QString::fromUtf8(command.readAll().replace('\0', ' '));
+            ::kill(pid, SIGKILL);
+        }
+        QVERIFY(run.finished);
+        QVERIFY2(run.lines.count("translated ") == 4 && run.code == 0, qPrintable(run.lines));
+        QVERIFY2(started.isEmpty(), qPrintable(names.join('\n')));
+        QCOMPARE(m_server.CountRequests("GET", "/self.html?"), 0);
+
+        const QString slow = Read(dir.filePath("out/page1.html"));
+        QVERIFY2(slow.contains("perro"), qPrintable(slow));
+        // A saved copy runs nothing when it is opened.
+        for (const QString& name : QDir(dir.filePath("out")).entryList(QDir::Files)) {
+            const QString saved = Read(dir.filePath("out/" + name));
+            QVERIFY2(!saved.contains("<script", Qt::CaseInsensitive), qPrintable(name));
+            QVERIFY2(!saved.contains("onload", Qt::CaseInsensitive), qPrintable(name));
+            QVERIFY2(!saved.contains("javascript:", Qt::CaseInsensitive), qPrintable(name));
+            QVERIFY2(saved.contains("script-src 'none'"), qPrintable(name));
+        }
+
+        for (const char* name : {"page2.html", "page2-f0.html"}) {
+            const QString saved = Read(dir.filePath("out/") + QString::fromLatin1(name));
+            QVERIFY2(saved.startsWith(QString::fromUtf8(doctype)), qPrintable(saved.left(200)));
+        }
+        QVERIFY(Read(dir.filePath("out/page2.html")).contains("gato"));
+        QVERIFY(Read(dir.filePath("out/page2-f0.html")).contains("coche"));
+        QVERIFY(Read(dir.filePath("out/page3.html")).contains("casa"));
+    }
+
+    // The translation pane's own load of the page fails after the source
+    // pane's worked: the run says so in time, it does not wait for its cap.
+    void translationPaneCannotLoadThePage() {
+        m_server.SetPage("/once.html", "<html><body><p>The dog is sleeping.</p></body></html>");
+        m_server.SetAnswerLimit("/once.html", 1);
+        QTemporaryDir dir;
+        const Result run = Run(dir, {m_server.Url("/once.html")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.lines.startsWith("failed " + m_server.Url("/once.html") + ": "), qPrintable(run.lines));
+    }
 };
+
+const QByteArray TestHeadless::kFrameIndex = R"HTML(<!DOCTYPE html>
+<html><head><title>Overview</title>
+<script src="script.js"></script>
+<script>
+var targetPage = "" + window.location.search;
+if (targetPage != "" && targetPage != "undefined") targetPage = targetPage.substring(1);
+function loadFrames() {
+  if (targetPage != "" && targetPage != "undefined") top.classFrame.location = top.targetPage;
+}
+</script>
+</head>
+<body onload="loadFrames()">
+<div><iframe name="packageListFrame" src="overview-frame.html"></iframe></div>
+<div><iframe name="packageFrame" src="allclasses-frame.html"></iframe></div>
+<div><iframe name="classFrame" src="overview-summary.html"></iframe></div>
+<noscript><div>JavaScript is disabled on your browser.</div></noscript>
+</body></html>
+)HTML";
 
 QTEST_GUILESS_MAIN(TestHeadless)
 #include "test_headless.moc"

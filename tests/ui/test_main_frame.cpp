@@ -6,6 +6,7 @@
 #include <lingwin/Commands.h>
 #include <lingwin/Menus.h>
 #include <platform/Registry.h>
+#include <browser/PopupAllowance.h>
 #include <ui/MainFrame.h>
 
 #include <QApplication>
@@ -72,8 +73,20 @@ private Q_SLOTS:
         m_server.SetPage("/a.html", "<html><head><title>Page A</title></head><body>"
                                     "<a id='next' href='/b.html'>next</a>"
                                     "<form id='f' method='post' action='/post'><input name='q' value='слово'>"
-                                    "<input name='n' value='2'></form>"
+                                    "<input name='n' value='2'><input type='submit' id='send' value='go'></form>"
                                     "<a id='nw' href='/b.html' target='_blank'>new</a></body></html>");
+        m_server.SetPage("/opener.html",
+                         "<html><body><a id='nw' href='/b.html' target='_blank'>new</a>"
+                         "<button id='b' onclick=\"window.open('/b.html?button')\">open</button><script>"
+                         "window.tries = 0;"
+                         "function tryOpen(u) { window.tries++; window.open(u); }"
+                         "for (var i = 0; i < 3; i++) tryOpen('/b.html?' + i);"
+                         "window.tries++; document.getElementById('nw').click();"
+                         "setTimeout(function () { tryOpen('/b.html?late'); }, 100);"
+                         "</script></body></html>");
+        m_server.SetPage("/mover.html", "<html><body><a id='next' href='/b.html'>next</a>"
+                                        "<form id='f' method='post' action='/post'><input name='q' value='1'></form>"
+                                        "<iframe src='/left.html'></iframe></body></html>");
         m_server.SetPage("/b.html", "<html><head><title>Page B</title></head><body>B</body></html>");
         m_server.SetPage("/post", "<html><body>posted</body></html>");
         m_server.SetPage("/frames.html",
@@ -136,7 +149,7 @@ private Q_SLOTS:
     void linkInTranslationPaneLoadsInSource() {
         const QString a = m_server.Url("/a.html");
         OpenBoth(a);
-        Eval(Translation(), "document.getElementById('next').click()");
+        QVERIFY(ClickElement(m_frame->GetPane(1), "document.getElementById('next')"));
         QVERIFY(WaitLoaded(Source(), m_server.Url("/b.html")));
         QTest::qWait(300);
         QCOMPARE(Translation()->url().toString(), a);
@@ -145,7 +158,7 @@ private Q_SLOTS:
     void formInTranslationPaneIsPostedBySource() {
         OpenBoth(m_server.Url("/a.html"));
         const int before = m_server.CountRequests("POST", "/post");
-        Eval(Translation(), "document.getElementById('f').submit ? document.getElementById('f').requestSubmit() : 0");
+        QVERIFY(ClickElement(m_frame->GetPane(1), "document.getElementById('send')"));
         QTRY_COMPARE_WITH_TIMEOUT(m_server.CountRequests("POST", "/post"), before + 1, 15000);
         const CTestRequest& post = m_server.Requests().last();
         QCOMPARE(post.body, QByteArray("q=%D1%81%D0%BB%D0%BE%D0%B2%D0%BE&n=2"));
@@ -157,7 +170,8 @@ private Q_SLOTS:
         OpenBoth(m_server.Url("/frames.html"));
         QTRY_COMPARE(Eval(Source(), "frames[0].document.readyState").toString(), QStringLiteral("complete"));
         QTRY_COMPARE(Eval(Translation(), "frames[0].document.readyState").toString(), QStringLiteral("complete"));
-        Eval(Translation(), "frames[0].document.getElementById('in').click()");
+        QVERIFY(ClickElement(m_frame->GetPane(1), "frames[0].document.getElementById('in')",
+                             "document.getElementsByTagName('frame')[0]"));
         QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "frames[0].location.href").toString(), m_server.Url("/left2.html"),
                                   15000);
         // The source's top page stays; the translation pane stays where it was.
@@ -168,15 +182,58 @@ private Q_SLOTS:
 
     void newWindowStartsAProcess() {
         OpenBoth(m_server.Url("/a.html"));
-        Eval(Source(), "document.getElementById('nw').click()");
+        QVERIFY(ClickElement(m_frame->GetPane(0), "document.getElementById('nw')"));
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher.calls.size(), 1, 15000);
         QCOMPARE(m_launcher.calls[0].first, QCoreApplication::applicationFilePath());
         QCOMPARE(m_launcher.calls[0].second, QStringList{m_server.Url("/b.html")});
         QCOMPARE(Source()->url().toString(), m_server.Url("/a.html"));
         // The translation pane may not open windows at all.
-        Eval(Translation(), "document.getElementById('nw').click()");
+        QVERIFY(ClickElement(m_frame->GetPane(1), "document.getElementById('nw')"));
         QTest::qWait(500);
         QCOMPARE(m_launcher.calls.size(), 1);
+    }
+
+    // A page opens windows only from the user's clicks, a few per page.
+    void windowsOnlyFromTheUsersClicks() {
+        OpenBoth(m_server.Url("/opener.html"));
+        // The page's own attempts, on load, from a timer and by a made-up click.
+        QTRY_COMPARE(Eval(Source(), "window.tries").toInt(), 5);
+        QTest::qWait(300);
+        QCOMPARE(m_launcher.calls.size(), 0);
+        // The user's clicks: a link to a new window, a button whose handler opens one.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(ClickElement(m_frame->GetPane(0), i % 2 ? "document.getElementById('b')" : "document.getElementById('nw')"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_launcher.calls.size(), CPopupAllowance::kPerPage, 15000);
+        // More than a few from one page are refused.
+        QVERIFY(ClickElement(m_frame->GetPane(0), "document.getElementById('nw')"));
+        QVERIFY(ClickElement(m_frame->GetPane(0), "document.getElementById('b')"));
+        QTest::qWait(500);
+        QCOMPARE(m_launcher.calls.size(), CPopupAllowance::kPerPage);
+        QCOMPARE(Source()->url().toString(), m_server.Url("/opener.html"));
+    }
+
+    // What a translated page's own script does is no load the user asked
+    // for: the source pane stays on its page (a frame's page once replaced it).
+    void scriptLoadsInTheTranslationStayThere_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("a frame moved") << "frames[0].location = '/left2.html'";
+        QTest::newRow("the page moved") << "location.href = '/b.html'";
+        QTest::newRow("a made-up click on a link") << "document.getElementById('next').click()";
+        QTest::newRow("a form sent by script") << "document.getElementById('f').submit()";
+    }
+    void scriptLoadsInTheTranslationStayThere() {
+        QFETCH(QString, script);
+        const QString page = m_server.Url("/mover.html");
+        OpenBoth(page);
+        QTRY_COMPARE(Eval(Translation(), "frames[0].document.readyState").toString(), QStringLiteral("complete"));
+        QSignalSpy sourceLoads(Source(), &QWebEnginePage::loadStarted);
+        const int posts = m_server.CountRequests("POST", "/post");
+        Eval(Translation(), script + "; 0");
+        QTest::qWait(600);
+        QCOMPARE(sourceLoads.count(), 0);
+        QCOMPARE(Source()->url().toString(), page);
+        QCOMPARE(Eval(Source(), "frames[0].location.href").toString(), m_server.Url("/left.html"));
+        QCOMPARE(m_server.CountRequests("POST", "/post"), posts);
     }
 
     void closeWaitsForATranslationRun() {

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -398,6 +399,70 @@ private Q_SLOTS:
                  QStringLiteral("Английский - Испанский"));
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
         m_app->Options().m_bUseSmartUrl = false;
+    }
+
+    // The translation pane's own load of the page fails, or never ends, after
+    // the source pane's worked: the run ends with the error banner within the
+    // load time-out, and the window goes on.
+    void translationPaneLoadFailsOrStalls_data() {
+        QTest::addColumn<bool>("hang");
+        QTest::newRow("cut off") << false;
+        QTest::newRow("never answered") << true;
+    }
+    void translationPaneLoadFailsOrStalls() {
+        QFETCH(bool, hang);
+        const QByteArray path = hang ? "/stalls.html" : "/fails.html";
+        m_server.SetPage(path, "<html><body><p>The dog is sleeping.</p></body></html>");
+        m_server.SetAnswerLimit(path, 1, hang);
+        Frame()->Driver()->SetLoadTimeout(3000);
+        QSignalSpy ended(Frame(), &CMainFrame::TranslationRunEnded);
+        Frame()->NavigateSource(m_server.Url(QString::fromLatin1(path)));
+        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == m_server.Url(QString::fromLatin1(path)) &&
+                                     !Source()->isLoading(),
+                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && !Frame()->Flags().m_bTranslating, 30000);
+        QVERIFY(Frame()->Driver()->LastRunGaveUp());
+        QVERIFY(!Frame()->Driver()->LastRunCompleted());
+        Frame()->Driver()->SetLoadTimeout(CPaneSynchronizer::kDefaultLoadTimeoutMs);
+        QVERIFY(Frame()->Commands().Execute(ID_GO_STOP));
+        Open(m_server.Url("/simple.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+    }
+
+    // A page from disk (an old saved translation with its scripts) reads
+    // neither other files nor folders; files below its own folder it still can.
+    void pageFromDiskCannotReadOtherFiles() {
+        QDir(m_dir.path()).mkpath("saved/sub");
+        auto write = [this](const QString& name, const QByteArray& content) {
+            QFile f(m_dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write("secret.txt", "SECRET-7731");
+        write("saved/sub/near.txt", "NEAR-5150");
+        const QByteArray secret = QUrl::fromLocalFile(m_dir.filePath("secret.txt")).toEncoded();
+        const QByteArray folder = QUrl::fromLocalFile(m_dir.path() + "/").toEncoded();
+        write("saved/page1.html",
+              "<html><head><title>Saved</title></head><body><p>The house is big.</p><p id='out'></p>"
+              "<iframe id='f' src='" + secret + "'></iframe><iframe id='g' src='" + folder + "'></iframe><script>"
+              "function note(s) { document.getElementById('out').textContent += ' ' + s; }"
+              "fetch('" + secret + "').then(function (r) { return r.text(); }).then(note, function () { note('no-fetch'); });"
+              "try { var x = new XMLHttpRequest(); x.open('GET', '" + secret + "', false); x.send(); note(x.responseText); }"
+              " catch (e) { note('no-xhr'); }"
+              "fetch('sub/near.txt').then(function (r) { return r.text(); }).then(note, function () { note('no-near'); });"
+              "window.onload = function () {"
+              " ['f', 'g'].forEach(function (id) { try { note(document.getElementById(id).contentDocument.body.innerText); }"
+              " catch (e) { note('no-' + id); } }); note('done'); };"
+              "</script></body></html>");
+        Open(QUrl::fromLocalFile(m_dir.filePath("saved/page1.html")).toString());
+        QTRY_VERIFY_WITH_TIMEOUT(Eval(Source(), "document.getElementById('out').textContent").toString().contains("done") &&
+                                     Eval(Source(), "document.getElementById('out').textContent").toString().contains("NEAR"),
+                                 15000);
+        const QString out = Eval(Source(), "document.getElementById('out').textContent").toString();
+        QVERIFY2(!out.contains("SECRET"), qPrintable(out));
+        QVERIFY2(!out.contains("secret.txt"), qPrintable(out)); // the folder's listing
+        QVERIFY(out.contains("no-fetch"));
+        QVERIFY(out.contains("no-xhr"));
     }
 
     void closeDuringARunClosesAfterIt() {
