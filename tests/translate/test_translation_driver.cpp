@@ -96,6 +96,8 @@ public:
     std::int32_t CurrentDirectionId() override { return 1; }
     void RememberPageParameters() override {}
     void RunEnded() override {}
+    std::int64_t ElapsedMs() override { return clock; }
+    int TranslationPaneLoadFailures() override { return 0; }
 
     qint64 clock = 0;
     qint64 stopAt = -1; // the user presses Stop at this time
