@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -59,6 +60,8 @@ class TestX11Window : public QObject {
     CTestHttpServer m_server;
     CRecordingLauncher m_launcher;
     std::unique_ptr<CLingwinApp> m_app;
+    QStringList m_firstQuestionEnglish;
+    bool m_bFirstQuestionAnswered = false;
 
     CMainFrame* Frame() { return m_app->MainFrame(); }
     QWebEnginePage* Source() { return Frame()->GetPane(0)->Page(); }
@@ -76,9 +79,21 @@ class TestX11Window : public QObject {
     // Starts the program as a person does: the window shown by the window
     // manager, the keyboard in it. Message boxes are real ones.
     void Start() {
+        // A first start asks whether to remember each page's parameters:
+        // in Russian, and answered "Нет" with the mouse.
+        std::shared_ptr<bool> asked;
+        if (!QFile::exists(Paths().userHive))
+            asked = OnModal([this](QWidget* box) {
+                m_firstQuestionEnglish = EnglishTexts(box);
+                m_bFirstQuestionAnswered = ClickButton(box, QStringLiteral("Нет"));
+                if (!m_bFirstQuestionAnswered)
+                    ClickButton(box, QStringLiteral("No"));
+            });
         m_app = std::make_unique<CLingwinApp>(Paths(), CCommandLine::Parse({"lingwin", "-nosplash"}), nullptr,
                                               &m_launcher);
         QVERIFY(m_app->InitInstance());
+        if (asked)
+            QTRY_VERIFY_WITH_TIMEOUT(*asked, 20000);
         QVERIFY(QTest::qWaitForWindowExposed(Frame()));
         QVERIFY(Activate(Frame()));
         QTRY_VERIFY_WITH_TIMEOUT(Frame()->CanStartPageWork(), 20000);
@@ -190,6 +205,12 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { m_app.reset(); }
+
+    // The toolkit's own buttons speak Russian from the first question on.
+    void firstStartQuestionSpeaksRussian() {
+        QVERIFY2(m_firstQuestionEnglish.isEmpty(), qPrintable(m_firstQuestionEnglish.join(QStringLiteral(" | "))));
+        QVERIFY(m_bFirstQuestionAnswered);
+    }
 
     // Enter, keypad Enter and Esc in the address box open what was typed.
     void keyInTheAddressBoxOpensThePage_data() {

@@ -25,7 +25,7 @@ inline bool Run(const QString& program, const QStringList& arguments, QByteArray
     process.start(program, arguments);
     if (!process.waitForStarted(5000))
         return false;
-    QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 15000);
+    (void)QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 15000);
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
@@ -45,9 +45,11 @@ inline bool Type(const QString& text) {
     return XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), QStringLiteral("--"), text});
 }
 
+// (Not --sync: it waits for ever when the pointer is already there.)
 inline bool MoveTo(QPoint global) {
-    return XDo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                QString::number(global.y())});
+    const bool ok = XDo({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    QTest::qWait(30);
+    return ok;
 }
 
 // A click at a point of a widget (its centre when none is given).
