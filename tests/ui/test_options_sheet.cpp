@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(!save->isChecked());
         QVERIFY(!save->isEnabled());
         QVERIFY(!fileName->isEnabled());
-        QVERIFY(!Find<QPushButton>(sheet.get(), "Browse...")->isEnabled());
+        QVERIFY(!Find<QPushButton>(sheet.get(), "Обзор...")->isEnabled());
     }
 
     void checkingSaveWithoutNameBrowsesAndCancelUnchecks() {

@@ -84,7 +84,7 @@ class TestX11Window : public QObject {
         std::shared_ptr<bool> asked;
         if (!QFile::exists(Paths().userHive))
             asked = OnModal([this](QWidget* box) {
-                m_firstQuestionEnglish = EnglishTexts(box);
+                m_firstQuestionEnglish = EnglishTexts(box, {QStringLiteral("Lingwin")});
                 m_bFirstQuestionAnswered = ClickButton(box, QStringLiteral("Нет"));
                 if (!m_bFirstQuestionAnswered)
                     ClickButton(box, QStringLiteral("No"));
