@@ -62,12 +62,14 @@ inline bool Click(QWidget* widget, QPoint local = QPoint(-1, -1), int button = 1
 }
 
 // Presses at `from`, moves in steps and lets go at `to`, both in `widget`'s coordinates.
+// The points are taken before the press: the widget may move with the drag.
 inline bool Drag(QWidget* widget, QPoint from, QPoint to) {
-    if (!MoveTo(widget->mapToGlobal(from)) || !XDo({QStringLiteral("mousedown"), QStringLiteral("1")}))
+    const QPoint start = widget->mapToGlobal(from);
+    const QPoint end = widget->mapToGlobal(to);
+    if (!MoveTo(start) || !XDo({QStringLiteral("mousedown"), QStringLiteral("1")}))
         return false;
     for (int step = 1; step <= 5; ++step) {
-        const QPoint at = from + (to - from) * step / 5;
-        MoveTo(widget->mapToGlobal(at));
+        MoveTo(start + (end - start) * step / 5);
         QTest::qWait(20);
     }
     return XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
