@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -67,13 +68,24 @@ class TestX11Window : public QObject {
     QWebEnginePage* Source() { return Frame()->GetPane(0)->Page(); }
     QWebEnginePage* Translation() { return Frame()->GetPane(1)->Page(); }
 
+    QString m_strProfile = QStringLiteral("first"); // a folder of m_dir per person
+
     CPaths Paths() {
         CPaths paths;
-        paths.userHive = m_dir.filePath("user.reg");
-        paths.machineHive = m_dir.filePath("system.reg");
-        paths.dataDir = m_dir.filePath("data");
-        paths.cacheDir = m_dir.filePath("cache");
+        paths.userHive = m_dir.filePath(m_strProfile + "/user.reg");
+        paths.machineHive = m_dir.filePath(m_strProfile + "/system.reg");
+        paths.dataDir = m_dir.filePath(m_strProfile + "/data");
+        paths.cacheDir = m_dir.filePath(m_strProfile + "/cache");
         return paths;
+    }
+
+    // Double-clicks a word of a page, as a person selects it.
+    void SelectWord(int pane, const QString& id) {
+        const QPoint at = ElementCentre(Frame()->GetPane(pane)->Page(), id);
+        QVERIFY(!at.isNull());
+        QVERIFY(MoveTo(Frame()->GetPane(pane)->mapToGlobal(at)));
+        QVERIFY(XDo({"click", "--repeat", "2", "--delay", "80", "1"}));
+        QTRY_VERIFY(!Frame()->GetPane(pane)->Page()->selectedText().isEmpty());
     }
 
     // Starts the program as a person does: the window shown by the window
@@ -116,6 +128,10 @@ class TestX11Window : public QObject {
         QVERIFY(Click(Frame()->AddressBox()));
         QVERIFY(Key(QStringLiteral("ctrl+a")));
         QVERIFY(Type(url));
+        // The box completes from its list: the completed tail is dropped,
+        // as a person does who wants exactly what was typed.
+        QTest::qWait(400);
+        QVERIFY(Key(QStringLiteral("Delete")));
         QVERIFY(Key(key));
     }
 
@@ -179,6 +195,12 @@ private Q_SLOTS:
         m_server.SetPage("/b.html", "<html><head><title>Page B</title></head><body>"
                                     "<p>The house is big.</p><p><a id='back' href='/a.html'>The first page</a></p>"
                                     "</body></html>");
+        m_server.SetPage("/ru.html", "<html lang='ru'><head><title>Страница</title></head><body>"
+                                     "<p>Старая библиотека открыта.</p></body></html>");
+        m_server.SetPage("/house.html", "<html lang='en'><head><title>House</title></head><body>"
+                                        "<p>The house is <span id='w2'>big</span>.</p><p>The <span id='w1'>flibbertigibbet</span> "
+                                        "is here.</p>"
+                                        "<p><a id='next' href='/b.html'>The next page</a></p></body></html>");
         m_server.SetPage("/c.html", "<html><head><title>Page C</title></head><body><p>The dog is sleeping.</p>"
                                     "</body></html>");
         for (const char* key : {"Return", "KP_Enter", "Escape"})
@@ -366,7 +388,9 @@ private Q_SLOTS:
             if (a != other && a->isEnabled() && !a->text().isEmpty())
                 first = a;
         QVERIFY(first);
+        const QString chosen = first->text();
         QVERIFY(Click(menu, menu->actionGeometry(first).center()));
+        QTRY_COMPARE(m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName(), chosen);
         Idle();
         QVERIFY(!BodyText(Translation()).contains(QStringLiteral("biblioteca")));
         SelectDirection(QStringLiteral("Английский - Испанский"));
@@ -437,19 +461,144 @@ private Q_SLOTS:
         QStringList english;
         QSize size;
         QString title;
+        QPointer<QWidget> opened;
         auto ran = OnModal([&](QWidget* modal) {
+            opened = modal;
             QTest::qWait(200);
             english = EnglishTexts(modal, {QStringLiteral("Lingwin"), QStringLiteral("Apertium")});
             size = modal->size();
             title = modal->windowTitle();
             Key(QStringLiteral("Escape"));
-        });
+        }, Frame());
         QVERIFY(ClickMenuItem(menu, id));
-        QVERIFY(QTest::qWaitFor([&] { return *ran && !QApplication::activeModalWidget(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return *ran && (!opened || !opened->isVisible()); }, 15000));
         QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
         // The title is never cut short.
         QVERIFY2(QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) < size.width(),
                  qPrintable(title));
+    }
+
+    // A page that says it is Russian under English to Spanish: the bar says
+    // so, the directions from Russian come first in its menu, and nothing
+    // changes by itself.
+    void declaredLanguageHint() {
+        SetAutoTranslate(true);
+        Open(m_server.Url("/ru.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Frame()->MessageText().contains(QStringLiteral("«русский»")), 10000);
+        QCOMPARE(m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName(),
+                 QStringLiteral("Английский - Испанский"));
+        QWidget* pane = Frame()->statusBar()->findChild<QWidget*>(QStringLiteral("DirectionPane"));
+        QVERIFY(Click(pane));
+        QPointer<QMenu> menu;
+        QTRY_VERIFY((menu = Frame()->findChild<QMenu*>(QStringLiteral("DirectionMenu"))) && menu->isVisible());
+        const QList<QAction*> items = menu->actions();
+        QVERIFY(!items.isEmpty());
+        QVERIFY2(items.first()->text().startsWith(QStringLiteral("Русский")), qPrintable(items.first()->text()));
+        QVERIFY(Key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!menu || !menu->isVisible());
+        // A page in the direction's own language says nothing of the kind.
+        Open(m_server.Url("/a.html"));
+        QVERIFY(!Frame()->MessageText().contains(QStringLiteral("«")));
+    }
+
+    // A newcomer's first minutes, in a fresh profile: start, type an
+    // address, Enter, F9, a link in the translation, a word added with F8,
+    // a word reserved, the options. The window never changes size by itself
+    // and nothing it shows is English.
+    void newcomersFirstMinutes() {
+        m_strProfile = QStringLiteral("newcomer");
+        m_app.reset();
+        m_firstQuestionEnglish.clear();
+        m_bFirstQuestionAnswered = false;
+        Start();
+        QVERIFY2(m_firstQuestionEnglish.isEmpty(), qPrintable(m_firstQuestionEnglish.join(" | ")));
+        QVERIFY(m_bFirstQuestionAnswered);
+        SelectDirection(QStringLiteral("Английский - Испанский"));
+        const QRect window = WindowGeometry(Frame());
+
+        Open(m_server.Url("/a.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("biblioteca")), 20000);
+        QVERIFY(Key(QStringLiteral("F9")));
+        Idle();
+        QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("biblioteca")), 20000);
+        QCOMPARE(WindowGeometry(Frame()), window);
+
+        // A link followed in the translation.
+        Open(m_server.Url("/house.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("casa")), 20000);
+        QVERIFY(Click(Frame()->GetPane(1), ElementCentre(Translation(), QStringLiteral("next"))));
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), m_server.Url("/b.html"), 15000);
+        Idle();
+        QVERIFY(Key(QStringLiteral("alt+Left")));
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), m_server.Url("/house.html"), 15000);
+        Idle();
+        QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("casa")), 20000);
+
+        // F8 on the selected word: no dictionary yet, "Да" connects one and
+        // the entry opens with the word; after OK the page shows the new word.
+        SelectWord(0, QStringLiteral("w1"));
+        QStringList english;
+        QString offered;
+        bool question = false;
+        auto entry = OnModal([&](QWidget* box) {
+            english << EnglishTexts(box, {QStringLiteral("Lingwin")});
+            question = qobject_cast<QMessageBox*>(box) != nullptr;
+            OnModal([&](QWidget* dialog) {
+                english << EnglishTexts(dialog);
+                if (auto* word = dialog->findChild<QLineEdit*>(QStringLiteral("wordEdit")))
+                    offered = word->text();
+                Click(dialog->findChild<QLineEdit*>(QStringLiteral("translationEdit")));
+                Type(QStringLiteral("zorbacasa"));
+                Click(dialog->findChild<QPushButton*>(QStringLiteral("okButton")));
+            }, box);
+            ClickButton(box, QStringLiteral("Да"));
+        });
+        QVERIFY(Key(QStringLiteral("F8")));
+        QTRY_VERIFY_WITH_TIMEOUT(*entry && !QApplication::activeModalWidget(), 20000);
+        QVERIFY(question);
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(" | ")));
+        QCOMPARE(offered, QStringLiteral("flibbertigibbet"));
+        {
+            auto settings = m_app->EngineClient()->Settings();
+            QVERIFY(settings && settings->GetUserDictionaries());
+            const auto entries = settings->GetUserDictionaries()->Entries(QStringLiteral("Пользовательский"));
+            QCOMPARE(entries.size(), size_t(1));
+            QCOMPARE(entries.front().target, QStringLiteral("zorbacasa"));
+        }
+        Idle();
+        QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("zorbacasa")), 30000);
+        // A second F8 asks nothing: the dictionary is connected.
+        auto again = OnModal([&](QWidget* dialog) {
+            question = qobject_cast<QMessageBox*>(dialog) != nullptr;
+            Key(QStringLiteral("Escape"));
+        });
+        QVERIFY(Key(QStringLiteral("F8")));
+        QTRY_VERIFY_WITH_TIMEOUT(*again && !QApplication::activeModalWidget(), 20000);
+        QVERIFY(!question);
+        Idle();
+
+        // Ctrl+F8 reserves the selected word: it stays English in the translation.
+        SelectWord(0, QStringLiteral("w2"));
+        auto reserve = OnModal([&](QWidget* dialog) {
+            if (auto* word = dialog->findChild<QLineEdit*>(QStringLiteral("wordEdit")))
+                offered = word->text();
+            Click(dialog->findChild<QPushButton*>(QStringLiteral("okButton")));
+        });
+        QVERIFY(Key(QStringLiteral("ctrl+F8")));
+        QTRY_VERIFY_WITH_TIMEOUT(*reserve && !QApplication::activeModalWidget(), 20000);
+        QCOMPARE(offered, QStringLiteral("big"));
+        Idle();
+        QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("big")), 30000);
+
+        // The options, in Russian.
+        auto options = OnModal([&](QWidget* sheet) {
+            english = EnglishTexts(sheet);
+            Key(QStringLiteral("Escape"));
+        });
+        QVERIFY(ClickMenuItem(QStringLiteral("Сервис"), ID_OPTIONS));
+        QTRY_VERIFY_WITH_TIMEOUT(*options && !QApplication::activeModalWidget(), 20000);
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(" | ")));
+        QCOMPARE(WindowGeometry(Frame()), window);
     }
 };
 

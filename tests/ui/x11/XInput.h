@@ -6,6 +6,7 @@
 // the X server and a window manager.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -110,14 +111,17 @@ inline void Screenshot(const QString& dir, const QString& name) {
     Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + file + QStringLiteral(".png")});
 }
 
-// Runs `step` once a modal window other than `skip` has opened: what a
-// command opens sits in its own event loop, so the test reaches it from there.
+// Runs `step` once a dialog other than `skip` has opened and has the
+// keyboard: what a command opens may sit in its own event loop, so the test
+// reaches it from there. A window that is not modal counts too.
 inline std::shared_ptr<bool> OnModal(std::function<void(QWidget*)> step, QWidget* skip = nullptr) {
     auto ran = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, step, skip, ran] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            modal = qobject_cast<QDialog*>(QApplication::activeWindow());
         if (!modal || modal == skip || !modal->isVisible() || !modal->isActiveWindow())
             return;
         timer->stop();
@@ -140,7 +144,8 @@ inline QStringList EnglishTexts(QWidget* window, const QStringList& allowed = {}
         text.remove(QLatin1Char('&'));
         if (text.contains(QLatin1String("://")) || text.contains(QLatin1Char('/')))
             return;
-        for (const QString& a : allowed)
+        // Words the Russian interface has always kept in Latin letters.
+        for (const QString& a : allowed + QStringList{QStringLiteral("OK"), QStringLiteral("Web"), QStringLiteral("Internet")})
             text.remove(a);
         if (word.match(text).hasMatch())
             found.append(text);
