@@ -360,7 +360,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("The house is big")), 15000);
         QVERIFY(!BodyText(Translation()).contains(QStringLiteral("biblioteca")));
         QTRY_VERIFY(Frame()->MessageText().contains(QStringLiteral("F9")));
-        // F9 translates it.
+        // Once the pane has loaded, F9 translates it.
+        Idle();
+        QVERIFY(Frame()->MessageText().contains(QStringLiteral("F9")));
         QVERIFY(Key(QStringLiteral("F9")));
         QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("casa")), 20000);
         Idle();
@@ -427,13 +429,18 @@ private Q_SLOTS:
         };
         for (const auto& [keys, title] : dialogs) {
             QString seen;
-            auto ran = OnModal([&seen](QWidget* modal) {
+            bool escaped = false;
+            auto ran = OnModal([&seen, &escaped](QWidget* modal) {
                 seen = modal->windowTitle();
                 Key(QStringLiteral("Escape"));
+                escaped = QTest::qWaitFor([modal] { return !modal->isVisible(); }, 3000);
+                if (!escaped) // never left open for the tests after this one
+                    static_cast<QDialog*>(modal)->reject();
             });
             QVERIFY(Key(QString::fromLatin1(keys)));
             QVERIFY2(QTest::qWaitFor([&] { return *ran && !QApplication::activeModalWidget(); }, 10000), keys);
             QVERIFY2(seen.startsWith(title), qPrintable(QStringLiteral("%1: %2").arg(keys, seen)));
+            QVERIFY2(escaped, keys);
         }
     }
 

@@ -122,11 +122,13 @@ inline std::shared_ptr<bool> OnModal(std::function<void(QWidget*)> step, QWidget
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             modal = qobject_cast<QDialog*>(QApplication::activeWindow());
-        if (!modal || modal == skip || !modal->isVisible() || !modal->isActiveWindow())
+        if (!modal || modal == skip || !modal->isVisible())
             return;
         timer->stop();
         timer->deleteLater();
         *ran = true;
+        // The window manager may not have given it the keyboard yet.
+        Activate(modal);
         step(modal);
     });
     timer->start();
