@@ -8,6 +8,7 @@
 #include <ui/LingwinApp.h>
 #include <ui/StatusBar.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -305,6 +306,50 @@ private Q_SLOTS:
         QCOMPARE(before.size(), QSize(900, 640));
         Restart();
         QTRY_COMPARE(WindowGeometry(Frame()), before);
+    }
+
+    // A right click on the bars offers them and their settings; what the
+    // user hides stays hidden at the next start, and the settings bring it back.
+    void barsAreReachedFromTheirMenuAndKept() {
+        auto barMenu = [this]() -> QMenu* {
+            QToolBar* bar = Frame()->MainToolBar();
+            if (!Click(bar, QPoint(3, bar->height() / 2), 3))
+                return nullptr;
+            QMenu* menu = nullptr;
+            (void)QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000);
+            return menu;
+        };
+        auto item = [](QMenu* menu, const QString& text) -> QAction* {
+            for (QAction* a : menu->actions())
+                if (a->text().remove(QLatin1Char('&')) == text)
+                    return a;
+            return nullptr;
+        };
+        QMenu* menu = barMenu();
+        QVERIFY(menu);
+        QAction* addressBar = item(menu, QStringLiteral("Адресная панель"));
+        QVERIFY(addressBar && item(menu, QStringLiteral("Настройка...")));
+        QVERIFY(Click(menu, menu->actionGeometry(addressBar).center()));
+        QTRY_VERIFY(!Frame()->AddressBar()->isVisible());
+        Restart();
+        QTest::qWait(200);
+        QVERIFY(!Frame()->AddressBar()->isVisible());
+
+        bool shown = false;
+        auto ran = OnModal([&shown](QWidget* dialog) {
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                if (box->text() == QStringLiteral("Адресная панель") && !box->isChecked())
+                    Click(box);
+            shown = true;
+            Key(QStringLiteral("Escape"));
+        }, Frame());
+        QVERIFY((menu = barMenu()));
+        QAction* customize = item(menu, QStringLiteral("Настройка..."));
+        QVERIFY(customize);
+        QVERIFY(Click(menu, menu->actionGeometry(customize).center()));
+        QTRY_VERIFY_WITH_TIMEOUT(*ran && !QApplication::activeModalWidget(), 10000);
+        QVERIFY(shown);
+        QTRY_VERIFY(Frame()->AddressBar()->isVisible());
     }
 
     // Resizing with the window manager keeps the panes' shares; dragging
