@@ -250,17 +250,15 @@ void CMainFrame::ShowSourceUntranslated() {
 }
 
 void CMainFrame::CheckDeclaredLanguage() {
-    // What the page says its language is: <html lang>, a Content-Language
-    // meta element, or the header (asked again only when neither is there).
+    // What the page says its language is: <html lang>, or a Content-Language
+    // meta element. (The browser engine keeps the response headers to itself,
+    // and asking the server again for them is not worth a request per page.)
     m_strPageLanguage.clear();
     m_strLanguageHint.clear();
     static const QString script = QStringLiteral(
         "(function () {"
         " var l = document.documentElement && document.documentElement.getAttribute('lang');"
         " if (!l) { var m = document.querySelector('meta[http-equiv=\"content-language\" i]'); if (m) l = m.content; }"
-        " if (!l && /^https?:$/.test(location.protocol)) {"
-        "  try { var x = new XMLHttpRequest(); x.open('HEAD', location.href, false); x.send();"
-        "        l = x.getResponseHeader('Content-Language'); } catch (e) {} }"
         " return l || ''; })()");
     QPointer<CBrowserPage> page(m_pViews[0]->Page());
     const QUrl url = page->url();
