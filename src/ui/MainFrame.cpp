@@ -366,7 +366,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             }
             OnAddressKey(key);
         } else if (event->type() == QEvent::FocusOut && m_completion) {
-            m_completion->OnFocusLost();
+            // Focus going between the box and its own line edit stays in the box.
+            QWidget* now = QApplication::focusWidget();
+            if (now != m_wndAddressBox && !m_wndAddressBox->isAncestorOf(now))
+                m_completion->OnFocusLost();
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -470,7 +470,7 @@ private Q_SLOTS:
         const std::pair<const char*, QString> dialogs[] = {
             {"alt+F8", QStringLiteral("Неизвестные слова")},
             {"ctrl+F8", QStringLiteral("Зарезервировать слово")},
-            {"ctrl+o", QStringLiteral("Открыть")},
+            {"ctrl+o", QStringLiteral("Открытие страницы")},
         };
         for (const auto& [keys, title] : dialogs) {
             QString seen;

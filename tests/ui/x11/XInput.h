@@ -43,7 +43,7 @@ inline bool XDo(const QStringList& arguments) { return Run(QStringLiteral("xdoto
 inline bool Key(const QString& keys) { return XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), keys}); }
 
 inline bool Type(const QString& text) {
-    return XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), QStringLiteral("--"), text});
+    return XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("--"), text});
 }
 
 // (Not --sync: it waits for ever when the pointer is already there.)
