@@ -473,6 +473,9 @@ private Q_SLOTS:
             {"ctrl+o", QStringLiteral("Открытие страницы")},
         };
         for (const auto& [keys, title] : dialogs) {
+            // A word list closed may translate the page again; the next
+            // command waits for that, as its menu item does.
+            Idle();
             QString seen;
             bool escaped = false;
             auto ran = OnModal([&seen, &escaped](QWidget* modal) {
@@ -580,6 +583,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("casa")), 20000);
         QVERIFY(Click(Frame()->GetPane(1), ElementCentre(Translation(), QStringLiteral("next"))));
         QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), m_server.Url("/b.html"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Translation()->url().toString(), m_server.Url("/b.html"), 15000);
+        Idle();
+        QTRY_VERIFY_WITH_TIMEOUT(BodyText(Translation()).contains(QStringLiteral("casa")), 20000);
         Idle();
         QVERIFY(Key(QStringLiteral("alt+Left")));
         QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), m_server.Url("/house.html"), 15000);
