@@ -118,6 +118,8 @@ int CHeadlessBatch::Run() {
     }
     // Pages are translated on request only, never because of a setting.
     m_app.MainFrame()->m_bAutoTranslate = false;
+    // The batch translates each page itself: nothing else loads the lower pane.
+    m_app.MainFrame()->m_bShowUntranslated = false;
     int failures = 0;
     int number = 0;
     for (const QString& address : m_cmd.addresses) {

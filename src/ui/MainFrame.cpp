@@ -228,7 +228,7 @@ void CMainFrame::OnNavigateSrc() {
     if (m_pDriver) {
         m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
         m_pDriver->AutoTranslatePage();
-        if (!m_bAutoTranslate && !m_flags.m_bTranslating)
+        if (!m_bAutoTranslate && m_bShowUntranslated && !m_flags.m_bTranslating)
             ShowSourceUntranslated();
     }
     // No run started (automatic translation off, or one is running already):

@@ -123,6 +123,9 @@ public:
     QAction* Action(unsigned id) const;
 
     bool m_bAutoTranslate = true;
+    // With automatic translation off, the lower pane follows the upper one
+    // untranslated (off where the caller translates every page itself).
+    bool m_bShowUntranslated = true;
 
 Q_SIGNALS:
     // "VELTA_NAVIGATE_SRC": a document of the source pane completed.

@@ -120,7 +120,8 @@ class TestX11Window : public QObject {
     void Idle() {
         QTRY_VERIFY_WITH_TIMEOUT(Frame()->CanStartPageWork() && !Source()->isLoading() && !Translation()->isLoading(),
                                  60000);
-        QTest::qWait(100);
+        // Long enough for the idle-time update to enable the commands again.
+        QTest::qWait(400);
         QTRY_VERIFY_WITH_TIMEOUT(Frame()->CanStartPageWork(), 60000);
     }
 
@@ -211,6 +212,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        CancelWatches();
         if (QTest::currentTestFailed()) {
             Screenshot(ShotsDir(), QString::fromLatin1(QTest::currentTestFunction()) +
                                        (QTest::currentDataTag() ? QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag())

@@ -114,9 +114,17 @@ inline void Screenshot(const QString& dir, const QString& name) {
 // Runs `step` once a dialog other than `skip` has opened and has the
 // keyboard: what a command opens may sit in its own event loop, so the test
 // reaches it from there. A window that is not modal counts too.
+// Owns the watches of OnModal, so that one left waiting by a failed step
+// goes with its test (CancelWatches) and never runs in the next.
+inline QObject& Watches() {
+    static QObject owner;
+    return owner;
+}
+inline void CancelWatches() { qDeleteAll(Watches().findChildren<QTimer*>(Qt::FindDirectChildrenOnly)); }
+
 inline std::shared_ptr<bool> OnModal(std::function<void(QWidget*)> step, QWidget* skip = nullptr) {
     auto ran = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(&Watches());
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, step, skip, ran] {
         QWidget* modal = QApplication::activeModalWidget();
