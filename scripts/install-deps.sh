@@ -19,10 +19,14 @@ PACKAGES=(
   apertium apertium-eng-spa apertium-bel-rus apertium-rus-ukr lttoolbox lttoolbox-dev
   # fonts that cover Cyrillic, so pages and menus render in any environment
   fonts-dejavu-core
+  # the toolkit's own Russian texts (standard buttons and dialogs)
+  qt6-translations-l10n
   # loopback test pages are served by a small Python server
   python3
   # the Debian package: its library dependencies, its checks, the menu entry's check
   dpkg-dev file lintian desktop-file-utils
+  # window tests under a real X server: Xvfb, a window manager, XTest input, screenshots
+  xvfb openbox xdotool x11-utils imagemagick
 )
 
 missing=()

@@ -108,7 +108,10 @@ const std::vector<CAccelDef>& Accelerators() {
         {ID_EDIT_PASTE, "Shift+Ins"},   {ID_EDIT_FIND_SOURCE, "Ctrl+F"}, {ID_GO_REFRESH, "F5"},
         {ID_TRANSLATE_PAGE, "F9"},      {ID_DICTIONARY_ENTRY, "F8"},     {ID_UNKNOWN_WORDS, "Alt+F8"},
         {ID_AUTO_TRANSLATE, "F12"},     {ID_HELP_INDEX, "F1"},           {ID_NEXT_PANE, "F6"},
-        {ID_PREV_PANE, "Shift+F6"},
+        {ID_PREV_PANE, "Shift+F6"},     {ID_RESERVE_WORD, "Ctrl+F8"},
+        // The pages' history is the source pane's, whichever pane has the
+        // keyboard: left to a pane, the keys would move that pane alone.
+        {ID_GO_BACK, "Alt+Left"},       {ID_GO_FORWARD, "Alt+Right"},
     };
     return table;
 }

@@ -22,6 +22,8 @@ enum StringId : unsigned {
     IDS_TYPEDURLS_KEY = 32782,
     IDR_APP_TITLE = 57344,
     IDS_IDLE_MESSAGE = 61446, // "Готово"
+    IDS_NOT_TRANSLATED_HINT = 33100,
+    IDS_LANGUAGE_HINT = 33101,
 };
 
 } // namespace lingwin

@@ -35,8 +35,10 @@ bool COptions::Load(CRegistry& registry, CComponentProbe& probe) {
     m_nHistorySize = key.ReadNumber(QStringLiteral("HistorySize"), kDefaultHistorySize);
     if (m_nHistorySize == 0)
         m_nHistorySize = kDefaultHistorySize;
-    m_bReTransAfterChgDir = key.ReadBool(QStringLiteral("ReTransAfterChgDir"), false);
-    m_bReTransAfterChgWords = key.ReadBool(QStringLiteral("ReTransAfterChgWords"), false);
+    // A page shown in one direction while another is chosen, or without the
+    // word just added, looks wrong to anyone: translating again is the default.
+    m_bReTransAfterChgDir = key.ReadBool(QStringLiteral("ReTransAfterChgDir"), true);
+    m_bReTransAfterChgWords = key.ReadBool(QStringLiteral("ReTransAfterChgWords"), true);
     m_bClearUW = key.ReadBool(QStringLiteral("ClearUW"), true);
     m_strSaveUWFileName = key.ReadString(QStringLiteral("SaveUWFileName"));
     m_bSaveUWInFile = m_bClearUW && !m_strSaveUWFileName.isEmpty() ? key.ReadBool(QStringLiteral("SaveUWInFile"), false)

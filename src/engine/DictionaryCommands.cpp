@@ -15,6 +15,22 @@ constexpr unsigned IDS_NO_USER_DICTIONARY = 32775;
 constexpr unsigned IDS_CANNOT_CREATE_CLASS = 32772;
 constexpr long kDictionariesFlags = 0x10000;
 const char* kClientName = "LINGWIN";
+
+// The dictionary a first entry goes to, as the engine's own tools name it.
+const char* kFirstUserDictionary = "Пользовательский";
+
+// Every entry of every user dictionary of the direction, to tell whether a
+// dialog changed any; nullopt when the engine does not say.
+std::optional<std::vector<mt::CUserEntry>> AllEntries(mt::ITranslationSettings& settings) {
+    mt::IUserDictionaries* dictionaries = settings.GetUserDictionaries();
+    if (!dictionaries)
+        return std::nullopt;
+    std::vector<mt::CUserEntry> all;
+    for (const QString& name : dictionaries->List())
+        for (mt::CUserEntry& entry : dictionaries->Entries(name))
+            all.push_back(std::move(entry));
+    return all;
+}
 } // namespace
 
 CDictionaryCommands::CDictionaryCommands(CEngineClient& client, mt::CComponentRegistry& components,
@@ -30,22 +46,45 @@ bool CDictionaryCommands::OpenDictionaryEntry(const QString& word) {
     auto settings = m_client.Settings();
     if (!settings)
         return false;
+    m_bEntriesChanged = false;
     if (settings->GetUserDictionaryCount() == 0) {
         if (m_prompts.Ask(LoadString(IDS_NO_USER_DICTIONARY), IPromptService::YesNoCancel,
                           IPromptService::Question) != IPromptService::AnswerYes)
             return false;
-        std::shared_ptr<mt::IDictionary> ignored;
-        settings->ShowDictionaries(0, &ignored);
-        if (settings->GetUserDictionaryCount() == 0)
-            return true;
+        // "Yes" connects one: the user's own dictionary, made when missing.
+        // Without that ability the dictionaries dialog lets the user do it.
+        if (!ConnectFirstUserDictionary(*settings)) {
+            std::shared_ptr<mt::IDictionary> ignored;
+            settings->ShowDictionaries(0, &ignored);
+            m_bEntriesChanged = true;
+            if (settings->GetUserDictionaryCount() == 0)
+                return true;
+        }
     }
     if (FAILED(settings->SetAccessLevel(long(m_options.m_nUserSkill))))
         return false;
-    return SUCCEEDED(settings->ShowEntry(word));
+    const auto before = AllEntries(*settings);
+    if (FAILED(settings->ShowEntry(word)))
+        return false;
+    const auto after = AllEntries(*settings);
+    m_bEntriesChanged = m_bEntriesChanged || !before || !after || *before != *after;
+    return true;
 }
 
-void CDictionaryCommands::DictionaryEntry() {
-    if (OpenDictionaryEntry(QString()))
+bool CDictionaryCommands::ConnectFirstUserDictionary(mt::ITranslationSettings& settings) {
+    mt::IUserDictionaries* dictionaries = settings.GetUserDictionaries();
+    if (!dictionaries)
+        return false;
+    const QString name = QString::fromUtf8(kFirstUserDictionary);
+    if (FAILED(dictionaries->Create(name)) || FAILED(dictionaries->Connect(settings.GetTemplate(), name, true)))
+        return false;
+    return settings.GetUserDictionaryCount() > 0;
+}
+
+void CDictionaryCommands::DictionaryEntry(const QString& word) {
+    // Translated again only when an entry came or went: a cancelled dialog
+    // leaves the page as it is.
+    if (OpenDictionaryEntry(word) && m_bEntriesChanged)
         RetranslateIfAsked();
 }
 
@@ -113,6 +152,10 @@ void CDictionaryCommands::FontSubstitution() {
         return;
     }
     fonts->Show();
+}
+
+bool CDictionaryCommands::CanSearch() const {
+    return m_components.IsRegistered(QLatin1String(mt::kSearchClass));
 }
 
 std::optional<QString> CDictionaryCommands::SearchAddress(const QString& text) {

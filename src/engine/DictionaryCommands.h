@@ -12,7 +12,8 @@ class COptions;
 class IPromptService;
 namespace mt {
 class CComponentRegistry;
-}
+class ITranslationSettings;
+} // namespace mt
 
 // The dictionary and tool commands: they open the engine's dialogs, and
 // translate the page again afterwards when the options ask for it.
@@ -24,8 +25,10 @@ public:
     // Opens the dictionary entry for `word`, offering to connect a user
     // dictionary first when there is none. True when the command counts as done.
     bool OpenDictionaryEntry(const QString& word);
+    // Whether the last entry dialog changed any user dictionary.
+    bool EntriesChanged() const { return m_bEntriesChanged; }
 
-    void DictionaryEntry();                   // 32838
+    void DictionaryEntry(const QString& word = {}); // 32838; `word` (the selection) pre-fills the entry
     void ReserveWord(const QString& word);   // 32859; `word` pre-fills the dialog
     void UnknownWords();                      // 32840
     void ReservedWords();                     // 32839
@@ -37,6 +40,8 @@ public:
     // cannot be created (the caller falls back to its own search), an empty
     // string when there is nothing to open.
     std::optional<QString> SearchAddress(const QString& text);
+    // Whether the engine has a search component at all.
+    bool CanSearch() const;
 
     // Forget the page's translations and translate it again.
     std::function<void()> m_retranslate;
@@ -46,11 +51,13 @@ public:
 private:
     void RetranslateIfAsked();
     void OpenInEditor(long number, const QString& descriptor);
+    bool ConnectFirstUserDictionary(mt::ITranslationSettings& settings);
 
     CEngineClient& m_client;
     mt::CComponentRegistry& m_components;
     COptions& m_options;
     IPromptService& m_prompts;
+    bool m_bEntriesChanged = false;
 };
 
 } // namespace lingwin

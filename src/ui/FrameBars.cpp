@@ -23,7 +23,20 @@ namespace lingwin {
 
 namespace {
 QString MenuText(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The customise item's text as the tool-bar menu has it.
+QString CustomizeItemText() {
+    for (const CMenuItemDef& item : MenuResource(IDR_TOOLBARS).front().items)
+        if (item.kind == CMenuItemDef::Command && item.id == ID_TOOLBAR_CUSTOMIZE)
+            return MenuText(item.text);
+    return {};
+}
 } // namespace
+
+QMenu* CMainFrame::createPopupMenu() {
+    // A right click on the bars: the tool-bar menu of the menu data.
+    return BuildMenu(QString(), MenuResource(IDR_TOOLBARS).front().items, this);
+}
 
 QAction* CMainFrame::EnsureAction(unsigned id, const QString& text) {
     auto it = m_actions.find(id);
@@ -77,8 +90,13 @@ QMenu* CMainFrame::BuildMenu(const QString& title, const std::vector<CMenuItemDe
     if (dynamic)
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillDynamic(menu); });
     connect(menu, &QMenu::hovered, this, [this](QAction* a) {
-        if (a && a->data().isValid())
+        if (a && a->data().isValid() && !m_flags.m_bTranslating)
             SetMessageText(GetMessageString(a->data().toUInt()));
+    });
+    // A closed menu leaves no prompt behind.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        if (!m_flags.m_bTranslating)
+            SetMessageText(QString());
     });
     return menu;
 }
@@ -100,6 +118,8 @@ void CMainFrame::FillDynamic(QMenu* menu) {
             const QList<QToolBar*> bars = ToolBars();
             for (int i = 0; i < bars.size() && ID_VIEW_TOOLBAR_FIRST + i <= ID_VIEW_TOOLBAR_LAST; ++i)
                 items.push_back({unsigned(ID_VIEW_TOOLBAR_FIRST + i), bars[i]->windowTitle(), bars[i]->isVisible()});
+            // The bars' own settings are reached from their list too.
+            items.push_back({ID_TOOLBAR_CUSTOMIZE, CustomizeItemText()});
         } else if (auto hook = m_popupHooks.find(placeholder); hook != m_popupHooks.end() && hook->second) {
             items = hook->second();
         }
@@ -179,6 +199,16 @@ void CMainFrame::CreateBars() {
     m_wndAddressBox->setEditable(true);
     m_wndAddressBox->setInsertPolicy(QComboBox::NoInsert);
     m_wndAddressBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Sized by the bar, never by the longest address in its list: a long one
+    // would push the box into the bar's overflow menu.
+    m_wndAddressBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_wndAddressBox->setMinimumContentsLength(24);
+    // The box's own inline completer would complete alongside ours, each on
+    // the other's text, and typing would land after a completed address.
+    m_wndAddressBox->setCompleter(nullptr);
+    // Keys typed into the box reach the combo box first, which hands Enter
+    // and Esc to its line edit directly, past any filter of the line edit.
+    m_wndAddressBox->installEventFilter(this);
     m_wndAddressBox->lineEdit()->installEventFilter(this);
     connect(m_wndAddressBox, &QComboBox::activated, this, [this](int) { NavigateSource(m_wndAddressBox->currentText()); });
     m_wndAddressBar->addWidget(m_wndAddressBox);

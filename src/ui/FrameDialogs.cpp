@@ -14,6 +14,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -82,10 +85,65 @@ void ShowPagePropertiesDialog(QWidget* parent, CBrowserPage* page) {
         });
 }
 
-void ShowPrintSetupDialog(QWidget* parent) {
-    static QPrinter printer; // keeps the chosen page set-up for the session
+void ShowPrintSetupDialog(QWidget* parent, QPrinter& printer) {
     QPageSetupDialog dialog(&printer, parent);
     dialog.exec();
+}
+
+QDialog* CreateFindDialog(QWidget* parent, const QString& title, QWebEnginePage* page) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("findDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    auto* text = new QLineEdit(dialog);
+    text->setObjectName(QStringLiteral("findText"));
+    auto* matchCase = new QCheckBox(QStringLiteral("С &учетом регистра"), dialog);
+    auto* result = new QLabel(dialog);
+    result->setObjectName(QStringLiteral("findResult"));
+    auto* next = new QPushButton(QStringLiteral("Найти &далее"), dialog);
+    next->setDefault(true);
+    auto* previous = new QPushButton(QStringLiteral("Найти &назад"), dialog);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), dialog);
+    QPointer<QWebEnginePage> target(page);
+    QPointer<QLabel> shown(result);
+    auto find = [=](bool backward) {
+        if (!target || text->text().isEmpty())
+            return;
+        QWebEnginePage::FindFlags flags;
+        if (backward)
+            flags |= QWebEnginePage::FindBackward;
+        if (matchCase->isChecked())
+            flags |= QWebEnginePage::FindCaseSensitively;
+        target->findText(text->text(), flags, [shown](const QWebEngineFindTextResult& found) {
+            if (shown)
+                shown->setText(found.numberOfMatches() == 0
+                                   ? QStringLiteral("Не найдено")
+                                   : QStringLiteral("%1 из %2").arg(found.activeMatch()).arg(found.numberOfMatches()));
+        });
+    };
+    QObject::connect(next, &QPushButton::clicked, dialog, [find] { find(false); });
+    QObject::connect(previous, &QPushButton::clicked, dialog, [find] { find(true); });
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(text, &QLineEdit::textChanged, result, &QLabel::clear);
+    // The highlight goes with the window.
+    QObject::connect(dialog, &QDialog::finished, dialog, [target] {
+        if (target)
+            target->findText(QString());
+    });
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Найти:"), text);
+    form->addRow(QString(), matchCase);
+    form->addRow(QString(), result);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(next);
+    buttons->addWidget(previous);
+    buttons->addWidget(close);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(dialog);
+    layout->addLayout(form, 1);
+    layout->addLayout(buttons);
+    dialog->setMinimumWidth(420);
+    return dialog;
 }
 
 void ShowCustomizeDialog(QWidget* parent, const QList<QToolBar*>& bars) {

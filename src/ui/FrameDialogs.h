@@ -4,6 +4,9 @@
 
 #include <QList>
 
+class QDialog;
+class QPrinter;
+class QWebEnginePage;
 class QToolBar;
 class QWebEngineProfile;
 class QWidget;
@@ -15,7 +18,11 @@ class COfflineState;
 
 // The window's own small dialogs.
 void ShowPagePropertiesDialog(QWidget* parent, CBrowserPage* page);
-void ShowPrintSetupDialog(QWidget* parent);
+// Page set-up of the printer that printing uses.
+void ShowPrintSetupDialog(QWidget* parent, QPrinter& printer);
+// A find window over a page, left open between searches: find next or
+// previous, and a word when the text is not there. Deletes itself on close.
+QDialog* CreateFindDialog(QWidget* parent, const QString& title, QWebEnginePage* page);
 void ShowCustomizeDialog(QWidget* parent, const QList<QToolBar*>& bars);
 void ShowInternetOptionsDialog(QWidget* parent, COfflineState& offline, QWebEngineProfile* profile);
 void ShowAboutDialog(QWidget* parent);

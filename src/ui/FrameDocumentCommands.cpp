@@ -11,6 +11,7 @@
 #include <app/PromptService.h>
 #include <browser/FavoritesMenu.h>
 #include <browser/InternetShortcut.h>
+#include <engine/DictionaryCommands.h>
 #include <engine/PageParameters.h>
 #include <lingwin/Commands.h>
 #include <mt/ComponentRegistry.h>
@@ -71,7 +72,8 @@ void CMainFrame::CreateDocumentCommands() {
     });
     t.Add(ID_OPTIONS, [this](unsigned) {
         mt::IPageParamStore* store = m_pPageParameters ? m_pPageParameters->Store() : nullptr;
-        COptionsSheet sheet(m_ctx.options, m_ctx.registry, m_ctx.prompts, store, false, m_nOptionsPage, this);
+        COptionsSheet sheet(m_ctx.options, m_ctx.registry, m_ctx.prompts, store, m_pTools && m_pTools->CanSearch(),
+                            m_nOptionsPage, this);
         if (sheet.exec() == QDialog::Accepted)
             ApplyTranslationSourceOption();
     });

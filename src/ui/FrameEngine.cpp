@@ -114,7 +114,7 @@ void CMainFrame::AttachDictionaryCommands(CDictionaryCommands& tools, std::funct
     };
     auto rule = [this](unsigned) { return CCmdState{CanStartPageWork()}; };
     CCommandTable& t = m_commands;
-    t.Add(ID_DICTIONARY_ENTRY, [&tools](unsigned) { tools.DictionaryEntry(); }, rule);
+    t.Add(ID_DICTIONARY_ENTRY, [this, &tools](unsigned) { tools.DictionaryEntry(SelectedWord()); }, rule);
     t.Add(ID_RESERVE_WORD, [this, &tools](unsigned) { tools.ReserveWord(SelectedWord()); }, rule);
     t.Add(ID_UNKNOWN_WORDS, [&tools](unsigned) { tools.UnknownWords(); }, rule);
     t.Add(ID_RESERVED_WORDS, [&tools](unsigned) { tools.ReservedWords(); }, rule);

@@ -13,6 +13,7 @@
 #include <app/Options.h>
 #include <app/PromptService.h>
 #include <app/Profile.h>
+#include <browser/DeclaredLanguage.h>
 #include <browser/HistoryMenu.h>
 #include <engine/DirectionCommands.h>
 #include <lingwin/Commands.h>
@@ -253,7 +254,24 @@ void CMainFrame::OnStatusPaneClicked(int pane, const QPoint& at) {
         menu->setObjectName(directions ? QStringLiteral("DirectionMenu") : QStringLiteral("TemplateMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
         auto* group = new QActionGroup(menu);
-        for (const CChoiceItem& item : directions ? m_pChoices->DirectionItems() : m_pChoices->TemplateItems()) {
+        std::vector<CChoiceItem> items = directions ? m_pChoices->DirectionItems() : m_pChoices->TemplateItems();
+        int fitting = -1; // where the directions that fit the page's language end
+        if (directions && !m_strPageLanguage.isEmpty()) {
+            QStringList names;
+            for (const CChoiceItem& item : items)
+                names << item.text;
+            std::vector<CChoiceItem> ordered;
+            for (int i : CDeclaredLanguage::Order(names, m_strPageLanguage))
+                ordered.push_back(items[size_t(i)]);
+            fitting = int(std::count_if(names.begin(), names.end(), [this](const QString& name) {
+                return CDeclaredLanguage::Fits(name, m_strPageLanguage);
+            }));
+            items = std::move(ordered);
+        }
+        for (size_t n = 0; n < items.size(); ++n) {
+            const CChoiceItem& item = items[n];
+            if (fitting > 0 && int(n) == fitting)
+                menu->addSeparator();
             QAction* a = menu->addAction(item.text);
             a->setCheckable(true);
             a->setChecked(item.checked);

@@ -206,6 +206,8 @@ int CHeadlessBatch::Run() {
     m_app.MainFrame()->Driver()->m_settle.quietMs = m_cmd.settleMs;
     // Nobody would see a window a page opens.
     m_app.MainFrame()->GetPane(0)->Page()->Popups().SetEnabled(false);
+    // The batch translates each page itself: nothing else loads the lower pane.
+    m_app.MainFrame()->m_bShowUntranslated = false;
     int failures = 0;
     int number = 0;
     for (const QString& address : m_cmd.addresses) {

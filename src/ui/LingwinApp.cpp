@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
@@ -144,7 +146,25 @@ CLingwinApp::CLingwinApp(const CPaths& paths, CCommandLine commandLine, IPromptS
 
 CLingwinApp::~CLingwinApp() { ExitInstance(); }
 
+void InstallToolkitTranslations() {
+    // The interface is Russian: the toolkit's own buttons and standard
+    // dialogs ("Да", "Отмена", "Обзор…") too. Once per process.
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = true;
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalog : {"qtbase_ru", "qtwebengine_ru"}) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QLatin1String(catalog), dir))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
 bool CLingwinApp::InitInstance() {
+    InstallToolkitTranslations();
     // Machine-wide defaults fill the user's gaps; then the options are read.
     SeedUserSettings(m_registry);
     m_setupComponents(m_components, m_paths);

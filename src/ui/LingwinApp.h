@@ -22,6 +22,9 @@
 
 namespace lingwin {
 
+// Loads the toolkit's Russian texts into the running application, once.
+void InstallToolkitTranslations();
+
 // The application object: start-up in order, shutdown, and the commands
 // that belong to the program rather than the window (About, Work offline).
 class CLingwinApp : public QObject {

@@ -1,10 +1,13 @@
 #include "ui/MainFrame.h"
 
 #include "ui/FrameDialogs.h"
+#include "ui/FrameTranslation.h"
 #include "ui/HelpWindow.h"
 #include "ui/StatusBar.h"
 
+#include <browser/DeclaredLanguage.h>
 #include <browser/FavoritesMenu.h>
+#include <engine/DirectionCommands.h>
 #include <pagememory/TranslatedPageCache.h>
 #include <platform/UrlCache.h>
 #include <translate/PageSources.h>
@@ -39,11 +42,13 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 
 // Resources of a static library have to be registered by hand.
 static void InitUiResources() {
@@ -114,10 +119,40 @@ CMainFrame::CMainFrame(CFrameContext context, QWidget* parent) : QMainWindow(par
     idle->start(150);
     connect(this, &CMainFrame::NavigateSrc, this, &CMainFrame::OnNavigateSrc, Qt::QueuedConnection);
     UpdateCommandUI();
-    resize(1000, 760);
+    RestoreWindowPlacement();
+}
+
+namespace {
+const char* kWindowPlacement = "WindowPlacement";
+const char* kBarState = "BarState";
+} // namespace
+
+void CMainFrame::RestoreWindowPlacement() {
+    // Where the window and its bars were at the end of the last run.
+    CProfile profile(m_ctx.registry);
+    const QByteArray placement = QByteArray::fromBase64(
+        profile.GetProfileString(QLatin1String(kSettingsSection), QLatin1String(kWindowPlacement)).toLatin1());
+    if (placement.isEmpty() || !restoreGeometry(placement))
+        resize(1000, 760);
+    const QByteArray bars = QByteArray::fromBase64(
+        profile.GetProfileString(QLatin1String(kSettingsSection), QLatin1String(kBarState)).toLatin1());
+    if (!bars.isEmpty())
+        restoreState(bars);
+}
+
+void CMainFrame::SaveWindowPlacement() {
+    CProfile profile(m_ctx.registry);
+    profile.WriteProfileString(QLatin1String(kSettingsSection), QLatin1String(kWindowPlacement),
+                               QString::fromLatin1(saveGeometry().toBase64()));
+    profile.WriteProfileString(QLatin1String(kSettingsSection), QLatin1String(kBarState),
+                               QString::fromLatin1(saveState().toBase64()));
 }
 
 CMainFrame::~CMainFrame() {
+    // A window nobody could see (headless runs, offscreen tests) keeps the
+    // last placement a person gave it.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        SaveWindowPlacement();
     // The typed addresses are kept when the address bar goes.
     m_typedUrls.Save(m_ctx.registry);
     // Pages and their windows go before the driver that holds them.
@@ -157,8 +192,13 @@ void CMainFrame::CreatePanes() {
     connect(m_pViews[1]->Page(), &CBrowserPage::ReplayInSource, this,
             [this](const CNavigationRequest& request) { m_pViews[0]->Page()->Navigate(request); });
     connect(m_pViews[1]->Page(), &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool top) {
-        if (top)
-            Q_EMIT TranslationPaneCompleted(url);
+        if (!top)
+            return;
+        // The pane's own load has had its say in the bar; the hint comes back.
+        if (!m_strPendingHint.isEmpty() && !m_flags.m_bTranslating)
+            SetMessageText(m_strPendingHint);
+        m_strPendingHint.clear();
+        Q_EMIT TranslationPaneCompleted(url);
     });
 }
 
@@ -176,6 +216,7 @@ void CMainFrame::OnSourceComplete(const QString& url) {
     m_flags.m_bLoading = false;
     if (url.isEmpty())
         return;
+    CheckDeclaredLanguage();
     Q_EMIT SourceDocumentCompleted(url);
     Q_EMIT NavigateSrc(); // queued: handled after the event that reported completion
 }
@@ -187,6 +228,8 @@ void CMainFrame::OnNavigateSrc() {
     if (m_pDriver) {
         m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
         m_pDriver->AutoTranslatePage();
+        if (!m_bAutoTranslate && m_bShowUntranslated && !m_flags.m_bTranslating)
+            ShowSourceUntranslated();
     }
     // No run started (automatic translation off, or one is running already):
     // a close refused while the page loaded may happen now.
@@ -194,7 +237,51 @@ void CMainFrame::OnNavigateSrc() {
         EndRun();
 }
 
+void CMainFrame::ShowSourceUntranslated() {
+    // The lower pane never keeps another page's translation under this
+    // page: it shows this page as it came, and the bar says how to translate it.
+    const QUrl source = m_pViews[0]->Page()->url();
+    const QUrl shown = m_pViews[1]->Page()->url();
+    if (source.adjusted(QUrl::RemoveFragment) != shown.adjusted(QUrl::RemoveFragment)) {
+        m_pDriverHost->NavigateTranslationPane(source.toString());
+        m_strPendingHint = LoadString(IDS_NOT_TRANSLATED_HINT);
+    }
+    SetMessageText(LoadString(IDS_NOT_TRANSLATED_HINT));
+}
+
+void CMainFrame::CheckDeclaredLanguage() {
+    // What the page says its language is: <html lang>, or a Content-Language
+    // meta element. (The browser engine keeps the response headers to itself,
+    // and asking the server again for them is not worth a request per page.)
+    m_strPageLanguage.clear();
+    m_strLanguageHint.clear();
+    static const QString script = QStringLiteral(
+        "(function () {"
+        " var l = document.documentElement && document.documentElement.getAttribute('lang');"
+        " if (!l) { var m = document.querySelector('meta[http-equiv=\"content-language\" i]'); if (m) l = m.content; }"
+        " return l || ''; })()");
+    QPointer<CBrowserPage> page(m_pViews[0]->Page());
+    const QUrl url = page->url();
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, page, url](const QVariant& result) {
+        if (!page || page->url() != url)
+            return;
+        m_strPageLanguage = CDeclaredLanguage::Code(result.toString());
+        const QString direction = m_pChoices ? m_pChoices->CurrentDirectionName() : QString();
+        if (direction.isEmpty() || CDeclaredLanguage::Fits(direction, m_strPageLanguage))
+            return;
+        // Only said: the user decides whether another direction is wanted.
+        m_strLanguageHint =
+            FormatString(LoadString(IDS_LANGUAGE_HINT),
+                         {CDeclaredLanguage::Name(m_strPageLanguage),
+                          direction.section(QLatin1String(" - "), 0, 0).section(QLatin1String(" ("), 0, 0).toLower()});
+        if (!m_flags.m_bTranslating)
+            SetMessageText(m_strLanguageHint);
+    });
+}
+
 void CMainFrame::EndRun() {
+    if (!m_strLanguageHint.isEmpty())
+        SetMessageText(m_strLanguageHint);
     Q_EMIT TranslationRunEnded();
     if (m_flags.m_bClosePending) {
         m_flags.m_bClosePending = false;
@@ -255,8 +342,20 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // Command prompts go to the message pane, where the model keeps them:
+        // the bar's own temporary message is drawn over its panes and is
+        // left behind when no empty prompt follows. A run's progress wins.
+        if (!m_flags.m_bTranslating)
+            SetMessageText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_wndAddressBox->lineEdit()) {
+    if (m_wndAddressBox && (watched == m_wndAddressBox || watched == m_wndAddressBox->lineEdit())) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) {
@@ -267,7 +366,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             }
             OnAddressKey(key);
         } else if (event->type() == QEvent::FocusOut && m_completion) {
-            m_completion->OnFocusLost();
+            // Focus going between the box and its own line edit stays in the box.
+            QWidget* now = QApplication::focusWidget();
+            if (now != m_wndAddressBox && !m_wndAddressBox->isAncestorOf(now))
+                m_completion->OnFocusLost();
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -345,25 +447,27 @@ void CMainFrame::SavePage(int pane) {
         page->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
 }
 
+QPrinter& CMainFrame::Printer() {
+    // One printer for the window: the page set-up chosen is the one printing uses.
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}
+
 void CMainFrame::PrintPage(int pane) {
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    QPrintDialog dialog(printer, this);
-    if (dialog.exec() != QDialog::Accepted) {
-        delete printer;
+    QPrintDialog dialog(&Printer(), this);
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    }
-    CBrowserView* view = m_pViews[pane];
-    connect(view, &QWebEngineView::printFinished, this, [printer](bool) { delete printer; },
-            Qt::SingleShotConnection);
-    view->print(printer);
+    m_pViews[pane]->print(&Printer());
 }
 
 void CMainFrame::FindInPage(int pane) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, CommandTooltip(pane == 0 ? ID_EDIT_FIND_SOURCE : ID_EDIT_FIND_TRANSLATED),
-                                               QStringLiteral("Найти:"), QLineEdit::Normal, QString(), &ok);
-    if (ok && !text.isEmpty())
-        m_pViews[pane]->Page()->findText(text);
+    if (m_findDialog)
+        m_findDialog->close();
+    m_findDialog = CreateFindDialog(this, CommandTooltip(pane == 0 ? ID_EDIT_FIND_SOURCE : ID_EDIT_FIND_TRANSLATED),
+                                    m_pViews[pane]->Page());
+    m_findDialog->show();
+    m_findDialog->activateWindow();
 }
 
 void CMainFrame::ShowPageProperties() {
@@ -378,7 +482,7 @@ void CMainFrame::RegisterCommands() {
     });
     t.Add(ID_FILE_SAVE_SOURCE, [this](unsigned) { SavePage(0); });
     t.Add(ID_FILE_SAVE_TRANSLATED, [this](unsigned) { SavePage(1); });
-    t.Add(ID_FILE_PRINT_SETUP, [this](unsigned) { ShowPrintSetupDialog(this); });
+    t.Add(ID_FILE_PRINT_SETUP, [this](unsigned) { ShowPrintSetupDialog(this, Printer()); });
     t.Add(ID_FILE_PRINT_SOURCE, [this](unsigned) { PrintPage(0); });
     t.Add(ID_FILE_PRINT_TRANSLATED, [this](unsigned) { PrintPage(1); });
     t.Add(ID_FILE_PRINT, [this](unsigned) { PrintPage(FocusedPane() ? FocusedPane()->PaneIndex() : 0); });

@@ -20,6 +20,8 @@
 #include <map>
 
 class QComboBox;
+class QDialog;
+class QPrinter;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -125,6 +127,9 @@ public:
     QAction* Action(unsigned id) const;
 
     bool m_bAutoTranslate = true;
+    // With automatic translation off, the lower pane follows the upper one
+    // untranslated (off where the caller translates every page itself).
+    bool m_bShowUntranslated = true;
 
 Q_SIGNALS:
     // "VELTA_NAVIGATE_SRC": a document of the source pane completed.
@@ -136,10 +141,15 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    QMenu* createPopupMenu() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateBars();
+    // The window's size, position and bar layout, kept between runs.
+    void RestoreWindowPlacement();
+    void SaveWindowPlacement();
     void CreatePanes();
     void RegisterCommands();
     QMenu* BuildMenu(const QString& title, const std::vector<struct CMenuItemDef>& items, QWidget* parent);
@@ -153,6 +163,11 @@ private:
     CBrowserPage* NewWindowPage();
     void OnSourceComplete(const QString& url);
     void OnNavigateSrc();
+    // Automatic translation is off: the translation pane shows the source's page as it is.
+    void ShowSourceUntranslated();
+    // A hint in the status bar when the page's declared language is not
+    // the direction's source language.
+    void CheckDeclaredLanguage();
     void SaveAutoTranslate();
     // Navigation: history, home and search, the address box and its list.
     void CreateNavigation();
@@ -175,6 +190,7 @@ private:
     CCmdState EditState(unsigned id) const;
     void SavePage(int pane);
     void PrintPage(int pane);
+    QPrinter& Printer();
     void FindInPage(int pane);
     void ShowPageProperties();
 
@@ -212,8 +228,13 @@ private:
     CDictionaryCommands* m_pTools = nullptr;
     class CPageParameters* m_pPageParameters = nullptr;
     QString m_strCurrentUrl;
+    QString m_strPendingHint; // said again once the translation pane has loaded
+    QString m_strPageLanguage; // the source page's declared language ("rus"), empty when none
+    QString m_strLanguageHint;
     QMenu* m_contextMenu = nullptr;
     int m_nTextSize = 2;
+    std::unique_ptr<QPrinter> m_pPrinter;
+    QPointer<QDialog> m_findDialog; // one find window, kept open between searches
 };
 
 } // namespace lingwin

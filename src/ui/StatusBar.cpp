@@ -7,6 +7,28 @@
 
 namespace lingwin {
 
+namespace {
+
+// The message pane: takes what room the bar has left and shortens its text
+// to fit, so that no status text ever widens the window.
+class CElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width()));
+    }
+};
+
+} // namespace
+
 QPixmap DrawnIcon(const QString& name, int size) {
     const qreal dpr = 2.0; // crisp on high-density screens too
     QPixmap pixmap(int(size * dpr), int(size * dpr));
@@ -77,12 +99,14 @@ CCustomStatusBar::CCustomStatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("StatusBar"));
     setMinimumHeight(CStatusBarModel::kMinHeight);
     for (int i = 0; i < CStatusBarModel::PaneCount; ++i) {
-        auto* label = new QLabel(this);
+        auto* label = i == CStatusBarModel::MessagePane ? new CElidedLabel(this) : new QLabel(this);
         label->setObjectName(QStringLiteral("StatusPane%1").arg(i));
         label->installEventFilter(this);
         m_labels[i] = label;
-        if (i == CStatusBarModel::MessagePane)
+        if (i == CStatusBarModel::MessagePane) {
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             addWidget(label, 1);
+        }
         else
             addPermanentWidget(label);
     }

@@ -49,8 +49,8 @@ class TestOptions : public QObject {
         QCOMPARE(o.m_bUseSmartUrlFirst, true);
         QCOMPARE(o.m_nSearchInWeb, searchInWeb);
         QCOMPARE(o.m_nHistorySize, DWORD(50));
-        QCOMPARE(o.m_bReTransAfterChgDir, false);
-        QCOMPARE(o.m_bReTransAfterChgWords, false);
+        QCOMPARE(o.m_bReTransAfterChgDir, true);
+        QCOMPARE(o.m_bReTransAfterChgWords, true);
         QCOMPARE(o.m_bClearUW, true);
         QCOMPARE(o.m_bSaveUWInFile, false);
         QCOMPARE(o.m_strSaveUWFileName, QString());

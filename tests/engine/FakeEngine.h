@@ -9,6 +9,9 @@
 #include <mt/EngineInterfaces.h>
 
 #include <QFile>
+#include <QMap>
+
+#include <functional>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,6 +49,8 @@ struct State {
     long chosenDictionary = -1;            // a dialog hands back this number; -1: none
     long accessLevel = -1;
     QList<IKernelEvents*> sinks;           // advised on the kernel
+    IUserDictionaries* userDictionaryStore = nullptr; // none: the engine cannot make one itself
+    std::function<void()> duringEntry;                // what the user does in the entry dialog
 };
 
 class Templates : public ITemplateList {
@@ -110,7 +115,12 @@ public:
             *dictionary = std::make_shared<Dictionary>(m_s.chosenDictionary);
         return Dialog(QString("ShowDictionaries:%1").arg(flags, 0, 16));
     }
-    HRESULT ShowEntry(const QString& word) override { return Dialog("ShowEntry:" + word); }
+    HRESULT ShowEntry(const QString& word) override {
+        if (m_s.duringEntry)
+            m_s.duringEntry();
+        return Dialog("ShowEntry:" + word);
+    }
+    IUserDictionaries* GetUserDictionaries() override { return m_s.userDictionaryStore; }
     HRESULT ReserveWord(const QString& word) override { return Dialog("ReserveWord:" + word); }
     HRESULT Dialog(const QString& call) {
         m_s.calls << call;

@@ -81,6 +81,59 @@ private Q_SLOTS:
         QCOMPARE(m_nRetranslations, retranslations);
     }
 
+    // Where the engine can make a user dictionary, "Yes" makes and connects
+    // one and the entry opens at once with the selected word; the page is
+    // translated again only when an entry was added.
+    void yesConnectsADictionaryAndOpensTheEntry_data() {
+        QTest::addColumn<bool>("addsEntry");
+        QTest::newRow("entry added") << true;
+        QTest::newRow("dialog cancelled") << false;
+    }
+    void yesConnectsADictionaryAndOpensTheEntry() {
+        QFETCH(bool, addsEntry);
+        struct CStore : mt::IUserDictionaries {
+            fake::State& s;
+            QMap<QString, std::vector<mt::CUserEntry>> entries;
+            QStringList connected;
+            explicit CStore(fake::State& state) : s(state) {}
+            QStringList List() const override { return entries.keys(); }
+            HRESULT Create(const QString& name) override {
+                if (entries.contains(name))
+                    return S_FALSE;
+                entries[name];
+                return S_OK;
+            }
+            HRESULT Remove(const QString&) override { return E_NOTIMPL; }
+            std::vector<mt::CUserEntry> Entries(const QString& d) const override { return entries.value(d); }
+            HRESULT AddEntry(const QString& d, const mt::CUserEntry& e) override {
+                entries[d].push_back(e);
+                return S_OK;
+            }
+            HRESULT RemoveEntry(const QString&, const QString&, const QString&) override { return E_NOTIMPL; }
+            HRESULT Connect(const QString& templ, const QString& d, bool on) override {
+                s.calls << QString("Connect:%1:%2:%3").arg(templ, d).arg(on);
+                s.userDictionaries = 1;
+                return S_OK;
+            }
+            HRESULT Rebuild() override { return S_OK; }
+            QString LastBuildError() const override { return {}; }
+        } store(m_state);
+        m_state.userDictionaryStore = &store;
+        if (addsEntry)
+            m_state.duringEntry = [&store] { store.AddEntry("Пользовательский", {"cat", "n", "gato", "m", {}}); };
+        m_prompts.QueueAnswer(IPromptService::AnswerYes);
+        m_commands->DictionaryEntry("cat");
+        m_state.userDictionaryStore = nullptr;
+        m_state.duringEntry = nullptr;
+        QCOMPARE(m_prompts.Asked().size(), size_t(1));
+        const QStringList calls = DialogCalls();
+        QCOMPARE(calls.size(), 2);
+        QVERIFY2(calls[0].startsWith("Connect:") && calls[0].endsWith(":Пользовательский:1"), qPrintable(calls[0]));
+        QCOMPARE(calls[1], QString("ShowEntry:cat"));
+        QVERIFY(store.entries.contains("Пользовательский"));
+        QCOMPARE(m_nRetranslations, addsEntry ? 1 : 0);
+    }
+
     void entryPassesTheAccessLevel() {
         m_state.userDictionaries = 1;
         m_host.options->m_nUserSkill = 1;

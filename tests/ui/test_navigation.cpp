@@ -116,14 +116,17 @@ private Q_SLOTS:
         QLineEdit* edit = m_frame->AddressBox()->lineEdit();
         edit->setFocus();
         edit->clear();
-        QTest::keyClicks(edit, "http://127.0.0.1:");
+        // Typed up to where only one known address fits (the box's own
+        // completion alone: the toolkit's completer is off).
+        const QString typed = m_server.Url("/3");
+        QTest::keyClicks(edit, typed);
         // After the pause the rest of the known address is offered, selected.
-        QTRY_VERIFY_WITH_TIMEOUT(edit->text() == m_server.Url("/3.html"), 3000);
-        QCOMPARE(edit->selectedText(), m_server.Url("/3.html").mid(17));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), m_server.Url("/3.html"), 3000);
+        QCOMPARE(edit->selectedText(), QStringLiteral(".html"));
         // Backspace takes the offer away and none comes back until typing goes on.
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::qWait(800);
-        QCOMPARE(edit->text(), QStringLiteral("http://127.0.0.1:"));
+        QCOMPARE(edit->text(), typed);
     }
 
     void zoneOfALoopbackPage() {

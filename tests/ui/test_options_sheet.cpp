@@ -7,6 +7,8 @@
 #include <ui/dialogs/OptionsSheet.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,6 +72,51 @@ private Q_SLOTS:
         QCOMPARE(Sheet()->Tabs()->currentIndex(), 2);
     }
 
+    // The chosen search action is never shown greyed out: the dialog choice
+    // is disabled only where the engine has no search, and then not chosen.
+    void searchChoiceIsNeverAGreyedSelection_data() {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("dialogChecked");
+        QTest::newRow("available, dialog") << true << 1 << true;
+        QTest::newRow("available, page") << true << 0 << false;
+        QTest::newRow("unavailable, dialog stored") << false << 1 << false;
+        QTest::newRow("unavailable, page") << false << 0 << false;
+    }
+    void searchChoiceIsNeverAGreyedSelection() {
+        QFETCH(bool, available);
+        QFETCH(int, stored);
+        QFETCH(bool, dialogChecked);
+        m_options.m_nSearchInWeb = DWORD(stored);
+        COptionsSheet sheet(m_options, *m_registry, m_prompts, &m_store, available, m_nLastPage);
+        auto* dialog = Find<QRadioButton>(&sheet, "Открыть диалоговое окно \"Поиск в Web\"");
+        auto* page = Find<QRadioButton>(&sheet, "Перейти на страницу поисковой системы");
+        QCOMPARE(dialog->isEnabled(), available);
+        QCOMPARE(dialog->isChecked(), dialogChecked);
+        QCOMPARE(page->isChecked(), !dialogChecked);
+        for (QRadioButton* b : {dialog, page})
+            QVERIFY(!b->isChecked() || b->isEnabled());
+        // From the page choice the dialog can be chosen again where it works.
+        if (available) {
+            dialog->click();
+            QVERIFY(dialog->isChecked());
+        }
+    }
+
+    // Every setting of the translation page sits under a heading; the
+    // colour rows read as plain labels.
+    void translationSettingsHaveHeadings() {
+        auto sheet = Sheet();
+        QWidget* translation = sheet->Tabs()->widget(1);
+        for (QCheckBox* box : translation->findChildren<QCheckBox*>())
+            QVERIFY2(qobject_cast<QGroupBox*>(box->parentWidget()), qPrintable(box->text()));
+        for (QRadioButton* b : translation->findChildren<QRadioButton*>())
+            QVERIFY2(qobject_cast<QGroupBox*>(b->parentWidget()), qPrintable(b->text()));
+        for (QLabel* label : sheet->Tabs()->widget(2)->findChildren<QLabel*>())
+            QVERIFY2(!label->text().startsWith(QLatin1Char('<')) && !label->text().startsWith(QChar(0x2039)),
+                     qPrintable(label->text()));
+    }
+
     void historySizeCorrectedOnLeaving() {
         auto sheet = Sheet();
         auto* spin = sheet->findChild<QSpinBox*>("historySize");
@@ -94,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(!save->isChecked());
         QVERIFY(!save->isEnabled());
         QVERIFY(!fileName->isEnabled());
-        QVERIFY(!Find<QPushButton>(sheet.get(), "Browse...")->isEnabled());
+        QVERIFY(!Find<QPushButton>(sheet.get(), "Обзор...")->isEnabled());
     }
 
     void checkingSaveWithoutNameBrowsesAndCancelUnchecks() {

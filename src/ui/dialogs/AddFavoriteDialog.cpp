@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+
+#include <algorithm>
 #include <QPushButton>
 
 namespace lingwin {
@@ -19,6 +21,9 @@ CAddFavoriteDialog::CAddFavoriteDialog(const QString& title, const QString& url,
     if (name.isEmpty())
         name = MakeFileName(url, true).trimmed();
     m_pName = new QLineEdit(name, this);
+    // Room for a page title, shown from its start.
+    m_pName->setMinimumWidth(m_pName->fontMetrics().averageCharWidth() * 48);
+    m_pName->setCursorPosition(0);
     m_pFolder = new QComboBox(this);
     for (const QString& folder : FavoriteFolders(favoritesFolder))
         m_pFolder->addItem(folder.isEmpty() ? QStringLiteral("Избранное") : folder, folder);
@@ -36,6 +41,8 @@ CAddFavoriteDialog::CAddFavoriteDialog(const QString& title, const QString& url,
     layout->addRow(QStringLiteral("Имя:"), m_pName);
     layout->addRow(QStringLiteral("Папка:"), m_pFolder);
     layout->addRow(buttons);
+    // Wide enough that the window manager never cuts the title short.
+    setMinimumWidth(std::max(minimumSizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + 160));
 }
 
 void CAddFavoriteDialog::accept() {

@@ -1,5 +1,7 @@
 #include "ui/dialogs/OptionsSheet.h"
 
+#include <QGroupBox>
+
 #include "ui/dialogs/ColorButton.h"
 #include "ui/dialogs/FileFilter.h"
 
@@ -80,7 +82,11 @@ QWidget* COptionsSheet::MakeGeneralPage(bool searchDialogAvailable) {
     auto* searchDialog = new QRadioButton(QStringLiteral("Открыть диалоговое окно \"Поиск в Web\""), page);
     m_pSearchGroup->addButton(searchPage, 0);
     m_pSearchGroup->addButton(searchDialog, 1);
+    // The dialog choice is greyed out only where it cannot work, and never
+    // shown chosen then.
     searchDialog->setEnabled(searchDialogAvailable);
+    if (!searchDialogAvailable)
+        m_model.m_nSearchInWeb = 0;
     m_pSearchGroup->button(m_model.m_nSearchInWeb ? 1 : 0)->setChecked(true);
     connect(m_pSearchGroup, &QButtonGroup::idClicked, this,
             [this](int id) { m_model.m_nSearchInWeb = DWORD(id); });
@@ -125,28 +131,37 @@ QWidget* COptionsSheet::MakeTranslationPage() {
     m_pReTransWords->setChecked(m_model.m_bReTransAfterChgWords);
     m_pReTransDir = new QCheckBox(QStringLiteral("После смены направления перевода или тематики"), page);
     m_pReTransDir->setChecked(m_model.m_bReTransAfterChgDir);
-    layout->addWidget(m_pReTransWords);
-    layout->addWidget(m_pReTransDir);
+    // Each set of settings under its heading.
+    auto group = [page, layout](const QString& title) {
+        auto* box = new QGroupBox(title, page);
+        layout->addWidget(box);
+        return new QVBoxLayout(box);
+    };
+    QVBoxLayout* again = group(QStringLiteral("Переводить страницу заново"));
+    again->addWidget(m_pReTransWords);
+    again->addWidget(m_pReTransDir);
 
     m_pClear = new QRadioButton(QStringLiteral("Очищать при переводе новой страницы"), page);
     m_pKeep = new QRadioButton(QStringLiteral("Не очищать"), page);
     (m_model.m_nClearIndex == 0 ? m_pClear : m_pKeep)->setChecked(true);
-    layout->addWidget(m_pClear);
-    layout->addWidget(m_pKeep);
+    QVBoxLayout* unknown = group(QStringLiteral("Список незнакомых слов"));
+    unknown->addWidget(m_pClear);
+    unknown->addWidget(m_pKeep);
 
     auto* fileRow = new QHBoxLayout;
     m_pSaveInFile = new QCheckBox(QStringLiteral("Сохранять в файле"), page);
     m_pFileName = new QLineEdit(m_model.m_strSaveUWFileName, page);
     m_pFileName->setCursorPosition(
         m_pFileName->text().size()); // the end of a long path is what tells files apart
-    m_pBrowse = new QPushButton(QStringLiteral("Browse..."), page);
+    m_pBrowse = new QPushButton(QStringLiteral("Обзор..."), page);
     fileRow->addWidget(m_pSaveInFile);
     fileRow->addWidget(m_pFileName, 1);
     fileRow->addWidget(m_pBrowse);
-    layout->addLayout(fileRow);
+    unknown->addLayout(fileRow);
 
     m_pSmartUrl = new QCheckBox(QStringLiteral("Запоминать параметры перевода для каждой страницы"), page);
-    layout->addWidget(m_pSmartUrl);
+    QVBoxLayout* memory = group(QStringLiteral("Параметры перевода страниц"));
+    memory->addWidget(m_pSmartUrl);
     auto* daysRow = new QHBoxLayout;
     m_pDaysLabel = new QLabel(QStringLiteral("Сколько дней хранить параметры:"), page);
     m_pDays = new QSpinBox(page);
@@ -159,7 +174,7 @@ QWidget* COptionsSheet::MakeTranslationPage() {
     daysRow->addWidget(m_pDaysLabel);
     daysRow->addWidget(m_pDays);
     daysRow->addWidget(clearMemory);
-    layout->addLayout(daysRow);
+    memory->addLayout(daysRow);
 
     auto* skillRow = new QHBoxLayout;
     auto* skillLabel = new QLabel(QStringLiteral("Уровень доступа к словарям:"), page);
@@ -169,12 +184,12 @@ QWidget* COptionsSheet::MakeTranslationPage() {
     skillLabel->setBuddy(m_pSkill);
     skillRow->addWidget(skillLabel);
     skillRow->addWidget(m_pSkill, 1);
-    layout->addLayout(skillRow);
+    group(QStringLiteral("Словари"))->addLayout(skillRow);
     m_pDeliveredSource =
         new QCheckBox(QStringLiteral("Переводить исходный текст страницы (как загружен с сервера)"), page);
     m_pDeliveredSource->setObjectName(QStringLiteral("deliveredSource"));
     m_pDeliveredSource->setChecked(m_model.m_bTranslateDeliveredSource);
-    layout->addWidget(m_pDeliveredSource);
+    group(QStringLiteral("Текст страницы"))->addWidget(m_pDeliveredSource);
     layout->addStretch();
 
     auto read = [this] { ReadTranslationControls(); };
@@ -208,7 +223,7 @@ QWidget* COptionsSheet::MakeColorsPage() {
         auto* label = new QLabel(text, page);
         auto* button = new CColorButton(page);
         button->SetColor(color);
-        auto* standardLabel = new QLabel(QStringLiteral("< Стандартный:"), page);
+        auto* standardLabel = new QLabel(QStringLiteral("Стандартный:"), page);
         auto* standardButton = new CColorButton(page);
         standardButton->SetColor(standard);
         layout->addWidget(label, row, 0);
