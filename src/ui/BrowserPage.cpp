@@ -22,8 +22,7 @@ namespace {
 // that only this process knows.
 const char* kPaneScript = R"JS(
 (function () {
-  if (window.__lingwinPaneScript) return;
-  window.__lingwinPaneScript = true;
+  if (window.__lingwinPaneInstall) { window.__lingwinPaneInstall(); return; }
   var token = %1;
   function framePath() {
     var path = [], w = window;
@@ -41,6 +40,12 @@ const char* kPaneScript = R"JS(
   }
   function report(o) { o.path = framePath(); console.log(token + JSON.stringify(o)); }
   // Only what the user did counts: events a page's script makes are not trusted.
+  // document.open() takes every listener off the document, so a document the
+  // program writes gets them again (its new root element has no mark yet).
+  window.__lingwinPaneInstall = function () {
+  var root = document.documentElement;
+  if (!root || root.__lingwinPaneListening) return;
+  root.__lingwinPaneListening = true;
   document.addEventListener('click', function (e) {
     if (!e.isTrusted) return;
     var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
@@ -55,6 +60,8 @@ const char* kPaneScript = R"JS(
     report({kind: 'form', url: f.action, method: (f.method || 'get').toLowerCase(),
             enctype: f.enctype || '', target: f.target || '', fields: fields});
   }, true);
+  };
+  window.__lingwinPaneInstall();
   function complete() { report({kind: 'complete', url: location.href}); }
   if (document.readyState === 'complete') complete();
   else window.addEventListener('load', complete);

@@ -258,7 +258,10 @@ HRESULT CWebDocument::Write(const QString& content, bool plainText) {
                               // Opening a frame's document from here gives it the top page's
                               // address; it keeps its own, so its relative links stay right.
                               "if (d.URL !== u) { try { w.history.replaceState(w.history.state, '', u); } catch (x) {} }"
-                              "d.write(html); d.close(); return true;"),
+                              "d.write(html); d.close();"
+                              // The pane's own listeners went with the old document.
+                              "if (w.__lingwinPaneInstall) w.__lingwinPaneInstall();"
+                              "return true;"),
         nullptr);
 }
 
