@@ -4,7 +4,9 @@
 #   LINGWIN_SANITIZE=1 ./test.sh   the same with ASan and UBSan, in ./build-sanitize
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=${LINGWIN_BUILD_DIR:-$root/build$([ "${LINGWIN_SANITIZE:-}" = 1 ] && echo -sanitize)}
+suffix=
+[ "${LINGWIN_SANITIZE:-}" != 1 ] || suffix=-sanitize
+build=${LINGWIN_BUILD_DIR:-$root/build$suffix}
 bash "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure "$@"

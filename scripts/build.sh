@@ -5,8 +5,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 sanitize=OFF
-[ "${LINGWIN_SANITIZE:-}" = 1 ] && sanitize=ON
-build=${LINGWIN_BUILD_DIR:-$root/build$([ $sanitize = ON ] && echo -sanitize)}
+suffix=
+if [ "${LINGWIN_SANITIZE:-}" = 1 ]; then
+  sanitize=ON
+  suffix=-sanitize
+fi
+build=${LINGWIN_BUILD_DIR:-$root/build$suffix}
 
 bash "$root/scripts/install-deps.sh"
 
