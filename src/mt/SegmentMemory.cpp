@@ -112,12 +112,9 @@ void CSegmentMemory::CloseLocked() {
     m_db = nullptr;
 }
 
-bool CSegmentMemory::OpenLocked() {
-    if (m_db)
-        return true;
-    if (m_bBroken)
-        return false;
-    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
+// Opens the file (making it when missing) with its settings and tables;
+// an SQLite result code, the connection closed again on failure.
+int CSegmentMemory::OpenFileLocked() {
     const QByteArray path = QFile::encodeName(m_strPath);
     int rc = sqlite3_open_v2(path.constData(), &m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -129,33 +126,31 @@ bool CSegmentMemory::OpenLocked() {
         if (rc == SQLITE_OK)
             rc = Exec(m_db, kSchema);
     }
+    if (rc != SQLITE_OK)
+        CloseLocked();
+    return rc;
+}
+
+bool CSegmentMemory::OpenLocked() {
+    if (m_db)
+        return true;
+    if (m_bBroken)
+        return false;
+    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
+    const int rc = OpenFileLocked();
     if (rc == SQLITE_OK)
         return true;
-    CloseLocked();
-    if (IsDamage(rc))
-        return ResetLocked();
-    return false;
+    return IsDamage(rc) && ResetLocked();
 }
 
 bool CSegmentMemory::ResetLocked() {
     CloseLocked();
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(m_strPath + QLatin1String(suffix));
-    const QByteArray path = QFile::encodeName(m_strPath);
-    int rc = sqlite3_open_v2(path.constData(), &m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(m_db, 5000);
-        rc = Exec(m_db, "PRAGMA journal_mode=WAL");
-        if (rc == SQLITE_OK)
-            rc = Exec(m_db, kSchema);
-    }
-    if (rc != SQLITE_OK) {
-        CloseLocked();
-        m_bBroken = true; // no second try in this process: it would fail the same way
-        return false;
-    }
-    return true;
+    if (OpenFileLocked() == SQLITE_OK)
+        return true;
+    m_bBroken = true; // no second try in this process: it would fail the same way
+    return false;
 }
 
 // After a failed statement: damage found while working (another process may

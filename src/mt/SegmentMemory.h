@@ -62,6 +62,7 @@ public:
     qint64 StoredBytes();
 
 private:
+    int OpenFileLocked();
     bool OpenLocked();
     void CloseLocked();
     bool ResetLocked(); // a damaged file: removed and made again

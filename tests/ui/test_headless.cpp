@@ -23,14 +23,19 @@ class TestHeadless : public QObject {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    // Runs the program headless with `args` in `dir`, while this process serves pages.
-    static bool RunHeadless(const QTemporaryDir& dir, const QStringList& args, QProcess& p) {
+    // The program's settings, data and caches, all kept in `dir`.
+    static QProcessEnvironment Environment(const QTemporaryDir& dir) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LINGWIN_USER_HIVE", dir.filePath("user.reg"));
         env.insert("LINGWIN_SYSTEM_HIVE", dir.filePath("system.reg"));
         env.insert("LINGWIN_DATA_DIR", dir.filePath("data"));
         env.insert("LINGWIN_CACHE_DIR", dir.filePath("cache"));
-        p.setProcessEnvironment(env);
+        return env;
+    }
+
+    // Runs the program headless with `args` in `dir`, while this process serves pages.
+    static bool RunHeadless(const QTemporaryDir& dir, const QStringList& args, QProcess& p) {
+        p.setProcessEnvironment(Environment(dir));
         p.start(QCoreApplication::applicationDirPath() + "/lingwin", QStringList{"--headless"} + args);
         return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000);
     }
@@ -45,11 +50,7 @@ class TestHeadless : public QObject {
     // in `dir`; `marker` goes into the environment of every process it starts.
     static Result Run(const QTemporaryDir& dir, const QStringList& addresses, const QString& marker = {}) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LINGWIN_USER_HIVE", dir.filePath("user.reg"));
-        env.insert("LINGWIN_SYSTEM_HIVE", dir.filePath("system.reg"));
-        env.insert("LINGWIN_DATA_DIR", dir.filePath("data"));
-        env.insert("LINGWIN_CACHE_DIR", dir.filePath("cache"));
+        QProcessEnvironment env = Environment(dir);
         if (!marker.isEmpty())
             env.insert("LINGWIN_TEST_MARKER", marker);
         p.setProcessEnvironment(env);
