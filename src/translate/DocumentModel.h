@@ -2,6 +2,8 @@
 
 #include <platform/HResult.h>
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -60,6 +62,15 @@ public:
     // the page's own; E_NOTIMPL where the model cannot read it.
     virtual HRESULT GetRenderedDocument(CDomSnapshot*) { return E_NOTIMPL; }
     virtual HRESULT get_activity(CDocumentActivity*) { return E_NOTIMPL; }
+    // A copy written into the translation pane: replaces the children of
+    // each element whose source node is `first` with the HTML `second`,
+    // keeping the pane where it is scrolled. Numbers no element of the copy
+    // has (any more) are skipped, and listed in `missing` when given:
+    // S_FALSE then, S_OK when all were applied.
+    virtual HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>&, QList<int>* missing = nullptr) {
+        (void)missing;
+        return E_NOTIMPL;
+    }
 };
 
 } // namespace lingwin

@@ -254,7 +254,11 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     CDomSnapshot snapshot;
     if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
         return std::nullopt;
-    const QString html = SerializeRenderedDocument(snapshot);
+    // Each element of the copy names its source node, for whoever follows
+    // the source after the run (the engine keeps attributes as they are).
+    CRenderedHtmlOptions options;
+    options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
+    const QString html = SerializeRenderedDocument(snapshot, options);
     snapshot = {}; // the copy can be big: hold one form of it at a time
     const QString path = LocalFile(m_cache.TemporaryFile(direction));
     if (path.isEmpty())

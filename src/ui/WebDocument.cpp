@@ -92,6 +92,56 @@ return JSON.stringify({u: String(d.URL), cs: String(d.characterSet), ct: String(
                        n: big ? [] : out});
 )JS";
 
+// Indexes the elements of a copy written into the translation pane by the
+// source node each names, in this world only, and takes the attribute off
+// (nothing saved from the pane carries it). `lwIndex(root)` indexes the
+// elements below root.
+const char* kCopyIndexBody = R"JS(
+var lwAttr = %1;
+var lwCopy = w.__lingwinCopy;
+function lwIndex(root) {
+  var list = root.querySelectorAll('[' + lwAttr + ']');
+  for (var i = 0; i < list.length; i++) {
+    var el = list[i], id = parseInt(el.getAttribute(lwAttr), 10);
+    el.removeAttribute(lwAttr);
+    if (id >= 0) { lwCopy.map.set(id, el); el.__lingwinNode = id; }
+  }
+}
+)JS";
+
+QString CopyIndexBody() { return QString::fromUtf8(kCopyIndexBody).arg(Json(QString::fromLatin1(kCopyNodeAttribute))); }
+
+const char* kReplaceContentsBody = R"JS(
+var list = %1, missing = [];
+if (!lwCopy) return list.map(function (p) { return p[0]; });
+var sx = w.scrollX, sy = w.scrollY;
+// A field the reader is typing in keeps the focus and the caret when the
+// contents around it are replaced.
+var active = d.activeElement, activeNode = active && active.__lingwinNode, caret = null;
+if (activeNode !== undefined) { try { caret = [active.selectionStart, active.selectionEnd]; } catch (x) {} }
+for (var i = 0; i < list.length; i++) {
+  var el = lwCopy.map.get(list[i][0]);
+  if (!el || !el.isConnected || el.ownerDocument !== d) { missing.push(list[i][0]); continue; }
+  // The old descendants leave the index with the old contents.
+  var old = el.getElementsByTagName('*');
+  for (var j = 0; j < old.length; j++) {
+    var n = old[j].__lingwinNode;
+    if (n !== undefined && lwCopy.map.get(n) === old[j]) lwCopy.map.delete(n);
+  }
+  el.innerHTML = list[i][1];
+  lwIndex(el);
+}
+if (activeNode !== undefined && !active.isConnected) {
+  var again = lwCopy.map.get(activeNode);
+  if (again && again.focus) {
+    again.focus({preventScroll: true});
+    if (caret) { try { again.setSelectionRange(caret[0], caret[1]); } catch (x) {} }
+  }
+}
+if (w.scrollX !== sx || w.scrollY !== sy) w.scrollTo(sx, sy);
+return missing;
+)JS";
+
 } // namespace
 
 HRESULT CWebWindow::Call(const QString& body, QVariant* result, bool needsDocument) const {
@@ -261,7 +311,9 @@ HRESULT CWebDocument::Write(const QString& content, bool plainText) {
                               "d.write(html); d.close();"
                               // The pane's own listeners went with the old document.
                               "if (w.__lingwinPaneInstall) w.__lingwinPaneInstall();"
-                              "return true;"),
+                              // A new copy, a new index of its nodes.
+                              "w.__lingwinCopy = {map: new Map()};") +
+            CopyIndexBody() + QStringLiteral("lwIndex(d); return true;"),
         nullptr);
 }
 
@@ -302,6 +354,27 @@ HRESULT CWebDocument::GetRenderedDocument(CDomSnapshot* snapshot) {
     if (r.typeId() != QMetaType::QString)
         return E_FAIL;
     return ParseDomSnapshot(r.toString().toUtf8(), *snapshot) ? S_OK : E_FAIL;
+}
+
+HRESULT CWebDocument::ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>* missing) {
+    if (contents.isEmpty())
+        return S_OK;
+    QJsonArray list;
+    for (const auto& [node, html] : contents)
+        list.append(QJsonArray{node, html});
+    m_snapshot.reset();
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        CopyIndexBody() + QString::fromUtf8(kReplaceContentsBody)
+                              .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
+        &r);
+    if (FAILED(hr))
+        return hr;
+    const QVariantList gone = r.toList();
+    if (missing)
+        for (const QVariant& v : gone)
+            missing->append(v.toInt());
+    return gone.isEmpty() ? S_OK : S_FALSE;
 }
 
 HRESULT CWebDocument::get_activity(CDocumentActivity* activity) {

@@ -60,6 +60,7 @@ public:
     HRESULT get_characterSet(QString* charset) override;
     HRESULT GetRenderedDocument(CDomSnapshot* snapshot) override;
     HRESULT get_activity(CDocumentActivity* activity) override;
+    HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>* missing = nullptr) override;
 
 private:
     HRESULT String(const char* expression, QString* out);
