@@ -65,4 +65,8 @@ public:
 using TranslateFileFn = std::function<long(const QString& address, const QString& source, const QString& target,
                                            bool plainText, const QString& charset)>;
 
+// Translates pieces of HTML (each the contents of one element) in one engine
+// call, `translated` in the same order; the same result codes as above.
+using TranslateFragmentsFn = std::function<long(const QStringList& htmlFragments, QStringList* translated)>;
+
 } // namespace lingwin

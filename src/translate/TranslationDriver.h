@@ -32,6 +32,11 @@ public:
     QString m_strBannerInterrupted;
     QString m_strBannerError;
 
+    // Pieces of HTML translated in one engine call, for work on parts of a
+    // written copy.
+    void SetFragmentTranslator(TranslateFragmentsFn translate) { m_translateFragments = std::move(translate); }
+    const TranslateFragmentsFn& FragmentTranslator() const { return m_translateFragments; }
+
     const QStringList& TranslatedUrls() const { return m_translatedUrls; }
     // Whether the last run walked the whole page to its end.
     bool LastRunCompleted() const { return m_bLastRunCompleted; }
@@ -60,6 +65,7 @@ private:
     IPageCache& m_cache;
     ISourceFetcher& m_fetcher;
     TranslateFileFn m_translate;
+    TranslateFragmentsFn m_translateFragments;
     QStringList m_translatedUrls;
     bool m_bLastRunCompleted = false;
     CPaneSynchronizer m_sync;

@@ -10,6 +10,7 @@
 #include <app/OfflineState.h>
 #include <app/Options.h>
 #include <pagememory/TranslatedPageCache.h>
+#include <translate/FragmentBatch.h>
 #include <translate/PageSources.h>
 #include <translate/TranslationDriver.h>
 #include <lingwin/Commands.h>
@@ -77,6 +78,14 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
         *m_pDriverHost, *m_pPageCache, *m_pFetcher,
         [this](const QString& address, const QString& source, const QString& target, bool text,
                const QString& charset) { return m_pEngine->TranslateFile(address, source, target, text, charset); });
+    m_pDriver->SetFragmentTranslator([this](const QStringList& fragments, QStringList* translated) {
+        const std::int32_t direction = CurrentDirectionId();
+        return TranslateFragmentsThroughFiles(
+            fragments, translated,
+            [this](const QString& address, const QString& source, const QString& target, bool text,
+                   const QString& charset) { return m_pEngine->TranslateFile(address, source, target, text, charset); },
+            [this, direction] { return m_pPageCache->TemporaryFile(direction); });
+    });
     ApplyTranslationSourceOption();
     auto retranslate = [this] {
         m_pDriver->ForgetPageTranslations();
