@@ -58,6 +58,11 @@ public:
     long TranslateFile(const QString& pageUrl, const QString& sourceFile, const QString& targetFile, bool plainText,
                        const QString& charsetHint = {});
 
+    // An HTML file translated for the window's own work outside a page's
+    // run (parts of a page shown already): its events go to `sink`, which
+    // also says when to stop; the page's unknown words are left alone.
+    long TranslateFileQuietly(IEngineEventSink& sink, const QString& sourceFile, const QString& targetFile);
+
     // True when the engine showed its About box; false: the program shows its own.
     bool ShowEngineAbout();
     void SetAboutBox(std::function<HRESULT()> about) { m_about = std::move(about); }
@@ -86,9 +91,9 @@ private:
     bool InitCtlDirections();
     bool OpenDirection();
     void ApplySavedChoice();
-    HRESULT TranslateCore(mt::ITranslator& translator, const QString& source, const QString& target, bool colours,
-                          const QString& charsetHint);
-    int WaitForEngine(const bool& done);
+    HRESULT TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, const QString& source,
+                          const QString& target, bool colours, const QString& charsetHint, bool clearUnknown);
+    int WaitForEngine(IEngineEventSink& sink, const bool& done);
     void ShowClassError(const char* className);
 
     CRegistry& m_registry;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <platform/HResult.h>
+#include "translate/RenderedDocument.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // A pane's documents as the translation code sees them: a window (the top
 // window of a pane, or one of its frames, recursively) and its document.
@@ -15,7 +18,15 @@
 namespace lingwin {
 
 class IHtmlDocument;
-struct CDomSnapshot;
+struct CLiveChanges;
+struct CAttributeChange;
+
+// The contents of one element of the source pane, read again.
+struct CNodeContents {
+    int node = -1;
+    bool gone = false; // the element is no longer in the document
+    std::vector<CDomItem> items;
+};
 
 // How still a document is: how long its text has gone unchanged and how long
 // ago it finished loading, in milliseconds of the page's own clock.
@@ -69,6 +80,31 @@ public:
     // S_FALSE then, S_OK when all were applied.
     virtual HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>&, QList<int>* missing = nullptr) {
         (void)missing;
+        return E_NOTIMPL;
+    }
+    // A copy written into the translation pane: sets (or removes) attributes
+    // of its elements by source node, the ones IsCopiedAttribute names only.
+    virtual HRESULT SetNodeAttributes(const QList<CAttributeChange>& changes) {
+        (void)changes;
+        return E_NOTIMPL;
+    }
+    // The source pane, after GetRenderedDocument: what changed since the last
+    // call (the watcher starts anew with each reading of the document).
+    virtual HRESULT TakeLiveChanges(CLiveChanges*) { return E_NOTIMPL; }
+    // The source pane: the contents of the elements numbered `nodes`, read
+    // as GetRenderedDocument reads (elements new since then get new numbers);
+    // S_FALSE, with nothing read, when they are more than it reads at once.
+    virtual HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) {
+        (void)nodes;
+        (void)contents;
+        return E_NOTIMPL;
+    }
+    // A copy written from the cache, over a page read again: its numbers
+    // hold only when each names an element of the same name as the source's
+    // `names` (indexed by number). Where one does not, the copy forgets its
+    // numbers and S_FALSE says so.
+    virtual HRESULT CheckNodeMap(const QStringList& names) {
+        (void)names;
         return E_NOTIMPL;
     }
 };

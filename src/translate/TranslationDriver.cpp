@@ -61,6 +61,7 @@ void CTranslationDriver::AutoTranslatePage() {
 void CTranslationDriver::RunLoop() {
     bool& translating = m_host.Translating();
     translating = true;
+    ++m_nRunsStarted;
     // What was shown translated before this run may have been replaced since
     // (a new page whose frames share addresses with the last one): the run
     // writes every document again, from the cache when it can.
@@ -183,6 +184,7 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
                         mime.compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0;
     const std::int32_t direction = m_host.CurrentDirectionId();
     QString cacheFile = m_cache.Lookup(direction, address);
+    const bool fromCache = !cacheFile.isEmpty();
     if (cacheFile.isEmpty()) {
         m_host.SetMessageText(FormatString(LoadString(IDS_LOADING_PAGE), {address}));
         std::optional<ISourceFetcher::Result> rendered;
@@ -230,6 +232,8 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
     }
     if (!WriteTranslatedDocument(translation, cacheFile, isText))
         return false;
+    if (fromCache && !isText && ChooseSource(m_bDeliveredSource, mime) == SourceKind::Rendered)
+        MapCachedCopy(source, translation);
     m_translatedUrls.append(address);
     translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
                                                            : QStringLiteral("windows-1252"));
@@ -274,6 +278,22 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     result.isTemporary = true;
     result.charset = QStringLiteral("utf-8"); // the copy says so itself
     return result;
+}
+
+void CTranslationDriver::MapCachedCopy(IHtmlDocument& source, IHtmlDocument& translation) {
+    CDomSnapshot snapshot;
+    QStringList names;
+    if (SUCCEEDED(source.GetRenderedDocument(&snapshot)) && !snapshot.tooBig) {
+        for (const CDomItem& item : snapshot.items) {
+            if (item.kind != CDomItem::Open || item.node < 0 || item.node >= kMaxSnapshotNodes)
+                continue;
+            if (names.size() <= item.node)
+                names.resize(item.node + 1);
+            names[item.node] = item.name;
+        }
+    }
+    // Nothing read: no number of the copy can be trusted.
+    translation.CheckNodeMap(names);
 }
 
 void CTranslationDriver::WaitUntilSettled(IHtmlDocument& source) {

@@ -37,6 +37,10 @@ public:
     void SetFragmentTranslator(TranslateFragmentsFn translate) { m_translateFragments = std::move(translate); }
     const TranslateFragmentsFn& FragmentTranslator() const { return m_translateFragments; }
 
+    // How many runs have started: copies written by a later run than a
+    // piece of work began under make that work void.
+    int RunsStarted() const { return m_nRunsStarted; }
+
     const QStringList& TranslatedUrls() const { return m_translatedUrls; }
     // Whether the last run walked the whole page to its end.
     bool LastRunCompleted() const { return m_bLastRunCompleted; }
@@ -60,6 +64,10 @@ private:
     bool WaitForFrames(IHtmlWindow& source, IHtmlWindow& translation, long frames);
     void ForgetWindow(IHtmlWindow& window, std::int32_t direction);
     static QString PageAddress(IHtmlDocument& document, HRESULT* hr = nullptr);
+    // A copy written from the cache names source nodes of an earlier reading:
+    // the page is read again, and the copy keeps its numbers only where they
+    // still name elements of the same kind.
+    void MapCachedCopy(IHtmlDocument& source, IHtmlDocument& translation);
 
     IDriverHost& m_host;
     IPageCache& m_cache;
@@ -68,6 +76,7 @@ private:
     TranslateFragmentsFn m_translateFragments;
     QStringList m_translatedUrls;
     bool m_bLastRunCompleted = false;
+    int m_nRunsStarted = 0;
     CPaneSynchronizer m_sync;
 };
 

@@ -78,14 +78,9 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
         *m_pDriverHost, *m_pPageCache, *m_pFetcher,
         [this](const QString& address, const QString& source, const QString& target, bool text,
                const QString& charset) { return m_pEngine->TranslateFile(address, source, target, text, charset); });
-    m_pDriver->SetFragmentTranslator([this](const QStringList& fragments, QStringList* translated) {
-        const std::int32_t direction = CurrentDirectionId();
-        return TranslateFragmentsThroughFiles(
-            fragments, translated,
-            [this](const QString& address, const QString& source, const QString& target, bool text,
-                   const QString& charset) { return m_pEngine->TranslateFile(address, source, target, text, charset); },
-            [this, direction] { return m_pPageCache->TemporaryFile(direction); });
-    });
+    m_pDriver->SetFragmentTranslator(
+        [this](const QStringList& fragments, QStringList* translated) { return TranslateFragments(fragments, translated); });
+    CreateLiveTranslation();
     ApplyTranslationSourceOption();
     auto retranslate = [this] {
         m_pDriver->ForgetPageTranslations();

@@ -61,6 +61,10 @@ public:
     HRESULT GetRenderedDocument(CDomSnapshot* snapshot) override;
     HRESULT get_activity(CDocumentActivity* activity) override;
     HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>* missing = nullptr) override;
+    HRESULT TakeLiveChanges(CLiveChanges* changes) override;
+    HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) override;
+    HRESULT CheckNodeMap(const QStringList& names) override;
+    HRESULT SetNodeAttributes(const QList<CAttributeChange>& changes) override;
 
 private:
     HRESULT String(const char* expression, QString* out);
