@@ -6,7 +6,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -97,14 +96,6 @@ public:
     virtual HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) {
         (void)nodes;
         (void)contents;
-        return E_NOTIMPL;
-    }
-    // A copy written from the cache, over a page read again: its numbers
-    // hold only when each names an element of the same name as the source's
-    // `names` (indexed by number). Where one does not, the copy forgets its
-    // numbers and S_FALSE says so.
-    virtual HRESULT CheckNodeMap(const QStringList& names) {
-        (void)names;
         return E_NOTIMPL;
     }
 };

@@ -3,6 +3,7 @@
 #include <lingwin/StringTable.h>
 #include <platform/UrlHelpers.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
 
@@ -14,6 +15,9 @@ constexpr unsigned IDS_BANNER_INTERRUPTED = 32779;
 constexpr unsigned IDS_BANNER_ERROR = 32780;
 constexpr unsigned IDS_LOADING_PAGE = 32787;
 constexpr unsigned IDS_PLEASE_WAIT = 32788;
+
+// Ends a rendered copy: a comment with a hash of the copy as made.
+constexpr char kCopyStampMark[] = "<!--lingwin-copy ";
 
 bool Contains(const QStringList& list, const QString& address) {
     return list.contains(address, Qt::CaseInsensitive);
@@ -184,7 +188,13 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
                         mime.compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0;
     const std::int32_t direction = m_host.CurrentDirectionId();
     QString cacheFile = m_cache.Lookup(direction, address);
-    const bool fromCache = !cacheFile.isEmpty();
+    // A copy of what the page showed then names its elements by that
+    // reading: it is shown only while the page still reads the same.
+    if (!cacheFile.isEmpty() && !isText && ChooseSource(m_bDeliveredSource, mime) == SourceKind::Rendered &&
+        !CachedCopyStillTrue(source, cacheFile)) {
+        m_cache.Remove(direction, address);
+        cacheFile.clear();
+    }
     if (cacheFile.isEmpty()) {
         m_host.SetMessageText(FormatString(LoadString(IDS_LOADING_PAGE), {address}));
         std::optional<ISourceFetcher::Result> rendered;
@@ -232,8 +242,6 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
     }
     if (!WriteTranslatedDocument(translation, cacheFile, isText))
         return false;
-    if (fromCache && !isText && ChooseSource(m_bDeliveredSource, mime) == SourceKind::Rendered)
-        MapCachedCopy(source, translation);
     m_translatedUrls.append(address);
     translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
                                                            : QStringLiteral("windows-1252"));
@@ -246,7 +254,11 @@ bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const 
         return false;
     m_host.SetMessageText(LoadString(IDS_PLEASE_WAIT));
     // The engine writes UTF-8.
-    const QString content = QString::fromUtf8(in.readAll());
+    QString content = QString::fromUtf8(in.readAll());
+    // The copy's stamp is the cache's business, not the reader's.
+    const qsizetype stamp = content.lastIndexOf(QLatin1String(kCopyStampMark));
+    if (stamp >= 0 && content.size() - stamp < 256)
+        content.truncate(stamp);
     return SUCCEEDED(document.Write(content, plainText));
 }
 
@@ -262,8 +274,10 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     // the source after the run (the engine keeps attributes as they are).
     CRenderedHtmlOptions options;
     options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
-    const QString html = SerializeRenderedDocument(snapshot, options);
+    QString html = SerializeRenderedDocument(snapshot, options);
     snapshot = {}; // the copy can be big: hold one form of it at a time
+    // What the copy was made of, for the day it is found in the cache.
+    html += QLatin1String("\n") + QLatin1String(kCopyStampMark) + CopyStamp(html) + QLatin1String("-->\n");
     const QString path = LocalFile(m_cache.TemporaryFile(direction));
     if (path.isEmpty())
         return std::nullopt;
@@ -280,20 +294,27 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     return result;
 }
 
-void CTranslationDriver::MapCachedCopy(IHtmlDocument& source, IHtmlDocument& translation) {
+bool CTranslationDriver::CachedCopyStillTrue(IHtmlDocument& source, const QString& cacheFile) {
+    QFile in(LocalPathFromAddress(cacheFile));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    // The stamp is the last thing in the file; the engine keeps comments as they are.
+    in.seek(std::max<qint64>(0, in.size() - 256));
+    const QString tail = QString::fromUtf8(in.read(256));
+    const qsizetype at = tail.lastIndexOf(QLatin1String(kCopyStampMark));
+    if (at < 0)
+        return false;
+    const QString stamp = tail.mid(at + qsizetype(qstrlen(kCopyStampMark))).section(QLatin1String("-->"), 0, 0);
     CDomSnapshot snapshot;
-    QStringList names;
-    if (SUCCEEDED(source.GetRenderedDocument(&snapshot)) && !snapshot.tooBig) {
-        for (const CDomItem& item : snapshot.items) {
-            if (item.kind != CDomItem::Open || item.node < 0 || item.node >= kMaxSnapshotNodes)
-                continue;
-            if (names.size() <= item.node)
-                names.resize(item.node + 1);
-            names[item.node] = item.name;
-        }
-    }
-    // Nothing read: no number of the copy can be trusted.
-    translation.CheckNodeMap(names);
+    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
+        return false;
+    CRenderedHtmlOptions options;
+    options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
+    return CopyStamp(SerializeRenderedDocument(snapshot, options)) == stamp;
+}
+
+QString CTranslationDriver::CopyStamp(const QString& html) {
+    return QString::fromLatin1(QCryptographicHash::hash(html.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 void CTranslationDriver::WaitUntilSettled(IHtmlDocument& source) {

@@ -64,10 +64,11 @@ private:
     bool WaitForFrames(IHtmlWindow& source, IHtmlWindow& translation, long frames);
     void ForgetWindow(IHtmlWindow& window, std::int32_t direction);
     static QString PageAddress(IHtmlDocument& document, HRESULT* hr = nullptr);
-    // A copy written from the cache names source nodes of an earlier reading:
-    // the page is read again, and the copy keeps its numbers only where they
-    // still name elements of the same kind.
-    void MapCachedCopy(IHtmlDocument& source, IHtmlDocument& translation);
+    // A rendered copy in the cache names the source nodes of the reading it
+    // was made from: true when the page reads the same now (the reading
+    // numbers its nodes again, the same way).
+    bool CachedCopyStillTrue(IHtmlDocument& source, const QString& cacheFile);
+    static QString CopyStamp(const QString& html);
 
     IDriverHost& m_host;
     IPageCache& m_cache;

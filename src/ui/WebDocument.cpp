@@ -483,20 +483,6 @@ HRESULT CWebDocument::SetNodeAttributes(const QList<CAttributeChange>& changes) 
                          nullptr);
 }
 
-HRESULT CWebDocument::CheckNodeMap(const QStringList& names) {
-    QVariant r;
-    const HRESULT hr = m_window.Call(
-        QStringLiteral("var names = %1, c = w.__lingwinCopy; if (!c) return false; var ok = true;"
-                       "c.map.forEach(function (el, id) { if (ok && (id >= names.length || el.localName !== names[id]))"
-                       " ok = false; });"
-                       "if (!ok) c.map = new Map(); return ok;")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact))),
-        &r);
-    if (FAILED(hr))
-        return hr;
-    return r.toBool() ? S_OK : S_FALSE;
-}
-
 HRESULT CWebDocument::get_activity(CDocumentActivity* activity) {
     // Kept by the pane's activity script in this world; absent, the document
     // is taken as still.

@@ -63,7 +63,6 @@ public:
     HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>* missing = nullptr) override;
     HRESULT TakeLiveChanges(CLiveChanges* changes) override;
     HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) override;
-    HRESULT CheckNodeMap(const QStringList& names) override;
     HRESULT SetNodeAttributes(const QList<CAttributeChange>& changes) override;
 
 private:

@@ -6,8 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <optional>
-
 using namespace lingwin;
 
 namespace {
@@ -26,7 +24,6 @@ struct FakePage {
     qint64 textAt = 0;  // when the body first has text
     QString written;
     QStringList banners;
-    std::optional<QStringList> checkedNames; // what a copy's node map was checked against
 };
 
 class FakeDocument : public IHtmlDocument {
@@ -49,10 +46,6 @@ public:
         if (SUCCEEDED(m_page.readResult))
             *snapshot = m_page.snapshot;
         return m_page.readResult;
-    }
-    HRESULT CheckNodeMap(const QStringList& names) override {
-        m_page.checkedNames = names;
-        return S_OK;
     }
     HRESULT get_activity(CDocumentActivity* activity) override {
         const qint64 now = *m_page.clock;
@@ -234,29 +227,42 @@ private Q_SLOTS:
         QCOMPARE(QDir(run.dir.path()).entryList({"tmp*"}, QDir::Files), QStringList());
     }
 
-    // The copy names each element's source node; written again from the
-    // cache, its numbers are checked against a fresh reading of the page
-    // (against nothing, when the page cannot be read: none holds then).
-    void cachedCopyNodeMap_data() {
-        QTest::addColumn<int>("secondRead");
-        QTest::addColumn<QStringList>("names");
-        QTest::newRow("read again") << int(S_OK) << QStringList{"html", "body", "p", "script"};
-        QTest::newRow("unreadable") << int(E_FAIL) << QStringList{};
+    // The copy names each element's source node. Found in the cache, it is
+    // shown while the page reads the same (its numbers still hold); a page
+    // that changed since, or cannot be read, is translated again.
+    void cachedCopy_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("engineCalls");
+        QTest::newRow("the same page") << "" << 1;
+        QTest::newRow("text changed") << "text" << 2;
+        QTest::newRow("an element more") << "element" << 2;
+        QTest::newRow("unreadable") << "unreadable" << 2;
     }
-    void cachedCopyNodeMap() {
-        QFETCH(int, secondRead);
-        QFETCH(QStringList, names);
+    void cachedCopy() {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, engineCalls);
         Run run;
         run.cache.keep = true;
         run.driver.AutoTranslatePage();
         QCOMPARE(int(run.calls.size()), 1);
         QVERIFY2(run.calls[0].source.contains("<p data-lingwin-node=\"2\">"), qPrintable(run.calls[0].source));
-        QVERIFY(!run.translation.checkedNames); // a fresh copy's numbers are this reading's
-        run.source.readResult = HRESULT(secondRead);
+        CDomBuilder b;
+        b.Open("html").Open("body").Element("p", meanwhile == "text" ? "As shown now" : "As shown");
+        if (meanwhile == "element")
+            b.Element("p", "More");
+        b.Element("script", "steal()").Close().Close();
+        run.source.snapshot = b.Take();
+        if (meanwhile == "unreadable")
+            run.source.readResult = E_FAIL;
+        run.translation.written.clear();
         run.driver.AutoTranslatePage();
-        QCOMPARE(int(run.calls.size()), 1); // from the cache
-        QVERIFY(run.translation.checkedNames);
-        QCOMPARE(*run.translation.checkedNames, names);
+        QVERIFY(run.driver.LastRunCompleted());
+        QCOMPARE(int(run.calls.size()), engineCalls);
+        QVERIFY(!run.translation.written.isEmpty());
+        // The stamp the cache tells copies apart by stays out of the pane.
+        QVERIFY2(!run.translation.written.contains("lingwin-copy"), qPrintable(run.translation.written));
+        if (meanwhile == "text")
+            QVERIFY(run.translation.written.contains("As shown now"));
     }
 
     void settle_data() {

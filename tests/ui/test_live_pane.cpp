@@ -255,6 +255,60 @@ private Q_SLOTS:
         QCOMPARE(Eval(Translation(), "document.getElementById('name').value").toString(), QString("big"));
     }
 
+    // Pages that change without measure: each ends by saying something new,
+    // which the translation pane shows; the window is still there for it.
+    void changesWithoutMeasure_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("100,000 nodes at once")
+            << QByteArray("var all = document.getElementById('all'), html = [];"
+                          "for (var i = 0; i < 25000; i++) html.push('<p><b>' + i + '</b> - <i>' + i + '</i></p>');"
+                          "all.innerHTML = html.join(''); say('The dog is sleeping.');");
+        QTest::newRow("the same node added and removed in a loop")
+            << QByteArray("var p = document.createElement('p'), box = document.getElementById('all'), n = 0;"
+                          "p.textContent = 'The cat is black.';"
+                          "var t = setInterval(function () { for (var i = 0; i < 200; i++) { box.appendChild(p);"
+                          " box.removeChild(p); } if (++n === 200) { clearInterval(t); say('The dog is sleeping.'); } }, 5);");
+        QTest::newRow("a frame removed in the middle of an update")
+            << QByteArray("var f = document.createElement('iframe'); f.src = '/frame-body.html'; document.body.appendChild(f);"
+                          "f.onload = function () { var n = 0, d = f.contentDocument;"
+                          " var t = setInterval(function () { d.body.textContent = 'The cat is black ' + (++n) + '.';"
+                          " if (n === 8) { clearInterval(t); f.remove(); say('The dog is sleeping.'); } }, 40); };");
+    }
+    void changesWithoutMeasure() {
+        QFETCH(QByteArray, script);
+        m_server.SetPage("/frame-body.html", "<html><body>The cat is black.</body></html>");
+        const QByteArray path = "/wild-" + QByteArray(QTest::currentDataTag()).replace(' ', '-').replace(',', "") + ".html";
+        m_server.SetPage(path, "<html><body><h1 id='say'>The house is big.</h1><div id='all'></div><script>"
+                               "function say(t) { document.getElementById('say').textContent = t; }"
+                               "function start() {" + script + "}</script></body></html>");
+        Open(m_server.Url(path));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        Eval(Source(), "start(); 0");
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 10000);
+    }
+
+    // With automatic translation off (F12) the lower pane does not follow;
+    // turned on again, the page is translated as it is now.
+    void noLiveUpdatesWithAutomaticTranslationOff() {
+        m_server.SetPage("/off.html", "<html><body><p id='p'>The house is big.</p></body></html>");
+        Open(m_server.Url("/off.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        QVERIFY(Frame()->Commands().Execute(ID_AUTO_TRANSLATE));
+        QVERIFY(!Frame()->m_bAutoTranslate);
+        int batches = 0;
+        QMetaObject::Connection c = connect(Frame(), &CMainFrame::LiveUpdateApplied, this, [&] { ++batches; });
+        Eval(Source(), "document.getElementById('p').textContent = 'The dog is sleeping.'; 0");
+        QTRY_VERIFY(Text(Source()).contains("dog"));
+        QTest::qWait(800); // several batches' time
+        disconnect(c);
+        QCOMPARE(batches, 0);
+        QVERIFY(!Text(Translation()).contains("perro"));
+        QVERIFY(Frame()->Commands().Execute(ID_AUTO_TRANSLATE));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
+    }
+
     // history.pushState to another article: the address bar, the travel
     // history and the translation follow, as for a loaded page; a new
     // fragment moves the address and the history only.
