@@ -24,6 +24,11 @@ std::shared_ptr<IHtmlDocument> CLiveTranslation::Document(int pane, const QList<
 CLiveTranslation::Outcome CLiveTranslation::Update(const QList<int>& framePath) {
     Outcome outcome;
     const int generation = m_generation ? m_generation() : 0;
+    // What was left for later names nodes of copies a run has replaced since.
+    if (generation != m_nPendingGeneration) {
+        m_pending.clear();
+        m_nPendingGeneration = generation;
+    }
     CLiveChangeSet changes = m_pending.take(framePath);
     // A frame taken out meanwhile (in either pane) has nothing left to follow.
     std::shared_ptr<IHtmlDocument> source = Document(0, framePath);

@@ -46,6 +46,7 @@ private:
     std::function<int()> m_generation;
     // Changes the copy could not take, passed up, per document.
     QHash<QList<int>, CLiveChangeSet> m_pending;
+    int m_nPendingGeneration = 0;
 };
 
 } // namespace lingwin

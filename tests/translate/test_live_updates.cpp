@@ -514,6 +514,22 @@ private Q_SLOTS:
         QVERIFY2(f.copy->contents[box->id].contains("CHANGED"), qPrintable(f.copy->contents[box->id]));
     }
 
+    // What was left for the next batch names nodes of the copy it was taken
+    // from: once a run has written the copy anew, it is dropped.
+    void leftOversOfAnEarlierCopy() {
+        LiveFixture f;
+        FakeNode* box = f.dom.Append(f.dom.Body(), "div");
+        FakeNode* p = f.dom.Append(box, "p", "text");
+        f.Written();
+        f.copy->has.remove(p->id);
+        f.dom.SetText(p, "changed");
+        QVERIFY(f.live.Update({}).more);
+        ++f.generation; // a run wrote the copy again
+        const CLiveTranslation::Outcome o = f.live.Update({});
+        QCOMPARE(o.read, 0);
+        QVERIFY(f.copy->contents.empty());
+    }
+
     // Batches that must leave the copy alone: the engine stopped or failed,
     // a run wrote the copy anew while the engine worked, the frame is gone,
     // more changed than is read at once.
