@@ -149,6 +149,15 @@ const char* kLiveScript = R"JS(
     return path;
   }
   var live = null;
+  var hidden = {script: 1, style: 1, link: 1, meta: 1, noscript: 1, template: 1};
+  function unseen(list) {
+    for (var i = 0; i < list.length; i++) {
+      var n = list[i];
+      if (n.nodeType === 8 || (n.nodeType === 1 && hidden[n.localName] === 1)) continue;
+      return false;
+    }
+    return true;
+  }
   function numbered(n) { while (n && n.__lingwinId === undefined) n = n.parentNode; return n; }
   function note(l, el) {
     if (!el || l.overflow) return;
@@ -174,6 +183,9 @@ const char* kLiveScript = R"JS(
           }
           continue;
         }
+        // Scripts, styles and comments come and go unseen (a page's counters
+        // add them all the time): nothing in the copy changes with them.
+        if (r.type === 'childList' && unseen(r.addedNodes) && unseen(r.removedNodes)) continue;
         // A text attribute shows in its element's opening tag: the element
         // above it is written again.
         note(l, numbered(r.type === 'childList' ? t : t.parentNode));
@@ -210,7 +222,6 @@ const char* kForwardScript = R"JS(
   }
   var el = w.__lingwinNodes ? w.__lingwinNodes[req.node] : null;
   if (!el || !el.isConnected) return false;
-  var d = el.ownerDocument;
   function fire(type) { el.dispatchEvent(new w.Event(type, {bubbles: true})); }
   if (req.action === 'click') {
     if (typeof el.click === 'function') el.click();

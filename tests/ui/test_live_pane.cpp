@@ -309,6 +309,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
     }
 
+    // A page that keeps adding scripts and comments (counters, trackers)
+    // changes nothing the reader sees: no batch for it; text it adds then
+    // is followed as ever.
+    void unseenChangesCostNothing() {
+        m_server.SetPage("/unseen.html",
+                         "<html><body><p id='p'>The house is big.</p><script>function start() { var n = 0;"
+                         " var t = setInterval(function () { var s = document.createElement('script');"
+                         " s.type = 'text/plain'; document.body.appendChild(s);"
+                         " document.body.appendChild(document.createComment('c' + n));"
+                         " if (++n === 15) clearInterval(t); }, 40); }</script></body></html>");
+        Open(m_server.Url("/unseen.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        int batches = 0;
+        QMetaObject::Connection c = connect(Frame(), &CMainFrame::LiveUpdateApplied, this, [&] { ++batches; });
+        Eval(Source(), "start(); 0");
+        QTRY_COMPARE(Eval(Source(), "document.scripts.length").toInt(), 16);
+        QTest::qWait(500); // a batch's time after the last of them
+        QCOMPARE(batches, 0);
+        Eval(Source(), "document.getElementById('p').textContent = 'The dog is sleeping.'; 0");
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 15000);
+        disconnect(c);
+        QCOMPARE(batches, 1);
+    }
+
     // history.pushState to another article: the address bar, the travel
     // history and the translation follow, as for a loaded page; a new
     // fragment moves the address and the history only.
