@@ -239,6 +239,13 @@ private Q_SLOTS:
                          "</script></body></html>");
         Open(m_server.Url("/controls.html"));
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        // A click no reader made (a script's, here the program's own world's)
+        // is never carried over.
+        EvalOwn(Translation(), "document.getElementById('tick').click(); 0");
+        QVERIFY(EvalOwn(Translation(), "document.getElementById('tick').checked").toBool());
+        QTest::qWait(300);
+        QCOMPARE(Eval(Source(), "document.getElementById('tick').checked").toBool(), false);
+        EvalOwn(Translation(), "document.getElementById('tick').click(); 0"); // as it was
         CBrowserView* pane = Frame()->GetPane(1);
         QVERIFY(ClickElement(pane, "document.getElementById('name')"));
         QTest::keyClicks(pane->focusProxy() ? pane->focusProxy() : pane, "big");
