@@ -36,6 +36,10 @@ const QByteArray kObjectWord = "Zqxvw";
 
 constexpr int kMaxPlacedDepth = 32;
 
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
+
 bool HasLetter(const QString& s) {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
 }
@@ -44,12 +48,25 @@ bool IsSpace(QChar c) {
     return c.isSpace();
 }
 
-QString WordBound(const QList<int>& pairs, int object) {
+// What a reference may not bring into the stream: characters that are
+// neither text nor layout.
+bool IsControlText(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n')) ||
+               (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+    });
+}
+
+// "[[p0; p1; t4]]": the pairs a word is in, and the element or the
+// stretch of source text it stands for.
+QString WordBound(const QList<int>& pairs, int object, int run = -1) {
     QStringList ids;
     for (int p : pairs)
         ids << QStringLiteral("p%1").arg(p);
     if (object >= 0)
         ids << QStringLiteral("o%1").arg(object);
+    if (run >= 0)
+        ids << QStringLiteral("t%1").arg(run);
     return QStringLiteral("[[") + ids.join(QStringLiteral("; ")) + QStringLiteral("]]");
 }
 
@@ -85,11 +102,35 @@ QList<QPair<QString, bool>> SplitAddresses(const QString& text) {
 
 } // namespace
 
+bool ParseKeepNames(const QString& text, KeepNameKind kind, QStringList* names, QString* bad) {
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    static const QRegularExpression tag(QStringLiteral("^[A-Za-z][A-Za-z0-9-]*$"));
+    // A class is any word of the attribute, but one written as a selector
+    // (".x", "#x", "[x]", "x>y") names none the user meant.
+    static const QRegularExpression cls(QStringLiteral("^[^\\s.#<>\\[\\]\"'=:/()*{}\\\\]+$"));
+    QStringList out;
+    for (const QString& name : text.split(separators, Qt::SkipEmptyParts)) {
+        if (!(kind == KeepNameKind::Tag ? tag : cls).match(name).hasMatch()) {
+            if (bad)
+                *bad = name;
+            return false;
+        }
+        const QString kept = kind == KeepNameKind::Tag ? name.toLower() : name;
+        if (!out.contains(kept))
+            out << kept;
+    }
+    if (names)
+        *names = out;
+    return true;
+}
+
 struct CHtmlFormatter::Atom {
     QString html;
     QSet<int> pairs;
     int object = -1;
-    bool counts = false; // holds words (whitespace and blanks do not)
+    int run = -1;         // the source text item it came from
+    bool counts = false;  // holds words (whitespace and blanks do not)
+    bool letters = false; // a word, not only punctuation
 };
 
 CHtmlFormatter::CHtmlFormatter(const QString& html, const CFormatterOptions& options) : m_source(html) {
@@ -104,6 +145,10 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
     QSet<QString> keepClasses = {QStringLiteral("notranslate")};
     for (const QString& c : options.keepClasses)
         keepClasses.insert(c.trimmed());
+    for (const QString& w : options.reservedWords) {
+        if (!w.trimmed().isEmpty())
+            m_reserved.insert(w.trimmed().toCaseFolded());
+    }
 
     struct Open {
         QString name;
@@ -162,8 +207,10 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                 fixed(t, false);
                 break;
             }
-            // Letters written as references join the text; the others
-            // (&amp; &lt; &nbsp; ...) stay as written, out of the pair's sight.
+            // Character references join the text as the characters they
+            // stand for, so "&amp;" or a no-break space moves with the words
+            // around it; the output writes them as references again. Only
+            // control characters stay as written, out of the pair's sight.
             const QString& raw = tok.raw;
             QString text;
             qsizetype rawStart = 0;
@@ -202,8 +249,7 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                     i = amp + 1;
                     continue;
                 }
-                if (decoded.size() <= 2 && decoded[0].unicode() >= 128 && decoded[0].unicode() != 0xA0 &&
-                    decoded[0].isLetterOrNumber()) {
+                if (!IsControlText(decoded)) {
                     text += decoded;
                 } else {
                     flushText(amp);
@@ -478,6 +524,8 @@ void CHtmlFormatter::AddPiece(QList<Item> items, std::vector<Pair> pairs) {
         }
         kept.append(it);
     }
+    if (!m_reserved.isEmpty())
+        kept = SplitReservedWords(kept);
     for (int i = 0; i < int(kept.size()); ++i) {
         if (kept[i].kind == ItemKind::Open)
             newPairs[size_t(kept[i].pair)].openItem = i;
@@ -499,11 +547,65 @@ void CHtmlFormatter::AddPiece(QList<Item> items, std::vector<Pair> pairs) {
     m_units.push_back(std::move(unit));
 }
 
+QList<CHtmlFormatter::Item> CHtmlFormatter::SplitReservedWords(const QList<Item>& items) const {
+    QList<Item> out;
+    int depth = 0;
+    for (const Item& it : items) {
+        if (it.kind == ItemKind::Open)
+            ++depth;
+        else if (it.kind == ItemKind::Close)
+            --depth;
+        if (it.kind != ItemKind::Text || depth == 0) {
+            out.append(it);
+            continue;
+        }
+        // Words as the stream's protection sees them: runs of letters,
+        // digits and marks.
+        const QString& text = it.text;
+        qsizetype pending = 0;
+        qsizetype i = 0;
+        while (i < text.size()) {
+            if (!IsWordChar(text[i])) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            while (j < text.size() && IsWordChar(text[j]))
+                ++j;
+            const QString word = text.mid(i, j - i);
+            if (m_reserved.contains(word.toCaseFolded())) {
+                if (i > pending) {
+                    const QString before = text.mid(pending, i - pending);
+                    out.append({ItemKind::Text, before, EscapeHtmlText(before), it.tok, it.tokEnd, true, -1});
+                }
+                Item w{ItemKind::Opaque, word, EscapeHtmlText(word), -1, -1, false, -1};
+                w.reserved = true;
+                out.append(w);
+                pending = j;
+            }
+            i = j;
+        }
+        if (pending == 0) {
+            out.append(it);
+        } else if (pending < text.size()) {
+            const QString after = text.mid(pending);
+            out.append({ItemKind::Text, after, EscapeHtmlText(after), it.tok, it.tokEnd, true, -1});
+        }
+    }
+    return out;
+}
+
 QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
     unit.firstObject = m_nOpaque;
     QByteArray out;
     QList<int> open;
-    for (const Item& it : unit.items) {
+    // With formatting in the unit every stretch of text says where it
+    // came from, so an element whose words the pair dropped or merged
+    // finds the words between its neighbours. The stretches end where
+    // formatting does, so no word meets a boundary it did not have.
+    const bool anchors = !unit.pairs.empty();
+    for (int index = 0; index < int(unit.items.size()); ++index) {
+        const Item& it = unit.items[index];
         switch (it.kind) {
         case ItemKind::Open:
             open.append(it.pair);
@@ -519,7 +621,8 @@ QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
             out += WordBound(open, m_nOpaque++).toUtf8() + kObjectWord + "[[/]]";
             break;
         case ItemKind::Text: {
-            if (open.isEmpty()) {
+            const int run = anchors && HasLetter(it.text) ? index : -1;
+            if (open.isEmpty() && run < 0) {
                 out += EscapeStreamText(it.text);
                 break;
             }
@@ -533,7 +636,7 @@ QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
                 --b;
             out += EscapeStreamText(it.text.left(a));
             if (b > a)
-                out += WordBound(open, -1).toUtf8() + EscapeStreamText(it.text.mid(a, b - a)) + "[[/]]";
+                out += WordBound(open, -1, run).toUtf8() + EscapeStreamText(it.text.mid(a, b - a)) + "[[/]]";
             out += EscapeStreamText(it.text.mid(b));
             break;
         }
@@ -579,7 +682,7 @@ struct CUnitReply {
     bool present = false;
 };
 
-QList<int> ParseIds(const QByteArray& raw, QList<int>* objects) {
+QList<int> ParseIds(const QByteArray& raw, QList<int>* objects, int* run) {
     QList<int> pairs;
     const QByteArray inner = raw.mid(2, raw.size() - 4);
     for (QByteArray id : inner.split(';')) {
@@ -594,6 +697,8 @@ QList<int> ParseIds(const QByteArray& raw, QList<int>* objects) {
             pairs << v;
         else if (id[0] == 'o')
             objects->append(v);
+        else if (id[0] == 't')
+            *run = v;
     }
     return pairs;
 }
@@ -625,6 +730,65 @@ QString CHtmlFormatter::AssembleAttribute(const QList<CStreamToken>& reply, bool
     return EscapeHtmlAttribute(text);
 }
 
+std::pair<int, int> CHtmlFormatter::LostPairRange(const Unit& unit, const std::vector<Atom>& atoms,
+                                                  const Neighbours& around, int pair) const {
+    const Pair& p = unit.pairs[size_t(pair)];
+    const int leftItem = around.left[size_t(p.openItem)];
+    const int rightItem = around.right[size_t(p.closeItem)];
+    const Span left = leftItem >= 0 ? around.spans[size_t(leftItem)] : Span{};
+    const Span right = rightItem >= 0 ? around.spans[size_t(rightItem)] : Span{};
+    // Nothing around it was placed either: no ground for a guess.
+    if (left.first < 0 && right.first < 0)
+        return {-1, -1};
+    const int replyAtoms = around.replyAtoms;
+    int lo = -1; // the stretch between the neighbours, both ends excluded
+    int hi = replyAtoms;
+    if (left.first >= 0 && right.first >= 0) {
+        if (left.last < right.first) {
+            lo = left.last;
+            hi = right.first;
+        } else if (right.last < left.first) {
+            lo = right.last;
+            hi = left.first;
+        } else {
+            return {-1, -1};
+        }
+    } else if (left.first >= 0) {
+        lo = left.last;
+    } else {
+        hi = right.first;
+    }
+    // Words the element can hold without changing the tree: in exactly its
+    // ancestors, not in another element.
+    QSet<int> ancestors;
+    for (int q = p.parent; q >= 0; q = unit.pairs[size_t(q)].parent)
+        ancestors.insert(q);
+    auto fits = [&](int i) {
+        const Atom& a = atoms[size_t(i)];
+        return a.letters && a.object < 0 && a.pairs == ancestors;
+    };
+    int from = -1;
+    int to = -1;
+    for (int i = lo + 1; i < hi; ++i) {
+        if (fits(i)) {
+            if (from < 0)
+                from = i;
+            to = i + 1;
+        } else if (atoms[size_t(i)].counts && from >= 0) {
+            break;
+        }
+    }
+    if (from >= 0)
+        return {from, to};
+    // Nothing between them: the word went into a neighbour, the one after
+    // it where there is one (an auxiliary into its verb, an article into
+    // its noun). Where that word belongs to another element, this one
+    // stays empty at the place the words left for it.
+    if (hi < replyAtoms)
+        return fits(hi) ? std::pair{hi, hi + 1} : std::pair{hi, hi};
+    return fits(lo) ? std::pair{lo, lo + 1} : std::pair{lo + 1, lo + 1};
+}
+
 QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
                                       const CMarkupStyle& style, CWordList* unknown, bool safe,
                                       const std::vector<QString>& unitHtml) const {
@@ -641,20 +805,27 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
     }
     auto objectHtml = [&](int o) {
         const Item& it = unit.items[objectItem[size_t(o)]];
+        if (it.reserved && style.useColors)
+            return QStringLiteral("<span style=\"color:%1\">%2</span>")
+                .arg(ColorRefToCss(style.colorPreserved), it.raw);
         return it.tok < 0 ? it.raw : EmitRange(it.tok, it.tokEnd, it.translateAttributes, unitHtml);
     };
 
     std::vector<Atom> atoms;
     QList<int> curPairs;
     QList<int> curObjects;
+    int curRun = -1;
     for (qsizetype k = 0; k < reply.size(); ++k) {
         const CStreamToken& t = reply[k];
         if (t.blank && t.raw.startsWith("[[")) {
             curObjects.clear();
-            curPairs = t.raw == "[[/]]" ? QList<int>() : ParseIds(t.raw, &curObjects);
+            curRun = -1;
+            curPairs = t.raw == "[[/]]" ? QList<int>() : ParseIds(t.raw, &curObjects, &curRun);
             continue;
         }
         Atom a;
+        if (curRun >= 0 && curRun < int(unit.items.size()) && unit.items[curRun].kind == ItemKind::Text)
+            a.run = curRun;
         for (int p : curPairs) {
             if (p >= 0 && p < int(unit.pairs.size()))
                 a.pairs.insert(p);
@@ -689,19 +860,69 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
         QByteArray raw = t.raw;
         if (k + 1 < reply.size() && reply[k + 1].raw == "[]" && EndsWithAddedPeriod(raw))
             raw.chop(1);
+        // Spaces around the words are atoms of their own, so an element
+        // put around words starts and ends at a word.
+        qsizetype from = 0;
+        qsizetype to = raw.size();
+        auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        while (from < to && isBlank(raw[from]))
+            ++from;
+        while (to > from && isBlank(raw[to - 1]) && !(to >= 2 && raw[to - 2] == '\\'))
+            --to;
+        if (from > 0) {
+            Atom space = a;
+            space.html = QString::fromLatin1(raw.left(from));
+            atoms.push_back(space);
+        }
+        const QByteArray words = raw.mid(from, to - from);
         if (kept) {
-            StreamWords(raw, unknown);
-            a.html = EscapeHtmlText(UnescapeStream(raw));
+            StreamWords(words, unknown);
+            a.html = EscapeHtmlText(UnescapeStream(words));
         } else {
-            a.html = ReformatStreamText(raw, style, unknown, true);
+            a.html = ReformatStreamText(words, style, unknown, true);
         }
         // U+E000 marks where objects go below: the text's own is written as a reference.
         a.html.replace(QChar(0xE000), QLatin1String("&#57344;"));
-        a.counts = !UnescapeStream(raw).trimmed().isEmpty();
-        atoms.push_back(a);
+        const QString plainText = UnescapeStream(words);
+        a.counts = !plainText.trimmed().isEmpty();
+        a.letters = HasLetter(plainText);
+        if (!words.isEmpty())
+            atoms.push_back(a);
+        if (to < raw.size()) {
+            Atom space = a;
+            space.html = QString::fromLatin1(raw.mid(to));
+            space.counts = space.letters = false;
+            atoms.push_back(space);
+        }
     }
     // Each element once: an object the pair lost goes at the end, a second
     // copy of one is dropped.
+    // Where the translation put each stretch of source text and each
+    // element, before lost elements are added at the end.
+    Neighbours around;
+    around.replyAtoms = int(atoms.size());
+    {
+        const int nitems = int(unit.items.size());
+        around.spans.resize(size_t(nitems));
+        for (int i = 0; i < around.replyAtoms; ++i) {
+            const Atom& a = atoms[size_t(i)];
+            const int item = a.object >= 0 ? objectItem[size_t(a.object)] : a.run;
+            if (!a.counts || item < 0)
+                continue;
+            Span& span = around.spans[size_t(item)];
+            if (span.first < 0)
+                span.first = i;
+            span.last = i;
+        }
+        around.left.assign(size_t(nitems), -1);
+        around.right.assign(size_t(nitems), -1);
+        for (int i = 1; i < nitems; ++i)
+            around.left[size_t(i)] =
+                around.spans[size_t(i - 1)].first >= 0 ? i - 1 : around.left[size_t(i - 1)];
+        for (int i = nitems - 2; i >= 0; --i)
+            around.right[size_t(i)] =
+                around.spans[size_t(i + 1)].first >= 0 ? i + 1 : around.right[size_t(i + 1)];
+    }
     std::vector<bool> placed(size_t(objects), false);
     for (Atom& a : atoms) {
         if (a.object < 0)
@@ -742,6 +963,15 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
             e[size_t(p)] = i + 1;
         }
     }
+    if (!safe) {
+        for (int p = 0; p < npairs; ++p) {
+            if (s[size_t(p)] < 0) {
+                const auto [from, to] = LostPairRange(unit, atoms, around, p);
+                s[size_t(p)] = from;
+                e[size_t(p)] = to;
+            }
+        }
+    }
     std::vector<std::vector<int>> children(size_t(npairs) + 1); // last: the root
     for (int p = 0; p < npairs; ++p)
         children[unit.pairs[size_t(p)].parent < 0 ? size_t(npairs) : size_t(unit.pairs[size_t(p)].parent)]
@@ -778,8 +1008,8 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
         return out;
     }
     // Top down: each element inside its parent, siblings side by side; an
-    // element whose words the pair dropped stays, empty, after its previous
-    // sibling.
+    // element whose words the pair dropped holds the words its neighbours
+    // leave between them, or stays, empty, after its previous sibling.
     std::vector<int> rs(size_t(npairs) + 1), re(size_t(npairs) + 1);
     rs[size_t(npairs)] = 0;
     re[size_t(npairs)] = natoms;

@@ -183,6 +183,27 @@ private Q_SLOTS:
         QTest::newRow("inner element's words outside the outer one")
             << "<p>one <b>two <i>three</i></b> four</p>" << "four" << "[[p1]]four[[/]]"
             << "<p>one <b>two <i>three</i></b> four</p>";
+        // An element none of whose words came back: the words between its
+        // neighbours, else the word after them, when no other element has it.
+        QTest::newRow("formatted word's blank lost, the word kept")
+            << "<p>one <b>two</b> three</p>" << "\\[\\[p0; t2\\]\\]two" << "two"
+            << "<p>one <b>two</b> three</p>";
+        QTest::newRow("formatted word dropped")
+            << "<p>one <b>two</b> three</p>" << "\\[\\[p0; t2\\]\\]two\\[\\[/\\]\\] " << ""
+            << "<p>one <b>three</b></p>";
+        QTest::newRow("neighbours swapped")
+            << "<p>one <b>two</b> three</p>" << "\\[\\[t0\\]\\]one.*three\\[\\[/\\]\\]"
+            << "[[t4]]three[[/]] two [[t0]]one[[/]]"
+            << "<p>three <b>two</b> one</p>";
+        QTest::newRow("merged into another element's word")
+            << "<p>one <b>two</b> <i>three</i> four</p>" << "\\[\\[p0; t2\\]\\]two\\[\\[/\\]\\] " << ""
+            << "<p>one <b></b><i>three</i> four</p>";
+        QTest::newRow("inner word dropped, the outer element's word taken")
+            << "<p>one <b>two <i>three</i> four</b> five</p>" << "\\[\\[p0; p1; t4\\]\\]three\\[\\[/\\]\\] "
+            << "" << "<p>one <b>two <i>four</i></b> five</p>";
+        QTest::newRow("last word dropped, the one before taken")
+            << "<p>one two <b>three</b></p>" << "\\[\\[p0; t2\\]\\]three\\[\\[/\\]\\]" << ""
+            << "<p><b>one two</b> </p>";
         QTest::newRow("element word lost")
             << "<p>call <code>x()</code> now</p>" << "\\[\\[o0\\]\\]Zqxvw\\[\\[/\\]\\]" << ""
             << "<p>call  now<code>x()</code></p>";
