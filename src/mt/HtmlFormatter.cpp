@@ -524,8 +524,6 @@ void CHtmlFormatter::AddPiece(QList<Item> items, std::vector<Pair> pairs) {
         }
         kept.append(it);
     }
-    if (!m_reserved.isEmpty())
-        kept = SplitReservedWords(kept);
     for (int i = 0; i < int(kept.size()); ++i) {
         if (kept[i].kind == ItemKind::Open)
             newPairs[size_t(kept[i].pair)].openItem = i;
@@ -547,52 +545,32 @@ void CHtmlFormatter::AddPiece(QList<Item> items, std::vector<Pair> pairs) {
     m_units.push_back(std::move(unit));
 }
 
-QList<CHtmlFormatter::Item> CHtmlFormatter::SplitReservedWords(const QList<Item>& items) const {
-    QList<Item> out;
-    int depth = 0;
-    for (const Item& it : items) {
-        if (it.kind == ItemKind::Open)
-            ++depth;
-        else if (it.kind == ItemKind::Close)
-            --depth;
-        if (it.kind != ItemKind::Text || depth == 0) {
-            out.append(it);
+QByteArray CHtmlFormatter::ProtectedText(Unit& unit, const QString& text, const QList<int>& open) const {
+    if (open.isEmpty() || m_reserved.isEmpty())
+        return EscapeStreamText(text);
+    // Words as the stream's protection sees them: runs of letters, digits
+    // and marks.
+    QByteArray out;
+    qsizetype pending = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!IsWordChar(text[i])) {
+            ++i;
             continue;
         }
-        // Words as the stream's protection sees them: runs of letters,
-        // digits and marks.
-        const QString& text = it.text;
-        qsizetype pending = 0;
-        qsizetype i = 0;
-        while (i < text.size()) {
-            if (!IsWordChar(text[i])) {
-                ++i;
-                continue;
-            }
-            qsizetype j = i;
-            while (j < text.size() && IsWordChar(text[j]))
-                ++j;
-            const QString word = text.mid(i, j - i);
-            if (m_reserved.contains(word.toCaseFolded())) {
-                if (i > pending) {
-                    const QString before = text.mid(pending, i - pending);
-                    out.append({ItemKind::Text, before, EscapeHtmlText(before), it.tok, it.tokEnd, true, -1});
-                }
-                Item w{ItemKind::Opaque, word, EscapeHtmlText(word), -1, -1, false, -1};
-                w.reserved = true;
-                out.append(w);
-                pending = j;
-            }
-            i = j;
+        qsizetype j = i;
+        while (j < text.size() && IsWordChar(text[j]))
+            ++j;
+        const QString word = text.mid(i, j - i);
+        if (m_reserved.contains(word.toCaseFolded())) {
+            out += EscapeStreamText(text.mid(pending, i - pending));
+            out += "[lw:r" + QByteArray::number(qulonglong(unit.reserved.size())) + "]";
+            unit.reserved.push_back({word, open});
+            pending = j;
         }
-        if (pending == 0) {
-            out.append(it);
-        } else if (pending < text.size()) {
-            const QString after = text.mid(pending);
-            out.append({ItemKind::Text, after, EscapeHtmlText(after), it.tok, it.tokEnd, true, -1});
-        }
+        i = j;
     }
-    return out;
+    return out + EscapeStreamText(text.mid(pending));
 }
 
 QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
@@ -636,7 +614,8 @@ QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
                 --b;
             out += EscapeStreamText(it.text.left(a));
             if (b > a)
-                out += WordBound(open, -1, run).toUtf8() + EscapeStreamText(it.text.mid(a, b - a)) + "[[/]]";
+                out += WordBound(open, -1, run).toUtf8() + ProtectedText(unit, it.text.mid(a, b - a), open) +
+                       "[[/]]";
             out += EscapeStreamText(it.text.mid(b));
             break;
         }
@@ -805,9 +784,6 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
     }
     auto objectHtml = [&](int o) {
         const Item& it = unit.items[objectItem[size_t(o)]];
-        if (it.reserved && style.useColors)
-            return QStringLiteral("<span style=\"color:%1\">%2</span>")
-                .arg(ColorRefToCss(style.colorPreserved), it.raw);
         return it.tok < 0 ? it.raw : EmitRange(it.tok, it.tokEnd, it.translateAttributes, unitHtml);
     };
 
@@ -838,6 +814,23 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
                 const int b = inner.mid(4).toInt();
                 if (b >= 0 && b < m_blanks.size())
                     a.html = m_blanks[b];
+            } else if (inner.startsWith("lw:r")) {
+                // A reserved word from inside formatting: a word of the
+                // elements it was in, wherever the pair left it.
+                bool ok = false;
+                const int r = inner.mid(4).toInt(&ok);
+                if (!ok || r < 0 || r >= int(unit.reserved.size()))
+                    continue;
+                const auto& [word, pairs] = unit.reserved[size_t(r)];
+                a.html = style.useColors ? QStringLiteral("<span style=\"color:%1\">%2</span>")
+                                               .arg(ColorRefToCss(style.colorPreserved), EscapeHtmlText(word))
+                                         : EscapeHtmlText(word);
+                a.pairs.clear();
+                for (int p : pairs) {
+                    if (p >= 0 && p < int(unit.pairs.size()))
+                        a.pairs.insert(p);
+                }
+                a.counts = a.letters = true;
             } else if (inner.startsWith("lw:")) {
                 continue;
             } else {

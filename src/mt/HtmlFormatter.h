@@ -18,9 +18,9 @@ namespace lingwin::mt {
 struct CFormatterOptions {
     QStringList keepTags;    // more elements whose contents stay as written
     QStringList keepClasses; // more class names that mark such elements
-    // The user's reserved words: inside formatting each travels as an
-    // element word, so it keeps its formatting wherever the sentence puts it
-    // (elsewhere the stream's own protection keeps it in place).
+    // The user's reserved words. Inside formatting the formatter takes them
+    // out itself and marks them with the elements around them, so each keeps
+    // its formatting (elsewhere the stream's own protection takes them out).
     QStringList reservedWords;
 };
 
@@ -69,7 +69,6 @@ private:
         int tokEnd = -1; // Opaque: the last token
         bool translateAttributes = true;
         int pair = -1; // Open/Close: the pair, -1 when not placeable
-        bool reserved = false; // Opaque: a reserved word (`raw`), coloured like one
     };
     struct Pair {
         int openItem = -1;
@@ -84,6 +83,9 @@ private:
         std::vector<Pair> pairs;
         QByteArray stream;
         int firstObject = 0; // objects are numbered across the document
+        // "[lw:rK]": the reserved words taken out inside formatting, each
+        // with the pairs it was in.
+        std::vector<std::pair<QString, QList<int>>> reserved;
     };
     struct Part {
         int tok = -1;  // a token as written (attributes translated when `translate`)
@@ -111,7 +113,7 @@ private:
     void AddPiece(QList<Item> items, std::vector<Pair> pairs);
     void AddRawItems(const QList<Item>& items);
     void AddAttributeUnits(int tok);
-    QList<Item> SplitReservedWords(const QList<Item>& items) const;
+    QByteArray ProtectedText(Unit& unit, const QString& text, const QList<int>& open) const;
     QByteArray PieceStream(Unit& unit);
 
     QString EmitToken(int tok, bool translate, const std::vector<QString>& unitHtml) const;

@@ -204,12 +204,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("colours");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("alone in bold") << QByteArray("<p>The <b>Velo</b> house is here.</p>") << false
-                                       << QByteArray("<p>El <b>Velo</b> la casa es aquí.</p>");
+                                       << QByteArray("<p>La <b>Velo</b> casa es aquí.</p>");
         QTest::newRow("alone in bold, coloured")
             << QByteArray("<p>The <b>Velo</b> house is here.</p>") << true
-            << QByteArray("<p>El <b><span style=\"color:#008000\">Velo</span></b> la casa es aquí.</p>");
+            << QByteArray("<p>La <b><span style=\"color:#008000\">Velo</span></b> casa es aquí.</p>");
         QTest::newRow("among translated words") << QByteArray("<p>The <i>old Velo house</i> is here.</p>") << false
-                                                << QByteArray("<p>El <i>viejo Velo la casa</i> es aquí.</p>");
+                                                << QByteArray("<p>La <i>casa Velo vieja</i> es aquí.</p>");
+        QTest::newRow("first in a stretch the pair reorders")
+            << QByteArray("<p>I see <b>Velo old houses</b> here.</p>") << false
+            << QByteArray("<p> Veo <b>Velo casas viejas</b> aquí.</p>");
         QTest::newRow("outside formatting, as before") << QByteArray("<p>The Velo house is <b>old</b>.</p>")
                                                        << false << QByteArray("<p>La Velo casa es <b>vieja</b>.</p>");
     }
