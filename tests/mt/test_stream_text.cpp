@@ -227,6 +227,41 @@ private Q_SLOTS:
         QVERIFY(SameElementTree(html, out));
     }
 
+    // Reserved words inside formatting are taken out by the formatter and
+    // keep their elements wherever the pair leaves them; the others are
+    // left to the stream's protection.
+    void reservedWordsKeepTheirElements_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("in place") << "<p>one <b>Two</b> three</p>" << "$^" << ""
+                                  << "<p>one <b>Two</b> three</p>";
+        QTest::newRow("moved to the front") << "<p>one <b>Two</b> three</p>"
+                                            << "(\\[\\[t0\\]\\]one\\[\\[/\\]\\]) (\\[\\[p0[^\\]]*\\]\\]\\[lw:r0\\]\\[\\[/\\]\\])"
+                                            << "\\2 \\1" << "<p><b>Two</b> one three</p>";
+        QTest::newRow("beside a translated word of its element")
+            << "<p>one <b>Two four</b> three</p>" << "(\\[lw:r0\\]) (four)" << "\\2 \\1"
+            << "<p>one <b>four Two</b> three</p>";
+        QTest::newRow("outside formatting") << "<p>Two <b>one</b> three</p>" << "$^" << ""
+                                            << "<p>Two <b>one</b> three</p>";
+    }
+    void reservedWordsKeepTheirElements() {
+        QFETCH(QString, html);
+        QFETCH(QString, pattern);
+        QFETCH(QString, replacement);
+        QFETCH(QString, expected);
+        CFormatterOptions options;
+        options.reservedWords = {"two"};
+        const CHtmlFormatter f(html, options);
+        QString stream = QString::fromUtf8(f.Stream());
+        // Outside formatting the word is still in the stream, for the protection.
+        QCOMPARE(stream.contains("Two"), !expected.contains("<b>Two") && !expected.contains("Two</b>"));
+        stream.replace(QRegularExpression(pattern), replacement);
+        const QString out = f.Assemble(stream.toUtf8(), CMarkupStyle{}, nullptr);
+        QCOMPARE(out, expected);
+    }
+
     void utf8IsDeclared_data() {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("expected");
