@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 
 namespace lingwin::mt {
 
@@ -299,7 +300,10 @@ QString ReformatStreamText(const QByteArray& raw, const CMarkupStyle& style, CWo
             // out before), so an escaped one before a word is the engine's:
             // some stages write "@word" as "\@word".
             const char d = raw[i + 1];
-            const bool wordStart = i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\n' || raw[i - 1] == '\t';
+            // After a space or punctuation ("(\@subject"), not inside a word
+            // ("a\@b" is an address's own character).
+            const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(raw[i - 1]);
+            const bool wordStart = before < 0x80 && !std::isalnum(before) && before != '_' && before != '\\';
             if ((d == '*' || d == '@' || d == '#') && wordStart && startsWord(i + 2)) {
                 c = d;
                 markLength = 2;

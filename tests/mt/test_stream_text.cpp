@@ -39,6 +39,9 @@ private Q_SLOTS:
         QTest::newRow("mark written escaped before a word")
             << QByteArray("Los precios son \\@subject de \\*zzqx.") << false
             << QByteArray("Los precios son subject de zzqx.") << QStringList{"subject", "zzqx"};
+        QTest::newRow("mark written escaped after an opening bracket or quote")
+            << QByteArray("anexada (\\@subject al \"\\*zzqx\" a\\@b") << false
+            << QByteArray("anexada (subject al \"zzqx\" a@b") << QStringList{"subject", "zzqx"};
         QTest::newRow("backslash ending a text")
             << QByteArray("cc main.c \\\\.[][\n]") << false << QByteArray("cc main.c \\\n") << QStringList{};
         QTest::newRow("superblank kept as written") << QByteArray("a[ <b class=\"x\\]\"> ]*b") << false
