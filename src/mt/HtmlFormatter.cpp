@@ -613,9 +613,19 @@ QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
             while (b > a && IsSpace(it.text[b - 1]))
                 --b;
             out += EscapeStreamText(it.text.left(a));
-            if (b > a)
-                out += WordBound(open, -1, run).toUtf8() + ProtectedText(unit, it.text.mid(a, b - a), open) +
-                       "[[/]]";
+            // One stretch per sentence, so a long paragraph can be cut
+            // between sentences.
+            const QByteArray bound = WordBound(open, -1, run).toUtf8();
+            static const QRegularExpression sentenceEnd(QStringLiteral("[.!?](\\s+)(?=\\S)"));
+            qsizetype from = a;
+            for (auto m = sentenceEnd.globalMatch(it.text.mid(0, b), a); m.hasNext();) {
+                const QRegularExpressionMatch end = m.next();
+                out += bound + ProtectedText(unit, it.text.mid(from, end.capturedStart(1) - from), open) + "[[/]]";
+                out += EscapeStreamText(end.captured(1));
+                from = end.capturedEnd(1);
+            }
+            if (b > from)
+                out += bound + ProtectedText(unit, it.text.mid(from, b - from), open) + "[[/]]";
             out += EscapeStreamText(it.text.mid(b));
             break;
         }

@@ -327,6 +327,26 @@ private Q_SLOTS:
         QVERIFY(outs[0].contains("<script>var t = s.replace(/^\\s+/, ''); if (/^#/.test(h)) {}</script>"));
     }
 
+    // A paragraph longer than a block, formatted all through, is cut only
+    // between word-bound stretches: every sentence comes back translated
+    // with its formatting, none word by word.
+    void longFormattedParagraphIsCutBetweenStretches() {
+        QByteArray page = kHead + "<p>";
+        for (int i = 0; i < 40; ++i)
+            page += "He <b>will</b> come to <i>the</i> house. ";
+        page += "</p>";
+        CEngineFixture e;
+        CEngineConfig config = RealConfig(m_dir.filePath("data-long"));
+        config.blockBytes = 64;
+        QVERIFY(e.Open(config, "eng-spa"));
+        const QString in = m_dir.filePath("long.html");
+        WriteAll(in, page);
+        QCOMPARE(RunTranslation(*e.translator, e.settings, in, in + ".out").FinalState(), long(kStateDone));
+        const QByteArray out = ReadAll(in + ".out");
+        QVERIFY2(out.count("<b>Vendrá</b> a <i>la</i> casa.") == 40, out.constData());
+        QVERIFY(SameElementTree(QString::fromUtf8(page), QString::fromUtf8(out)));
+    }
+
     // Engine marks never reach the text, in either kind of output.
     void noEngineMarksInTheOutput() {
         const QByteArray html = TranslateBody("eng-spa", "<p>Prices are subject to change.</p>");

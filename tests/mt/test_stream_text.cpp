@@ -108,6 +108,35 @@ private Q_SLOTS:
         QVERIFY(TokenizeStream(blocks.last()).last().blank);
     }
 
+    // A long run of formatted words is cut only where no word-bound
+    // stretch is open: the stages abort on one cut in two.
+    void cutsNeverSplitAWordBoundStretch() {
+        QByteArray stream = "[lw:u0]";
+        for (int i = 0; i < 200; ++i)
+            stream += "[[t" + QByteArray::number(i) + "]]know. He[[/]] [[p" + QByteArray::number(i) +
+                      "; t1]]will come. Then[[/]] ";
+        stream += ".[]";
+        auto balanced = [](const QByteArray& piece) {
+            bool open = false;
+            for (const CStreamToken& t : TokenizeStream(piece)) {
+                if (t.blank && t.raw.startsWith("[["))
+                    open = t.raw != "[[/]]";
+            }
+            return !open;
+        };
+        const QList<QByteArray> blocks = SplitStream(stream, 40);
+        QVERIFY(blocks.size() > 10);
+        QCOMPARE(blocks.join(), stream);
+        for (const QByteArray& b : blocks)
+            QVERIFY2(balanced(b), b.constData());
+        const QList<QByteArray> sentences = SplitSentences(stream);
+        QCOMPARE(sentences.join(), stream);
+        QCOMPARE(sentences.size(), qsizetype(1)); // every ". " lies inside a stretch
+        for (const QByteArray& s : SplitSentences("[[p0]]One. Two[[/]]. Three. [[p1]]Four[[/]]"))
+            QVERIFY2(balanced(s), s.constData());
+        QCOMPARE(SplitSentences("[[p0]]One. Two[[/]]. Three. [[p1]]Four[[/]]").size(), qsizetype(3));
+    }
+
     void blockSizeFollowsTheDocument_data() {
         QTest::addColumn<int>("streamBytes");
         QTest::addColumn<int>("maxBlock");
