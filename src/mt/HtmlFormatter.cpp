@@ -124,6 +124,40 @@ bool ParseKeepNames(const QString& text, KeepNameKind kind, QStringList* names, 
     return true;
 }
 
+namespace {
+
+// Whether the first letter of the text is a small one; false without one.
+bool StartsInLowerCase(const QString& text) {
+    for (QChar c : text) {
+        if (c.isLetter())
+            return c.isLower();
+    }
+    return false;
+}
+
+// Makes the first letter of HTML text, outside tags and references, a
+// small one. False when the text has no letter.
+bool LowerFirstLetter(QString* html) {
+    for (qsizetype i = 0; i < html->size(); ++i) {
+        const QChar c = html->at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
+            const qsizetype end = html->indexOf(c == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(';'), i);
+            if (end > i) {
+                i = end;
+                continue;
+            }
+        }
+        if (c.isLetter()) {
+            if (c.isUpper())
+                (*html)[i] = c.toLower();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 struct CHtmlFormatter::Atom {
     QString html;
     QSet<int> pairs;
@@ -131,6 +165,7 @@ struct CHtmlFormatter::Atom {
     int run = -1;         // the source text item it came from
     bool counts = false;  // holds words (whitespace and blanks do not)
     bool letters = false; // a word, not only punctuation
+    bool asWritten = false; // a reserved word: the source's own spelling
 };
 
 CHtmlFormatter::CHtmlFormatter(const QString& html, const CFormatterOptions& options) : m_source(html) {
@@ -694,7 +729,8 @@ QList<int> ParseIds(const QByteArray& raw, QList<int>* objects, int* run) {
 
 } // namespace
 
-QString CHtmlFormatter::AssembleAttribute(const QList<CStreamToken>& reply, bool kept, CWordList* unknown) const {
+QString CHtmlFormatter::AssembleAttribute(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
+                                          CWordList* unknown) const {
     CMarkupStyle plain;
     plain.html = false;
     QString text;
@@ -716,6 +752,8 @@ QString CHtmlFormatter::AssembleAttribute(const QList<CStreamToken>& reply, bool
             text += ReformatStreamText(raw, plain, unknown, false);
         }
     }
+    if (!kept && StartsInLowerCase(unit.sourceText))
+        LowerFirstLetter(&text);
     return EscapeHtmlAttribute(text);
 }
 
@@ -840,7 +878,7 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
                     if (p >= 0 && p < int(unit.pairs.size()))
                         a.pairs.insert(p);
                 }
-                a.counts = a.letters = true;
+                a.counts = a.letters = a.asWritten = true;
             } else if (inner.startsWith("lw:")) {
                 continue;
             } else {
@@ -951,6 +989,26 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
             for (int p : open)
                 a.pairs.insert(p);
             atoms.push_back(a);
+        }
+    }
+
+    // A unit that starts in the middle of a sentence (a list item or a
+    // table cell in small letters, text after a tag that cannot be placed)
+    // starts in small letters in the translation too, whatever capital the
+    // pair gives the first word of what it takes for a sentence.
+    bool startsLower = false;
+    for (const Item& it : unit.items) {
+        if (it.kind == ItemKind::Opaque)
+            break;
+        if (it.kind == ItemKind::Text && HasLetter(it.text)) {
+            startsLower = StartsInLowerCase(it.text);
+            break;
+        }
+    }
+    if (startsLower && !kept) {
+        for (Atom& a : atoms) {
+            if (a.letters && a.object < 0 && !a.asWritten && LowerFirstLetter(&a.html))
+                break;
         }
     }
 
@@ -1195,7 +1253,7 @@ QString CHtmlFormatter::Assemble(const QByteArray& translated, const CMarkupStyl
     CWordList words;
     for (size_t u = 0; u < m_units.size(); ++u) {
         if (m_units[u].attributeTok >= 0)
-            html[u] = AssembleAttribute(replies[u].tokens, replies[u].kept, &words);
+            html[u] = AssembleAttribute(m_units[u], replies[u].tokens, replies[u].kept, &words);
     }
     auto pieces = [&](bool safe, CWordList* list) {
         for (size_t u = 0; u < m_units.size(); ++u) {

@@ -124,7 +124,8 @@ private:
     // Atoms [first, last) for a pair none of whose words came back, or -1s.
     std::pair<int, int> LostPairRange(const Unit& unit, const std::vector<Atom>& atoms,
                                       const Neighbours& around, int pair) const;
-    QString AssembleAttribute(const QList<CStreamToken>& reply, bool kept, CWordList* unknown) const;
+    QString AssembleAttribute(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
+                              CWordList* unknown) const;
     QString Join(const std::vector<QString>& unitHtml) const;
 
     QSet<QString> m_reserved; // case-folded

@@ -253,6 +253,27 @@ private Q_SLOTS:
         QCOMPARE(TranslateBody("eng-spa", source), expected);
     }
 
+    // Text cut from the middle of a sentence (a list item or table cell in
+    // small letters, text beside a tag that cannot be placed) is not given
+    // the capital the pair gives a sentence's first word.
+    void textInSmallLettersStaysSo_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("list items") << QByteArray("<ul><li>see the old house</li><li>See the old house</li></ul>")
+                                    << QByteArray("<ul><li>ver la casa vieja</li><li>Ver la casa vieja</li></ul>");
+        QTest::newRow("a table cell") << QByteArray("<table><tr><td>the new books</td></tr></table>")
+                                      << QByteArray("<table><tr><td>los libros nuevos</td></tr></table>");
+        QTest::newRow("after unclosed inline tags")
+            << QByteArray("<p>The <b>old <i>house</p>") << QByteArray("<p>El <b>viejo <i>casa</p>");
+        QTest::newRow("an attribute") << QByteArray("<p title=\"the old house\">The old house.</p>")
+                                      << QByteArray("<p title=\"la casa vieja\">La casa vieja.</p>");
+    }
+    void textInSmallLettersStaysSo() {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(TranslateBody("eng-spa", source), expected);
+    }
+
     // Pages made like the ones documentation tools write: the translation
     // has the source's elements, each once, in the same tree.
     void pagesKeepTheirElementTree_data() {
