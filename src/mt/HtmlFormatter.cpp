@@ -136,7 +136,8 @@ bool StartsInLowerCase(const QString& text) {
 }
 
 // Makes the first letter of HTML text, outside tags and references, a
-// small one. False when the text has no letter.
+// small one where it starts a word in small letters after it ("Casa", not
+// "NASA" or "X"). False when the text has no letter.
 bool LowerFirstLetter(QString* html) {
     for (qsizetype i = 0; i < html->size(); ++i) {
         const QChar c = html->at(i);
@@ -148,7 +149,7 @@ bool LowerFirstLetter(QString* html) {
             }
         }
         if (c.isLetter()) {
-            if (c.isUpper())
+            if (c.isUpper() && i + 1 < html->size() && html->at(i + 1).isLower())
                 (*html)[i] = c.toLower();
             return true;
         }
