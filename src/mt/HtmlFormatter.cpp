@@ -142,7 +142,8 @@ bool LowerFirstLetter(QString* html) {
     for (qsizetype i = 0; i < html->size(); ++i) {
         const QChar c = html->at(i);
         if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
-            const qsizetype end = html->indexOf(c == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(';'), i);
+            const qsizetype end =
+                html->indexOf(c == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(';'), i);
             if (end > i) {
                 i = end;
                 continue;
@@ -163,9 +164,9 @@ struct CHtmlFormatter::Atom {
     QString html;
     QSet<int> pairs;
     int object = -1;
-    int run = -1;         // the source text item it came from
-    bool counts = false;  // holds words (whitespace and blanks do not)
-    bool letters = false; // a word, not only punctuation
+    int run = -1;           // the source text item it came from
+    bool counts = false;    // holds words (whitespace and blanks do not)
+    bool letters = false;   // a word, not only punctuation
     bool asWritten = false; // a reserved word: the source's own spelling
 };
 
@@ -656,7 +657,8 @@ QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
             qsizetype from = a;
             for (auto m = sentenceEnd.globalMatch(it.text.mid(0, b), a); m.hasNext();) {
                 const QRegularExpressionMatch end = m.next();
-                out += bound + ProtectedText(unit, it.text.mid(from, end.capturedStart(1) - from), open) + "[[/]]";
+                out += bound + ProtectedText(unit, it.text.mid(from, end.capturedStart(1) - from), open) +
+                       "[[/]]";
                 out += EscapeStreamText(end.captured(1));
                 from = end.capturedEnd(1);
             }
