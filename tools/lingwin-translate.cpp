@@ -1,7 +1,7 @@
 // Translates files with the engine from scripts and batches:
 //   lingwin-translate --list
 //   lingwin-translate -d DIRECTION [-t TEMPLATE] [--text] [--colors] [--charset CS] [--unknown FILE]
-//                     [--no-memory] IN OUT
+//                     [--keep-tags LIST] [--keep-classes LIST] [--no-memory] IN OUT
 //   lingwin-translate -d DIRECTION [options] --out-dir DIR IN...
 // IN and OUT may be "-" for standard input and output. One process keeps the
 // pipeline warm across all the files of a batch; a file of the batch that
@@ -40,6 +40,8 @@ const char* kHelp =
     "  --charset CS          the input's charset when neither a byte-order mark nor a <meta> says it\n"
     "  --unknown FILE        write the words the engine did not know into FILE\n"
     "  --out-dir DIR         translate every IN into DIR under its own name\n"
+    "  --keep-tags LIST      more tags whose contents stay untranslated (names apart by spaces or commas)\n"
+    "  --keep-classes LIST   more class names whose elements stay untranslated\n"
     "  --no-memory           send everything to the engine, bypassing the memory of translated segments\n"
     "  -h, --help            show this help\n"
     "  -v, --version         show the program's name and version\n"
@@ -52,15 +54,16 @@ int Fail(const QString& message, int code = 1) {
 }
 
 int Usage() {
-    return Fail(
-        QStringLiteral("usage: lingwin-translate --list | -d DIRECTION [-t TEMPLATE] [--text] [--colors]"
-                       " [--charset CS] [--unknown FILE] [--no-memory] (IN OUT | --out-dir DIR IN...)"),
-        2);
+    return Fail(QStringLiteral(
+                    "usage: lingwin-translate --list | -d DIRECTION [-t TEMPLATE] [--text] [--colors]"
+                    " [--charset CS] [--unknown FILE] [--keep-tags LIST] [--keep-classes LIST] [--no-memory]"
+                    " (IN OUT | --out-dir DIR IN...)"),
+                2);
 }
 
 struct Options {
     bool list = false;
-    QString direction, templ, charset, unknownFile, outDir;
+    QString direction, templ, charset, unknownFile, outDir, keepTags, keepClasses;
     bool text = false, colors = false, noMemory = false;
     QStringList files;
 };
@@ -87,6 +90,12 @@ bool Parse(const QStringList& args, Options* o) {
                 return false;
         } else if (a == QLatin1String("--unknown")) {
             if (!value(&o->unknownFile))
+                return false;
+        } else if (a == QLatin1String("--keep-tags")) {
+            if (!value(&o->keepTags))
+                return false;
+        } else if (a == QLatin1String("--keep-classes")) {
+            if (!value(&o->keepClasses))
                 return false;
         } else if (a == QLatin1String("--out-dir")) {
             if (!value(&o->outDir))
@@ -183,6 +192,15 @@ int main(int argc, char** argv) {
     if (!Parse(app.arguments(), &o))
         return Usage();
 
+    // A name that is none is refused before anything is opened.
+    for (const auto& [list, kind] :
+         {std::pair{o.keepTags, KeepNameKind::Tag}, std::pair{o.keepClasses, KeepNameKind::Class}}) {
+        QString bad;
+        if (!ParseKeepNames(list, kind, nullptr, &bad))
+            return Fail(
+                QStringLiteral("not a %1 name: %2").arg(kind == KeepNameKind::Tag ? "tag" : "class", bad), 2);
+    }
+
     const CPaths paths = CPaths::FromEnvironment();
     CEngineConfig config = CEngineConfig::Defaults(paths.dataDir);
     if (o.noMemory)
@@ -214,6 +232,10 @@ int main(int argc, char** argv) {
         return Fail(QStringLiteral("cannot create the translator"));
     if (o.colors && !o.text)
         tr->SetProperty(QStringLiteral("UseColors"), true);
+    if (!o.text) {
+        tr->SetProperty(QStringLiteral("KeepTags"), o.keepTags);
+        tr->SetProperty(QStringLiteral("KeepClasses"), o.keepClasses);
+    }
 
     // "-" is our own standard input or output, read and written where it
     // stands; no copy of either is made anywhere.

@@ -50,6 +50,8 @@ bool COptions::Load(CRegistry& registry, CComponentProbe& probe) {
     m_crPreserved = key.ReadNumber(QStringLiteral("ColorPreserved"), kDefaultColorPreserved);
     m_crUnknown = key.ReadNumber(QStringLiteral("ColorUnknown"), kDefaultColorUnknown);
     m_bTranslateDeliveredSource = key.ReadBool(QStringLiteral("TranslateDeliveredSource"), false);
+    m_strKeepTags = key.ReadString(QStringLiteral("KeepTags"));
+    m_strKeepClasses = key.ReadString(QStringLiteral("KeepClasses"));
     return true;
 }
 
@@ -86,6 +88,8 @@ bool COptions::Save(CRegistry& registry) const {
     key.WriteNumber(QStringLiteral("ColorPreserved"), m_crPreserved);
     key.WriteNumber(QStringLiteral("ColorUnknown"), m_crUnknown);
     key.WriteBool(QStringLiteral("TranslateDeliveredSource"), m_bTranslateDeliveredSource);
+    key.WriteString(QStringLiteral("KeepTags"), m_strKeepTags);
+    key.WriteString(QStringLiteral("KeepClasses"), m_strKeepClasses);
     // A full disk must not pass for a saved sheet.
     return batch.Commit() == ERROR_SUCCESS;
 }

@@ -53,6 +53,10 @@ public:
     // Pages are translated from their source as the server delivered it,
     // not from what the source pane shows.
     BOOL m_bTranslateDeliveredSource = false;
+    // More tags and class names whose elements are left untranslated, as
+    // the user wrote them (names apart by spaces or commas).
+    QString m_strKeepTags;
+    QString m_strKeepClasses;
 
 Q_SIGNALS:
     // "Lingwin_HistorySizeChanged"

@@ -4,6 +4,7 @@
 #include "app/PromptService.h"
 #include "lingwin/StringTable.h"
 #include "mt/EngineInterfaces.h"
+#include "mt/HtmlFormatter.h"
 
 namespace lingwin {
 
@@ -25,6 +26,8 @@ COptionsSheetModel::COptionsSheetModel(const COptions& options, mt::IPageParamSt
     m_bUseSmartUrl = options.m_bUseSmartUrl;
     m_nUserSkill = options.m_nUserSkill ? 1 : 0;
     m_bTranslateDeliveredSource = options.m_bTranslateDeliveredSource;
+    m_strKeepTags = options.m_strKeepTags;
+    m_strKeepClasses = options.m_strKeepClasses;
     m_bUseColorMap = options.m_bUseColorMap;
     m_crPreserved = options.m_crPreserved;
     m_crUnknown = options.m_crUnknown;
@@ -85,6 +88,28 @@ COptionsSheetModel::CRefusal COptionsSheetModel::Validate() const {
         r.refused = true;
         r.page = TranslationPage;
         r.message = LoadString(IDS_NEED_FILE_NAME);
+        return r;
+    }
+    QString bad;
+    if (!mt::ParseKeepNames(m_strKeepTags, mt::KeepNameKind::Tag, nullptr, &bad)) {
+        r.refused = true;
+        r.page = TranslationPage;
+        r.field = KeepTagsField;
+        r.message = QStringLiteral("«%1» — не имя тега. Имя тега состоит из латинских букв, цифр и дефисов и "
+                                   "начинается с буквы (например: code, kbd, my-widget); имена разделяются "
+                                   "пробелами или запятыми.")
+                        .arg(bad);
+        return r;
+    }
+    if (!mt::ParseKeepNames(m_strKeepClasses, mt::KeepNameKind::Class, nullptr, &bad)) {
+        r.refused = true;
+        r.page = TranslationPage;
+        r.field = KeepClassesField;
+        r.message =
+            QStringLiteral("«%1» — не имя класса. Имя класса пишется без точки, «#», скобок, кавычек и "
+                           "других знаков селекторов (например: notranslate, source-code); имена "
+                           "разделяются пробелами или запятыми.")
+                .arg(bad);
     }
     return r;
 }
@@ -107,6 +132,12 @@ bool COptionsSheetModel::Accept(COptions& options, CRegistry& registry, CRefusal
     options.m_bClearUW = m_nClearIndex == 0;
     options.m_nUserSkill = m_nUserSkill;
     options.m_bTranslateDeliveredSource = m_bTranslateDeliveredSource;
+    // Stored as the engine reads them: each name once, apart by a space.
+    QStringList names;
+    mt::ParseKeepNames(m_strKeepTags, mt::KeepNameKind::Tag, &names);
+    options.m_strKeepTags = names.join(QLatin1Char(' '));
+    mt::ParseKeepNames(m_strKeepClasses, mt::KeepNameKind::Class, &names);
+    options.m_strKeepClasses = names.join(QLatin1Char(' '));
     options.m_bUseColorMap = m_bUseColorMap;
     options.m_crPreserved = m_crPreserved;
     options.m_crUnknown = m_crUnknown;

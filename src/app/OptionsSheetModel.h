@@ -47,6 +47,8 @@ public:
     int m_nKeepDays = kDefaultKeepDays;
     DWORD m_nUserSkill = 0;
     BOOL m_bTranslateDeliveredSource = false;
+    QString m_strKeepTags;    // "Не переводить теги:"
+    QString m_strKeepClasses; // "Не переводить элементы классов:"
 
     // "Цвета"
     BOOL m_bUseColorMap = false;
@@ -77,10 +79,12 @@ public:
     bool ColorsEnabled() const { return m_bUseColorMap; }
 
     // Why OK cannot close the sheet, and on which page to say it.
+    enum Field { NoField, KeepTagsField, KeepClassesField };
     struct CRefusal {
         bool refused = false;
         Page page = GeneralPage;
         QString message;
+        Field field = NoField; // the field to put right, where it is one of these
     };
     CRefusal Validate() const;
 

@@ -194,6 +194,10 @@ HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& tr
             SUCCEEDED(translator.SetProperty(QStringLiteral("UseColors"), bool(m_options.m_bUseColorMap))) &&
             SUCCEEDED(translator.SetProperty(QStringLiteral("ColorUnknown"), qint32(m_options.m_crUnknown))) &&
             SUCCEEDED(translator.SetProperty(QStringLiteral("ColorPreserved"), qint32(m_options.m_crPreserved)));
+        // The page's own kinds of elements to leave alone, from the options
+        // sheet; a list the engine refuses leaves the ones it knows.
+        translator.SetProperty(QStringLiteral("KeepTags"), m_options.m_strKeepTags);
+        translator.SetProperty(QStringLiteral("KeepClasses"), m_options.m_strKeepClasses);
     }
     const HRESULT started = translator.Translate(settings, source, target, charsetHint);
     if (FAILED(started)) {

@@ -36,6 +36,10 @@ const QByteArray kObjectWord = "Zqxvw";
 
 constexpr int kMaxPlacedDepth = 32;
 
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
+
 bool HasLetter(const QString& s) {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
 }
@@ -44,12 +48,25 @@ bool IsSpace(QChar c) {
     return c.isSpace();
 }
 
-QString WordBound(const QList<int>& pairs, int object) {
+// What a reference may not bring into the stream: characters that are
+// neither text nor layout.
+bool IsControlText(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n')) ||
+               (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+    });
+}
+
+// "[[p0; p1; t4]]": the pairs a word is in, and the element or the
+// stretch of source text it stands for.
+QString WordBound(const QList<int>& pairs, int object, int run = -1) {
     QStringList ids;
     for (int p : pairs)
         ids << QStringLiteral("p%1").arg(p);
     if (object >= 0)
         ids << QStringLiteral("o%1").arg(object);
+    if (run >= 0)
+        ids << QStringLiteral("t%1").arg(run);
     return QStringLiteral("[[") + ids.join(QStringLiteral("; ")) + QStringLiteral("]]");
 }
 
@@ -85,11 +102,72 @@ QList<QPair<QString, bool>> SplitAddresses(const QString& text) {
 
 } // namespace
 
+bool ParseKeepNames(const QString& text, KeepNameKind kind, QStringList* names, QString* bad) {
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    static const QRegularExpression tag(QStringLiteral("^[A-Za-z][A-Za-z0-9-]*$"));
+    // A class is any word of the attribute, but one written as a selector
+    // (".x", "#x", "[x]", "x>y") names none the user meant.
+    static const QRegularExpression cls(QStringLiteral("^[^\\s.#<>\\[\\]\"'=:/()*{}\\\\]+$"));
+    QStringList out;
+    for (const QString& name : text.split(separators, Qt::SkipEmptyParts)) {
+        if (!(kind == KeepNameKind::Tag ? tag : cls).match(name).hasMatch()) {
+            if (bad)
+                *bad = name;
+            return false;
+        }
+        const QString kept = kind == KeepNameKind::Tag ? name.toLower() : name;
+        if (!out.contains(kept))
+            out << kept;
+    }
+    if (names)
+        *names = out;
+    return true;
+}
+
+namespace {
+
+// Whether the first letter of the text is a small one; false without one.
+bool StartsInLowerCase(const QString& text) {
+    for (QChar c : text) {
+        if (c.isLetter())
+            return c.isLower();
+    }
+    return false;
+}
+
+// Makes the first letter of HTML text, outside tags and references, a
+// small one where it starts a word in small letters after it ("Casa", not
+// "NASA" or "X"). False when the text has no letter.
+bool LowerFirstLetter(QString* html) {
+    for (qsizetype i = 0; i < html->size(); ++i) {
+        const QChar c = html->at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
+            const qsizetype end =
+                html->indexOf(c == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(';'), i);
+            if (end > i) {
+                i = end;
+                continue;
+            }
+        }
+        if (c.isLetter()) {
+            if (c.isUpper() && i + 1 < html->size() && html->at(i + 1).isLower())
+                (*html)[i] = c.toLower();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 struct CHtmlFormatter::Atom {
     QString html;
     QSet<int> pairs;
     int object = -1;
-    bool counts = false; // holds words (whitespace and blanks do not)
+    int run = -1;           // the source text item it came from
+    bool counts = false;    // holds words (whitespace and blanks do not)
+    bool letters = false;   // a word, not only punctuation
+    bool asWritten = false; // a reserved word: the source's own spelling
 };
 
 CHtmlFormatter::CHtmlFormatter(const QString& html, const CFormatterOptions& options) : m_source(html) {
@@ -104,6 +182,10 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
     QSet<QString> keepClasses = {QStringLiteral("notranslate")};
     for (const QString& c : options.keepClasses)
         keepClasses.insert(c.trimmed());
+    for (const QString& w : options.reservedWords) {
+        if (!w.trimmed().isEmpty())
+            m_reserved.insert(w.trimmed().toCaseFolded());
+    }
 
     struct Open {
         QString name;
@@ -162,8 +244,10 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                 fixed(t, false);
                 break;
             }
-            // Letters written as references join the text; the others
-            // (&amp; &lt; &nbsp; ...) stay as written, out of the pair's sight.
+            // Character references join the text as the characters they
+            // stand for, so "&amp;" or a no-break space moves with the words
+            // around it; the output writes them as references again. Only
+            // control characters stay as written, out of the pair's sight.
             const QString& raw = tok.raw;
             QString text;
             qsizetype rawStart = 0;
@@ -202,8 +286,7 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                     i = amp + 1;
                     continue;
                 }
-                if (decoded.size() <= 2 && decoded[0].unicode() >= 128 && decoded[0].unicode() != 0xA0 &&
-                    decoded[0].isLetterOrNumber()) {
+                if (!IsControlText(decoded)) {
                     text += decoded;
                 } else {
                     flushText(amp);
@@ -499,11 +582,45 @@ void CHtmlFormatter::AddPiece(QList<Item> items, std::vector<Pair> pairs) {
     m_units.push_back(std::move(unit));
 }
 
+QByteArray CHtmlFormatter::ProtectedText(Unit& unit, const QString& text, const QList<int>& open) const {
+    if (open.isEmpty() || m_reserved.isEmpty())
+        return EscapeStreamText(text);
+    // Words as the stream's protection sees them: runs of letters, digits
+    // and marks.
+    QByteArray out;
+    qsizetype pending = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!IsWordChar(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && IsWordChar(text[j]))
+            ++j;
+        const QString word = text.mid(i, j - i);
+        if (m_reserved.contains(word.toCaseFolded())) {
+            out += EscapeStreamText(text.mid(pending, i - pending));
+            out += "[lw:r" + QByteArray::number(qulonglong(unit.reserved.size())) + "]";
+            unit.reserved.push_back({word, open});
+            pending = j;
+        }
+        i = j;
+    }
+    return out + EscapeStreamText(text.mid(pending));
+}
+
 QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
     unit.firstObject = m_nOpaque;
     QByteArray out;
     QList<int> open;
-    for (const Item& it : unit.items) {
+    // With formatting in the unit every stretch of text says where it
+    // came from, so an element whose words the pair dropped or merged
+    // finds the words between its neighbours. The stretches end where
+    // formatting does, so no word meets a boundary it did not have.
+    const bool anchors = !unit.pairs.empty();
+    for (int index = 0; index < int(unit.items.size()); ++index) {
+        const Item& it = unit.items[index];
         switch (it.kind) {
         case ItemKind::Open:
             open.append(it.pair);
@@ -519,7 +636,8 @@ QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
             out += WordBound(open, m_nOpaque++).toUtf8() + kObjectWord + "[[/]]";
             break;
         case ItemKind::Text: {
-            if (open.isEmpty()) {
+            const int run = anchors && HasLetter(it.text) ? index : -1;
+            if (open.isEmpty() && run < 0) {
                 out += EscapeStreamText(it.text);
                 break;
             }
@@ -532,8 +650,20 @@ QByteArray CHtmlFormatter::PieceStream(Unit& unit) {
             while (b > a && IsSpace(it.text[b - 1]))
                 --b;
             out += EscapeStreamText(it.text.left(a));
-            if (b > a)
-                out += WordBound(open, -1).toUtf8() + EscapeStreamText(it.text.mid(a, b - a)) + "[[/]]";
+            // One stretch per sentence, so a long paragraph can be cut
+            // between sentences.
+            const QByteArray bound = WordBound(open, -1, run).toUtf8();
+            static const QRegularExpression sentenceEnd(QStringLiteral("[.!?](\\s+)(?=\\S)"));
+            qsizetype from = a;
+            for (auto m = sentenceEnd.globalMatch(it.text.mid(0, b), a); m.hasNext();) {
+                const QRegularExpressionMatch end = m.next();
+                out += bound + ProtectedText(unit, it.text.mid(from, end.capturedStart(1) - from), open) +
+                       "[[/]]";
+                out += EscapeStreamText(end.captured(1));
+                from = end.capturedEnd(1);
+            }
+            if (b > from)
+                out += bound + ProtectedText(unit, it.text.mid(from, b - from), open) + "[[/]]";
             out += EscapeStreamText(it.text.mid(b));
             break;
         }
@@ -579,7 +709,7 @@ struct CUnitReply {
     bool present = false;
 };
 
-QList<int> ParseIds(const QByteArray& raw, QList<int>* objects) {
+QList<int> ParseIds(const QByteArray& raw, QList<int>* objects, int* run) {
     QList<int> pairs;
     const QByteArray inner = raw.mid(2, raw.size() - 4);
     for (QByteArray id : inner.split(';')) {
@@ -594,13 +724,16 @@ QList<int> ParseIds(const QByteArray& raw, QList<int>* objects) {
             pairs << v;
         else if (id[0] == 'o')
             objects->append(v);
+        else if (id[0] == 't')
+            *run = v;
     }
     return pairs;
 }
 
 } // namespace
 
-QString CHtmlFormatter::AssembleAttribute(const QList<CStreamToken>& reply, bool kept, CWordList* unknown) const {
+QString CHtmlFormatter::AssembleAttribute(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
+                                          CWordList* unknown) const {
     CMarkupStyle plain;
     plain.html = false;
     QString text;
@@ -622,7 +755,68 @@ QString CHtmlFormatter::AssembleAttribute(const QList<CStreamToken>& reply, bool
             text += ReformatStreamText(raw, plain, unknown, false);
         }
     }
+    if (!kept && StartsInLowerCase(unit.sourceText))
+        LowerFirstLetter(&text);
     return EscapeHtmlAttribute(text);
+}
+
+std::pair<int, int> CHtmlFormatter::LostPairRange(const Unit& unit, const std::vector<Atom>& atoms,
+                                                  const Neighbours& around, int pair) const {
+    const Pair& p = unit.pairs[size_t(pair)];
+    const int leftItem = around.left[size_t(p.openItem)];
+    const int rightItem = around.right[size_t(p.closeItem)];
+    const Span left = leftItem >= 0 ? around.spans[size_t(leftItem)] : Span{};
+    const Span right = rightItem >= 0 ? around.spans[size_t(rightItem)] : Span{};
+    // Nothing around it was placed either: no ground for a guess.
+    if (left.first < 0 && right.first < 0)
+        return {-1, -1};
+    const int replyAtoms = around.replyAtoms;
+    int lo = -1; // the stretch between the neighbours, both ends excluded
+    int hi = replyAtoms;
+    if (left.first >= 0 && right.first >= 0) {
+        if (left.last < right.first) {
+            lo = left.last;
+            hi = right.first;
+        } else if (right.last < left.first) {
+            lo = right.last;
+            hi = left.first;
+        } else {
+            return {-1, -1};
+        }
+    } else if (left.first >= 0) {
+        lo = left.last;
+    } else {
+        hi = right.first;
+    }
+    // Words the element can hold without changing the tree: in exactly its
+    // ancestors, not in another element.
+    QSet<int> ancestors;
+    for (int q = p.parent; q >= 0; q = unit.pairs[size_t(q)].parent)
+        ancestors.insert(q);
+    auto fits = [&](int i) {
+        const Atom& a = atoms[size_t(i)];
+        return a.letters && a.object < 0 && a.pairs == ancestors;
+    };
+    int from = -1;
+    int to = -1;
+    for (int i = lo + 1; i < hi; ++i) {
+        if (fits(i)) {
+            if (from < 0)
+                from = i;
+            to = i + 1;
+        } else if (atoms[size_t(i)].counts && from >= 0) {
+            break;
+        }
+    }
+    if (from >= 0)
+        return {from, to};
+    // Nothing between them: the word went into a neighbour, the one after
+    // it where there is one (an auxiliary into its verb, an article into
+    // its noun). Where that word belongs to another element, this one
+    // stays empty at the place the words left for it.
+    if (hi < replyAtoms)
+        return fits(hi) ? std::pair{hi, hi + 1} : std::pair{hi, hi};
+    return fits(lo) ? std::pair{lo, lo + 1} : std::pair{lo + 1, lo + 1};
 }
 
 QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
@@ -647,14 +841,18 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
     std::vector<Atom> atoms;
     QList<int> curPairs;
     QList<int> curObjects;
+    int curRun = -1;
     for (qsizetype k = 0; k < reply.size(); ++k) {
         const CStreamToken& t = reply[k];
         if (t.blank && t.raw.startsWith("[[")) {
             curObjects.clear();
-            curPairs = t.raw == "[[/]]" ? QList<int>() : ParseIds(t.raw, &curObjects);
+            curRun = -1;
+            curPairs = t.raw == "[[/]]" ? QList<int>() : ParseIds(t.raw, &curObjects, &curRun);
             continue;
         }
         Atom a;
+        if (curRun >= 0 && curRun < int(unit.items.size()) && unit.items[curRun].kind == ItemKind::Text)
+            a.run = curRun;
         for (int p : curPairs) {
             if (p >= 0 && p < int(unit.pairs.size()))
                 a.pairs.insert(p);
@@ -667,6 +865,23 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
                 const int b = inner.mid(4).toInt();
                 if (b >= 0 && b < m_blanks.size())
                     a.html = m_blanks[b];
+            } else if (inner.startsWith("lw:r")) {
+                // A reserved word from inside formatting: a word of the
+                // elements it was in, wherever the pair left it.
+                bool ok = false;
+                const int r = inner.mid(4).toInt(&ok);
+                if (!ok || r < 0 || r >= int(unit.reserved.size()))
+                    continue;
+                const auto& [word, pairs] = unit.reserved[size_t(r)];
+                a.html = style.useColors ? QStringLiteral("<span style=\"color:%1\">%2</span>")
+                                               .arg(ColorRefToCss(style.colorPreserved), EscapeHtmlText(word))
+                                         : EscapeHtmlText(word);
+                a.pairs.clear();
+                for (int p : pairs) {
+                    if (p >= 0 && p < int(unit.pairs.size()))
+                        a.pairs.insert(p);
+                }
+                a.counts = a.letters = a.asWritten = true;
             } else if (inner.startsWith("lw:")) {
                 continue;
             } else {
@@ -689,19 +904,69 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
         QByteArray raw = t.raw;
         if (k + 1 < reply.size() && reply[k + 1].raw == "[]" && EndsWithAddedPeriod(raw))
             raw.chop(1);
+        // Spaces around the words are atoms of their own, so an element
+        // put around words starts and ends at a word.
+        qsizetype from = 0;
+        qsizetype to = raw.size();
+        auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        while (from < to && isBlank(raw[from]))
+            ++from;
+        while (to > from && isBlank(raw[to - 1]) && !(to >= 2 && raw[to - 2] == '\\'))
+            --to;
+        if (from > 0) {
+            Atom space = a;
+            space.html = QString::fromLatin1(raw.left(from));
+            atoms.push_back(space);
+        }
+        const QByteArray words = raw.mid(from, to - from);
         if (kept) {
-            StreamWords(raw, unknown);
-            a.html = EscapeHtmlText(UnescapeStream(raw));
+            StreamWords(words, unknown);
+            a.html = EscapeHtmlText(UnescapeStream(words));
         } else {
-            a.html = ReformatStreamText(raw, style, unknown, true);
+            a.html = ReformatStreamText(words, style, unknown, true);
         }
         // U+E000 marks where objects go below: the text's own is written as a reference.
         a.html.replace(QChar(0xE000), QLatin1String("&#57344;"));
-        a.counts = !UnescapeStream(raw).trimmed().isEmpty();
-        atoms.push_back(a);
+        const QString plainText = UnescapeStream(words);
+        a.counts = !plainText.trimmed().isEmpty();
+        a.letters = HasLetter(plainText);
+        if (!words.isEmpty())
+            atoms.push_back(a);
+        if (to < raw.size()) {
+            Atom space = a;
+            space.html = QString::fromLatin1(raw.mid(to));
+            space.counts = space.letters = false;
+            atoms.push_back(space);
+        }
     }
     // Each element once: an object the pair lost goes at the end, a second
     // copy of one is dropped.
+    // Where the translation put each stretch of source text and each
+    // element, before lost elements are added at the end.
+    Neighbours around;
+    around.replyAtoms = int(atoms.size());
+    {
+        const int nitems = int(unit.items.size());
+        around.spans.resize(size_t(nitems));
+        for (int i = 0; i < around.replyAtoms; ++i) {
+            const Atom& a = atoms[size_t(i)];
+            const int item = a.object >= 0 ? objectItem[size_t(a.object)] : a.run;
+            if (!a.counts || item < 0)
+                continue;
+            Span& span = around.spans[size_t(item)];
+            if (span.first < 0)
+                span.first = i;
+            span.last = i;
+        }
+        around.left.assign(size_t(nitems), -1);
+        around.right.assign(size_t(nitems), -1);
+        for (int i = 1; i < nitems; ++i)
+            around.left[size_t(i)] =
+                around.spans[size_t(i - 1)].first >= 0 ? i - 1 : around.left[size_t(i - 1)];
+        for (int i = nitems - 2; i >= 0; --i)
+            around.right[size_t(i)] =
+                around.spans[size_t(i + 1)].first >= 0 ? i + 1 : around.right[size_t(i + 1)];
+    }
     std::vector<bool> placed(size_t(objects), false);
     for (Atom& a : atoms) {
         if (a.object < 0)
@@ -730,6 +995,26 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
         }
     }
 
+    // A unit that starts in the middle of a sentence (a list item or a
+    // table cell in small letters, text after a tag that cannot be placed)
+    // starts in small letters in the translation too, whatever capital the
+    // pair gives the first word of what it takes for a sentence.
+    bool startsLower = false;
+    for (const Item& it : unit.items) {
+        if (it.kind == ItemKind::Opaque)
+            break;
+        if (it.kind == ItemKind::Text && HasLetter(it.text)) {
+            startsLower = StartsInLowerCase(it.text);
+            break;
+        }
+    }
+    if (startsLower && !kept) {
+        for (Atom& a : atoms) {
+            if (a.letters && a.object < 0 && !a.asWritten && LowerFirstLetter(&a.html))
+                break;
+        }
+    }
+
     const int natoms = int(atoms.size());
     const int npairs = int(unit.pairs.size());
     std::vector<int> s(size_t(npairs), -1), e(size_t(npairs), -1);
@@ -740,6 +1025,15 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
             if (s[size_t(p)] < 0)
                 s[size_t(p)] = i;
             e[size_t(p)] = i + 1;
+        }
+    }
+    if (!safe) {
+        for (int p = 0; p < npairs; ++p) {
+            if (s[size_t(p)] < 0) {
+                const auto [from, to] = LostPairRange(unit, atoms, around, p);
+                s[size_t(p)] = from;
+                e[size_t(p)] = to;
+            }
         }
     }
     std::vector<std::vector<int>> children(size_t(npairs) + 1); // last: the root
@@ -778,8 +1072,8 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
         return out;
     }
     // Top down: each element inside its parent, siblings side by side; an
-    // element whose words the pair dropped stays, empty, after its previous
-    // sibling.
+    // element whose words the pair dropped holds the words its neighbours
+    // leave between them, or stays, empty, after its previous sibling.
     std::vector<int> rs(size_t(npairs) + 1), re(size_t(npairs) + 1);
     rs[size_t(npairs)] = 0;
     re[size_t(npairs)] = natoms;
@@ -962,7 +1256,7 @@ QString CHtmlFormatter::Assemble(const QByteArray& translated, const CMarkupStyl
     CWordList words;
     for (size_t u = 0; u < m_units.size(); ++u) {
         if (m_units[u].attributeTok >= 0)
-            html[u] = AssembleAttribute(replies[u].tokens, replies[u].kept, &words);
+            html[u] = AssembleAttribute(m_units[u], replies[u].tokens, replies[u].kept, &words);
     }
     auto pieces = [&](bool safe, CWordList* list) {
         for (size_t u = 0; u < m_units.size(); ++u) {

@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace lingwin::mt {
@@ -16,7 +18,18 @@ namespace lingwin::mt {
 struct CFormatterOptions {
     QStringList keepTags;    // more elements whose contents stay as written
     QStringList keepClasses; // more class names that mark such elements
+    // The user's reserved words. Inside formatting the formatter takes them
+    // out itself and marks them with the elements around them, so each keeps
+    // its formatting (elsewhere the stream's own protection takes them out).
+    QStringList reservedWords;
 };
+
+// The more elements to leave alone as the user writes them: names apart by
+// spaces, commas or semicolons. Tag names are letters, digits and hyphens
+// after a letter (put in lower case); class names hold no character of a
+// selector's syntax. False when one is neither, `bad` then holds it.
+enum class KeepNameKind { Tag, Class };
+bool ParseKeepNames(const QString& text, KeepNameKind kind, QStringList* names, QString* bad = nullptr);
 
 // The engine's HTML formatter. Only text ever goes to the pair: markup,
 // scripts, styles, comments and attributes stay here and are put back
@@ -70,6 +83,9 @@ private:
         std::vector<Pair> pairs;
         QByteArray stream;
         int firstObject = 0; // objects are numbered across the document
+        // "[lw:rK]": the reserved words taken out inside formatting, each
+        // with the pairs it was in.
+        std::vector<std::pair<QString, QList<int>>> reserved;
     };
     struct Part {
         int tok = -1;  // a token as written (attributes translated when `translate`)
@@ -79,6 +95,17 @@ private:
     };
 
     struct Atom;
+    // Where the reply put a unit's text items and elements (atoms
+    // [first, last]), and each item's nearest placed one on either side.
+    struct Span {
+        int first = -1;
+        int last = -1;
+    };
+    struct Neighbours {
+        std::vector<Span> spans; // by item
+        std::vector<int> left, right;
+        int replyAtoms = 0;
+    };
     struct UnitResult;
 
     void Build(const CFormatterOptions& options);
@@ -86,6 +113,7 @@ private:
     void AddPiece(QList<Item> items, std::vector<Pair> pairs);
     void AddRawItems(const QList<Item>& items);
     void AddAttributeUnits(int tok);
+    QByteArray ProtectedText(Unit& unit, const QString& text, const QList<int>& open) const;
     QByteArray PieceStream(Unit& unit);
 
     QString EmitToken(int tok, bool translate, const std::vector<QString>& unitHtml) const;
@@ -93,9 +121,14 @@ private:
     QString AssemblePiece(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
                           const CMarkupStyle& style, CWordList* unknown, bool safe,
                           const std::vector<QString>& unitHtml) const;
-    QString AssembleAttribute(const QList<CStreamToken>& reply, bool kept, CWordList* unknown) const;
+    // Atoms [first, last) for a pair none of whose words came back, or -1s.
+    std::pair<int, int> LostPairRange(const Unit& unit, const std::vector<Atom>& atoms,
+                                      const Neighbours& around, int pair) const;
+    QString AssembleAttribute(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
+                              CWordList* unknown) const;
     QString Join(const std::vector<QString>& unitHtml) const;
 
+    QSet<QString> m_reserved; // case-folded
     QString m_source;
     QList<CHtmlToken> m_tokens;
     std::vector<Unit> m_units;

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 
 namespace lingwin::mt {
 
@@ -171,19 +172,39 @@ QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWo
     return out;
 }
 
+namespace {
+
+// Whether a token opens a word-bound stretch ("[[p0]]" up to "[[/]]"): the
+// stages abort on a stretch that a cut leaves open.
+bool OpensWordBound(const CStreamToken& t) {
+    return t.blank && t.raw.startsWith("[[") && t.raw != "[[/]]";
+}
+
+} // namespace
+
 QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes) {
     QList<QByteArray> blocks;
     const QList<CStreamToken> tokens = TokenizeStream(stream);
     QByteArray cur;
+    bool inWordBound = false;
+    bool lastTextEndsSentence = false;
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         const CStreamToken& t = tokens[k];
         cur += t.raw;
-        if (cur.size() < blockBytes)
+        if (t.blank && t.raw.startsWith("[["))
+            inWordBound = OpensWordBound(t);
+        if (const QByteArray end = t.blank ? QByteArray() : t.raw.trimmed(); !end.isEmpty()) {
+            lastTextEndsSentence = (end.endsWith('.') || end.endsWith('!') || end.endsWith('?')) &&
+                                   !end.endsWith("\\.") && !end.endsWith("\\!") && !end.endsWith("\\?");
+        }
+        if (cur.size() < blockBytes || inWordBound)
             continue;
         // A sentence end the deformatter added: "." then "[]".
         const bool sentenceEnd =
             t.blank && t.raw == "[]" && k > 0 && !tokens[k - 1].blank && tokens[k - 1].raw.endsWith('.');
-        const bool tooLong = cur.size() >= 4 * qsizetype(blockBytes) && t.blank;
+        // In one long run of text, after a sentence where there is one.
+        const bool tooLong = cur.size() >= 4 * qsizetype(blockBytes) && t.blank &&
+                             (lastTextEndsSentence || cur.size() >= 16 * qsizetype(blockBytes));
         if (sentenceEnd || tooLong) {
             blocks.append(cur);
             cur.clear();
@@ -204,8 +225,11 @@ QList<QByteArray> SplitSentences(const QByteArray& stream) {
     QList<QByteArray> pieces;
     qsizetype start = 0;
     qsizetype base = 0; // tokens follow each other without gaps
+    bool inWordBound = false;
     for (const CStreamToken& t : TokenizeStream(stream)) {
-        if (!t.blank) {
+        if (t.blank && t.raw.startsWith("[["))
+            inWordBound = OpensWordBound(t);
+        if (!t.blank && !inWordBound) {
             for (qsizetype i = 0; i + 1 < t.raw.size(); ++i) {
                 const char c = t.raw[i];
                 if (c == '\\') {
@@ -299,7 +323,10 @@ QString ReformatStreamText(const QByteArray& raw, const CMarkupStyle& style, CWo
             // out before), so an escaped one before a word is the engine's:
             // some stages write "@word" as "\@word".
             const char d = raw[i + 1];
-            const bool wordStart = i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\n' || raw[i - 1] == '\t';
+            // After a space or punctuation ("(\@subject"), not inside a word
+            // ("a\@b" is an address's own character).
+            const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(raw[i - 1]);
+            const bool wordStart = before < 0x80 && !std::isalnum(before) && before != '_' && before != '\\';
             if ((d == '*' || d == '@' || d == '#') && wordStart && startsWord(i + 2)) {
                 c = d;
                 markLength = 2;

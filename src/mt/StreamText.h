@@ -52,8 +52,9 @@ QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWo
                          const CMarkupStyle& style);
 
 // Cuts a stream into requests at sentence ends the formatter marked, never
-// inside a superblank; a block grows past `blockBytes` only until the next
-// such point, or four times that in one long run of text.
+// inside a superblank or a word-bound stretch; a block grows past
+// `blockBytes` only until the next such point, or four times that in one
+// long run of text.
 QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
 // The block size for a stream: at most `maxBlockBytes`, and small enough
 // that the stream makes about `blocksPerDocument` blocks, so the stages of
@@ -61,8 +62,8 @@ QList<QByteArray> SplitStream(const QByteArray& stream, int blockBytes);
 // below a few sentences' worth unless `maxBlockBytes` itself is smaller.
 int BlockBytesFor(qsizetype streamBytes, int maxBlockBytes, int blocksPerDocument);
 // Cuts after every ". ", "! " or "? " (or one before a line end) in text,
-// never in a superblank or an escape: for text without the sentence marks
-// the HTML formatter adds.
+// never in a superblank, an escape or a word-bound stretch: for text without
+// the sentence marks the HTML formatter adds.
 QList<QByteArray> SplitSentences(const QByteArray& stream);
 
 // After translation: the document text of one block. Marked words ("*word"

@@ -216,7 +216,9 @@ CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& 
     std::unique_ptr<CHtmlFormatter> formatter;
     QByteArray stream;
     if (req.style.html) {
-        formatter = std::make_unique<CHtmlFormatter>(DeclareUtf8(decoded.text), req.formatter);
+        CFormatterOptions options = req.formatter;
+        options.reservedWords = req.reservedWords;
+        formatter = std::make_unique<CHtmlFormatter>(DeclareUtf8(decoded.text), options);
         stream = formatter->Stream();
     } else {
         stream = CDeformatter::PlainText(decoded.text);

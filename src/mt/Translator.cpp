@@ -5,7 +5,6 @@
 #include "mt/TranslationSettings.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace lingwin::mt {
 
@@ -39,10 +38,13 @@ HRESULT CTranslator::SetProperty(const QString& name, const QVariant& value) {
         m_style.colorPreserved = std::uint32_t(value.toLongLong(&ok)) & 0xFFFFFF;
     } else if (name == QLatin1String("KeepTags") || name == QLatin1String("KeepClasses")) {
         // Names apart by spaces or commas: more elements left as written.
-        ok = value.canConvert<QString>();
-        const QStringList names =
-            value.toString().split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
-        (name == QLatin1String("KeepTags") ? m_formatter.keepTags : m_formatter.keepClasses) = names;
+        // A list with a name that is none keeps the list there was.
+        const bool tags = name == QLatin1String("KeepTags");
+        QStringList names;
+        ok = value.canConvert<QString>() &&
+             ParseKeepNames(value.toString(), tags ? KeepNameKind::Tag : KeepNameKind::Class, &names);
+        if (ok)
+            (tags ? m_formatter.keepTags : m_formatter.keepClasses) = names;
     } else {
         return E_INVALIDARG;
     }

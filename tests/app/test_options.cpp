@@ -59,6 +59,8 @@ class TestOptions : public QObject {
         QCOMPARE(o.m_crPreserved, DWORD(0x008000));
         QCOMPARE(o.m_crUnknown, DWORD(0x0000FF));
         QCOMPARE(o.m_bTranslateDeliveredSource, BOOL(false));
+        QCOMPARE(o.m_strKeepTags, QString());
+        QCOMPARE(o.m_strKeepClasses, QString());
     }
 
 private Q_SLOTS:
@@ -153,6 +155,8 @@ private Q_SLOTS:
         o.m_crPreserved = 0x112233;
         o.m_crUnknown = 0x445566;
         o.m_bTranslateDeliveredSource = true;
+        o.m_strKeepTags = "samp output";
+        o.m_strKeepClasses = "highlight литерал";
         QVERIFY(o.Save(*m_registry));
 
         CRegistryKey key(*m_registry);
@@ -164,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"SearchInWeb", "HistorySize", "ReTransAfterChgDir", "ReTransAfterChgWords",
                                      "ClearUW", "SaveUWInFile", "UseSmartUrl", "UseSmartUrlFirst",
                                      "SaveUWFileName", "UserSkill", "UseColorMap", "ColorPreserved",
-                                     "ColorUnknown", "TranslateDeliveredSource"}));
+                                     "ColorUnknown", "TranslateDeliveredSource", "KeepTags", "KeepClasses"}));
         CRegValue v;
         QVERIFY(key.QueryValue("SaveUWFileName", v));
         QCOMPARE(v.type, DWORD(REG_SZ));
@@ -185,6 +189,8 @@ private Q_SLOTS:
         QCOMPARE(back.m_bTranslateDeliveredSource, BOOL(true));
         QCOMPARE(back.m_crPreserved, DWORD(0x112233));
         QCOMPARE(back.m_crUnknown, DWORD(0x445566));
+        QCOMPARE(back.m_strKeepTags, QStringLiteral("samp output"));
+        QCOMPARE(back.m_strKeepClasses, QStringLiteral("highlight литерал"));
     }
 
     void damagedHiveGivesDefaults() {

@@ -178,6 +178,63 @@ private Q_SLOTS:
         }
     }
 
+    // The tags and classes to leave untranslated: names apart by spaces or
+    // commas are kept once each, in the form the engine reads; a name that
+    // is none refuses OK on "Перевод", naming it and its field, and writes
+    // nothing.
+    void keepNamesAreCheckedAndStored_data() {
+        QTest::addColumn<QString>("tags");
+        QTest::addColumn<QString>("classes");
+        QTest::addColumn<int>("badField"); // COptionsSheetModel::Field
+        QTest::addColumn<QString>("badName");
+        QTest::addColumn<QString>("storedTags");
+        QTest::addColumn<QString>("storedClasses");
+        QTest::newRow("empty") << "" << "" << int(COptionsSheetModel::NoField) << "" << "" << "";
+        QTest::newRow("commas, spaces, case, repeats")
+            << " SAMP,output ,,  samp\tmy-widget" << "highlight, source-code;литерал highlight"
+            << int(COptionsSheetModel::NoField) << "" << "samp output my-widget" << "highlight source-code литерал";
+        QTest::newRow("a tag written as markup") << "code <samp>" << "" << int(COptionsSheetModel::KeepTagsField)
+                                                 << "<samp>" << "" << "";
+        QTest::newRow("a tag starting with a digit") << "h1 1h" << "" << int(COptionsSheetModel::KeepTagsField)
+                                                     << "1h" << "" << "";
+        QTest::newRow("a class written as a selector")
+            << "samp" << "ok .highlight" << int(COptionsSheetModel::KeepClassesField) << ".highlight" << "" << "";
+        QTest::newRow("a class with a quote") << "" << "a\"b" << int(COptionsSheetModel::KeepClassesField) << "a\"b"
+                                              << "" << "";
+    }
+    void keepNamesAreCheckedAndStored() {
+        QFETCH(QString, tags);
+        QFETCH(QString, classes);
+        QFETCH(int, badField);
+        QFETCH(QString, badName);
+        QFETCH(QString, storedTags);
+        QFETCH(QString, storedClasses);
+        COptions o;
+        o.m_strKeepTags = "kbd";
+        COptionsSheetModel m(o, nullptr);
+        QCOMPARE(m.m_strKeepTags, QString("kbd"));
+        m.m_strKeepTags = tags;
+        m.m_strKeepClasses = classes;
+        COptionsSheetModel::CRefusal refusal;
+        const bool accepted = m.Accept(o, *m_registry, &refusal);
+        QCOMPARE(accepted, badField == COptionsSheetModel::NoField);
+        CRegistryKey key(*m_registry);
+        if (!accepted) {
+            QCOMPARE(int(refusal.field), badField);
+            QCOMPARE(refusal.page, COptionsSheetModel::TranslationPage);
+            QVERIFY2(refusal.message.contains(QStringLiteral("«%1»").arg(badName)), qPrintable(refusal.message));
+            QVERIFY(refusal.message.contains(QStringLiteral("пробелами или запятыми")));
+            QCOMPARE(o.m_strKeepTags, QString("kbd"));
+            QVERIFY(!key.Open(HKEY::Null, "Options", KEY_READ));
+            return;
+        }
+        QCOMPARE(o.m_strKeepTags, storedTags);
+        QCOMPARE(o.m_strKeepClasses, storedClasses);
+        QVERIFY(key.Open(HKEY::Null, "Options", KEY_READ));
+        QCOMPARE(key.ReadString("KeepTags"), storedTags);
+        QCOMPARE(key.ReadString("KeepClasses"), storedClasses);
+    }
+
     void acceptWritesSavesAndTells() {
         COptions o;
         test::CMemoryPageParamStore store(30);

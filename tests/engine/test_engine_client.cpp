@@ -141,6 +141,8 @@ private Q_SLOTS:
     void translatesHtmlWithColours() {
         m_host.options->m_bUseColorMap = true;
         m_host.options->m_crUnknown = 0x0000FF;
+        m_host.options->m_strKeepTags = "samp output";
+        m_host.options->m_strKeepClasses = "highlight";
         auto client = Client();
         QVERIFY(client->InitKernel());
         QStringList seenWords;
@@ -154,6 +156,9 @@ private Q_SLOTS:
         QCOMPARE(m_state.properties.value("UseColors").toBool(), true);
         QCOMPARE(m_state.properties.value("ColorUnknown").toInt(), 0xFF);
         QCOMPARE(m_state.properties.value("ColorPreserved").toInt(), 0x8000);
+        // The options sheet's elements to leave alone reach the engine.
+        QCOMPARE(m_state.properties.value("KeepTags").toString(), QStringLiteral("samp output"));
+        QCOMPARE(m_state.properties.value("KeepClasses").toString(), QStringLiteral("highlight"));
         QCOMPARE(m_sink.currentUrl, QStringLiteral("http://h/p"));
         QVERIFY(m_sink.progress.contains(qMakePair(2L, 2L)));
         QCOMPARE(m_sink.states.last(), long(mt::kStateDone));

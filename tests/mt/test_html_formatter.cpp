@@ -81,8 +81,9 @@ class TestHtmlFormatter : public QObject {
 
 private Q_SLOTS:
     // Formatting marks the words its source words became, wherever the
-    // pair puts them; a word the pair drops leaves its element empty
-    // rather than on a wrong word.
+    // pair puts them. A word the pair drops or merges into another leaves
+    // its formatting on the words between its unformatted neighbours, or on
+    // the neighbour it went into; never on a word of another element.
     void formattingFollowsWords_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QByteArray>("source");
@@ -99,8 +100,16 @@ private Q_SLOTS:
         QTest::newRow("emphasis inside a link")
             << "eng-spa" << QByteArray("<p>See <a href=\"m.html\">the <em>user</em> manual</a> now.</p>")
             << QByteArray("<p>Ver <a href=\"m.html\">el manual de <em>usuario</em></a> ahora.</p>");
-        QTest::newRow("word merged into another")
-            << "eng-spa" << QByteArray("<p>He <b>will</b> come.</p>") << QByteArray("<p><b></b> Vendrá.</p>");
+        QTest::newRow("word merged into the next one")
+            << "eng-spa" << QByteArray("<p>He <b>will</b> come.</p>") << QByteArray("<p> <b>Vendrá</b>.</p>");
+        QTest::newRow("word merged, more words after")
+            << "eng-spa" << QByteArray("<p>He <b>will</b> come to the old house.</p>")
+            << QByteArray("<p> <b>Vendrá</b> a la casa vieja.</p>");
+        QTest::newRow("word dropped between two kept ones")
+            << "eng-spa" << QByteArray("<p>I <b>do</b> not know.</p>") << QByteArray("<p><b>No</b> sé.</p>");
+        QTest::newRow("two formatted words merged into one")
+            << "eng-spa" << QByteArray("<p>He <b>will</b> <i>come</i>.</p>")
+            << QByteArray("<p> <b></b><i>Vendrá</i>.</p>");
         QTest::newRow("Russian: one word")
             << "bel-rus" << QByteArray("<p>Гэта <b>стары</b> дом.</p>")
             << QByteArray("<p>Эта <b>старый</b> дом.</p>");
@@ -126,49 +135,143 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<QString>("keepClasses");
+        QTest::addColumn<QString>("keepTags");
         QTest::newRow("code in a sentence")
             << QByteArray("<p>Use the <code>list.append(x)</code> method here.</p>")
-            << QByteArray("<p>Uso el <code>list.append(x)</code> método aquí.</p>") << QString();
+            << QByteArray("<p>Uso el <code>list.append(x)</code> método aquí.</p>") << QString() << QString();
         QTest::newRow("kbd, samp, var, tt")
             << QByteArray("<p>Call <kbd>Ctrl+C</kbd> and <samp>done</samp> or <var>n</var> and <tt>x.y</tt>.</p>")
             << QByteArray("<p>Llamada <kbd>Ctrl+C</kbd> y <samp>done</samp> o <var>n</var> y <tt>x.y</tt>.</p>")
-            << QString();
+            << QString() << QString();
         QTest::newRow("pre") << QByteArray("<pre>the old house\n  is <b>here</b></pre><p>The old house.</p>")
                              << QByteArray("<pre>the old house\n  is <b>here</b></pre><p>La casa vieja.</p>")
-                             << QString();
+                             << QString() << QString();
         QTest::newRow("translate=no with translate=yes inside")
             << QByteArray("<div translate=\"no\"><p>Keep this house.</p><p translate=\"yes\">Translate this "
                           "house.</p></div>")
             << QByteArray("<div translate=\"no\"><p>Keep this house.</p><p translate=\"yes\">Traducir esta "
                           "casa.</p></div>")
-            << QString();
+            << QString() << QString();
         QTest::newRow("notranslate on a div") << QByteArray("<div class=\"x notranslate\">Keep the old house.</div>")
                                               << QByteArray("<div class=\"x notranslate\">Keep the old house.</div>")
-                                              << QString();
+                                              << QString() << QString();
         QTest::newRow("a class the user added")
             << QByteArray("<p class=\"verbatim\">Keep the old house.</p><p>The old house.</p>")
             << QByteArray("<p class=\"verbatim\">Keep the old house.</p><p>La casa vieja.</p>")
-            << QStringLiteral("verbatim");
+            << QStringLiteral("verbatim") << QString();
+        QTest::newRow("a tag the user added")
+            << QByteArray("<p>The <output>old house</output> is here.</p><p>The old house.</p>")
+            << QByteArray("<p>El <output>old house</output> es aquí.</p><p>La casa vieja.</p>") << QString()
+            << QStringLiteral("output");
         QTest::newRow("a path") << QByteArray("<p>Edit /usr/local/bin/python3.11 now.</p>")
-                                << QByteArray("<p>Edita /usr/local/bin/python3.11 ahora.</p>") << QString();
+                                << QByteArray("<p>Edita /usr/local/bin/python3.11 ahora.</p>") << QString() << QString();
         QTest::newRow("a web address") << QByteArray("<p>Open https://example.org/local/bin?x=1 now.</p>")
                                        << QByteArray("<p>Abierto https://example.org/local/bin?x=1 ahora.</p>")
-                                       << QString();
+                                       << QString() << QString();
         QTest::newRow("an e-mail address") << QByteArray("<p>Write to bug-standards@gnu.org today.</p>")
                                            << QByteArray("<p>Escribe a bug-standards@gnu.org hoy.</p>")
-                                           << QString();
+                                           << QString() << QString();
     }
     void leftAloneAsWritten() {
         QFETCH(QByteArray, source);
         QFETCH(QByteArray, expected);
         QFETCH(QString, keepClasses);
+        QFETCH(QString, keepTags);
         CEngineFixture& e = Engine("eng-spa");
-        if (!keepClasses.isEmpty())
-            QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", keepClasses)));
+        QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", keepClasses)));
+        QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepTags", keepTags)));
         const QByteArray out = TranslateBody("eng-spa", source);
-        if (!keepClasses.isEmpty())
-            QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", QString())));
+        QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepClasses", QString())));
+        QVERIFY(SUCCEEDED(e.translator->SetProperty("KeepTags", QString())));
         QCOMPARE(out, expected);
+    }
+
+    // A list with a name that is none is refused whole; the one set before stays.
+    void keepListsWithBadNamesAreRefused() {
+        CEngineFixture& e = Engine("eng-spa");
+        QCOMPARE(e.translator->SetProperty("KeepTags", "output"), S_OK);
+        QCOMPARE(e.translator->SetProperty("KeepTags", "samp <b>"), E_INVALIDARG);
+        QCOMPARE(e.translator->SetProperty("KeepClasses", "ok .dotted"), E_INVALIDARG);
+        const QByteArray out = TranslateBody("eng-spa", "<p>The <output>old house</output> is here.</p>");
+        QCOMPARE(e.translator->SetProperty("KeepTags", ""), S_OK);
+        QVERIFY2(out.contains("<output>old house</output>"), out.constData());
+    }
+
+    // A reserved word inside formatting keeps it wherever the sentence puts
+    // the word, coloured like any reserved word when colours are on.
+    void reservedWordKeepsItsFormatting_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<bool>("colours");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("alone in bold") << QByteArray("<p>The <b>Velo</b> house is here.</p>") << false
+                                       << QByteArray("<p>La <b>Velo</b> casa es aquí.</p>");
+        QTest::newRow("alone in bold, coloured")
+            << QByteArray("<p>The <b>Velo</b> house is here.</p>") << true
+            << QByteArray("<p>La <b><span style=\"color:#008000\">Velo</span></b> casa es aquí.</p>");
+        QTest::newRow("among translated words") << QByteArray("<p>The <i>old Velo house</i> is here.</p>") << false
+                                                << QByteArray("<p>La <i>casa Velo vieja</i> es aquí.</p>");
+        QTest::newRow("first in a stretch the pair reorders")
+            << QByteArray("<p>I see <b>Velo old houses</b> here.</p>") << false
+            << QByteArray("<p> Veo <b>Velo casas viejas</b> aquí.</p>");
+        QTest::newRow("outside formatting, as before") << QByteArray("<p>The Velo house is <b>old</b>.</p>")
+                                                       << false << QByteArray("<p>La Velo casa es <b>vieja</b>.</p>");
+    }
+    void reservedWordKeepsItsFormatting() {
+        QFETCH(QByteArray, source);
+        QFETCH(bool, colours);
+        QFETCH(QByteArray, expected);
+        CEngineFixture& e = Engine("eng-spa");
+        QCOMPARE(e.settings->AddReservedWord("velo"), S_OK);
+        QVERIFY(SUCCEEDED(e.translator->SetProperty("UseColors", colours)));
+        const QByteArray out = TranslateBody("eng-spa", source);
+        QVERIFY(SUCCEEDED(e.translator->SetProperty("UseColors", false)));
+        QCOMPARE(e.settings->RemoveReservedWord("velo"), S_OK);
+        QCOMPARE(out, expected);
+        QVERIFY(SameElementTree(QString::fromUtf8(source), QString::fromUtf8(out)));
+    }
+
+    // Character references are text the pair reads as the characters they
+    // stand for ("AT&amp;T" is one name, "isn&rsquo;t" one word), written
+    // back as references where HTML needs one; a no-break space stays one.
+    void referencesAreText_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ampersand inside a name") << QByteArray("<p>AT&amp;T is a company.</p>")
+                                                 << QByteArray("<p>AT&amp;T es una empresa.</p>");
+        QTest::newRow("typographic apostrophe") << QByteArray("<p>It isn&rsquo;t open; it&#8217;s closed.</p>")
+                                                << QByteArray("<p>No es abrir;  está cerrado.</p>");
+        QTest::newRow("no-break space") << QByteArray("<p>It costs 10&nbsp;euros.</p>")
+                                        << QByteArray("<p> Cuesta 10&nbsp;euros.</p>");
+        QTest::newRow("markup characters") << QByteArray("<p>Write &lt;b&gt; &amp; &quot;x&quot; here.</p>")
+                                           << QByteArray("<p>Escribe &lt;b&gt; &amp; \"x\" aquí.</p>");
+        QTest::newRow("inside formatting") << QByteArray("<p>The <b>R&amp;D</b> house.</p>")
+                                           << QByteArray("<p>La casa de <b>I+D</b>.</p>");
+    }
+    void referencesAreText() {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(TranslateBody("eng-spa", source), expected);
+    }
+
+    // Text cut from the middle of a sentence (a list item or table cell in
+    // small letters, text beside a tag that cannot be placed) is not given
+    // the capital the pair gives a sentence's first word.
+    void textInSmallLettersStaysSo_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("list items") << QByteArray("<ul><li>see the old house</li><li>See the old house</li></ul>")
+                                    << QByteArray("<ul><li>ver la casa vieja</li><li>Ver la casa vieja</li></ul>");
+        QTest::newRow("a table cell") << QByteArray("<table><tr><td>the new books</td></tr></table>")
+                                      << QByteArray("<table><tr><td>los libros nuevos</td></tr></table>");
+        QTest::newRow("after unclosed inline tags")
+            << QByteArray("<p>The <b>old <i>house</p>") << QByteArray("<p>El <b>viejo <i>casa</p>");
+        QTest::newRow("an attribute") << QByteArray("<p title=\"the old house\">The old house.</p>")
+                                      << QByteArray("<p title=\"la casa vieja\">La casa vieja.</p>");
+    }
+    void textInSmallLettersStaysSo() {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(TranslateBody("eng-spa", source), expected);
     }
 
     // Pages made like the ones documentation tools write: the translation
@@ -243,6 +346,26 @@ private Q_SLOTS:
         QCOMPARE(outs[0].count(">Búsqueda<"), 12);
         QVERIFY(!outs[0].contains("Search<"));
         QVERIFY(outs[0].contains("<script>var t = s.replace(/^\\s+/, ''); if (/^#/.test(h)) {}</script>"));
+    }
+
+    // A paragraph longer than a block, formatted all through, is cut only
+    // between word-bound stretches: every sentence comes back translated
+    // with its formatting, none word by word.
+    void longFormattedParagraphIsCutBetweenStretches() {
+        QByteArray page = kHead + "<p>";
+        for (int i = 0; i < 40; ++i)
+            page += "He <b>will</b> come to <i>the</i> house. ";
+        page += "</p>";
+        CEngineFixture e;
+        CEngineConfig config = RealConfig(m_dir.filePath("data-long"));
+        config.blockBytes = 64;
+        QVERIFY(e.Open(config, "eng-spa"));
+        const QString in = m_dir.filePath("long.html");
+        WriteAll(in, page);
+        QCOMPARE(RunTranslation(*e.translator, e.settings, in, in + ".out").FinalState(), long(kStateDone));
+        const QByteArray out = ReadAll(in + ".out");
+        QVERIFY2(out.count("<b>Vendrá</b> a <i>la</i> casa.") == 40, out.constData());
+        QVERIFY(SameElementTree(QString::fromUtf8(page), QString::fromUtf8(out)));
     }
 
     // Engine marks never reach the text, in either kind of output.

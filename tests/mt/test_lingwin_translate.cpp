@@ -533,6 +533,24 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // More tags and classes to leave untranslated, as the options sheet
+    // gives them to the window's translator.
+    void keptTagsAndClassesStayAsWritten() {
+        QTemporaryDir dir;
+        const QByteArray page = "<meta charset=\"utf-8\"><p>The house is <output>old</output>.</p>"
+                                "<p class=\"x literal\">The old house.</p>";
+        const CRun plain = Tool({"-d", "eng-spa", "-", "-"}, dir.filePath("data"), page);
+        QCOMPARE(plain.exitCode, 0);
+        QVERIFY2(!plain.out.contains(">old<") && !plain.out.contains("The old house"), plain.out.constData());
+        const CRun kept = Tool({"-d", "eng-spa", "--keep-tags", "OUTPUT", "--keep-classes", "other, literal", "-", "-"},
+                               dir.filePath("data"), page);
+        QCOMPARE(kept.exitCode, 0);
+        QVERIFY2(kept.out.contains("<output>old</output>"), kept.out.constData());
+        QVERIFY2(kept.out.contains("<p class=\"x literal\">The old house.</p>"), kept.out.constData());
+        QVERIFY2(kept.out.contains("casa"), kept.out.constData());
+        QVERIFY(kept.err.isEmpty());
+    }
+
     void failuresGiveOneLine_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no arguments") << QStringList();
@@ -541,6 +559,8 @@ private Q_SLOTS:
         QTest::newRow("unknown template") << QStringList{"-d", "eng-spa", "-t", "Нет такой", "-", "-"};
         QTest::newRow("unknown option") << QStringList{"-d", "eng-spa", "--frobnicate", "-", "-"};
         QTest::newRow("one file only") << QStringList{"-d", "eng-spa", "-"};
+        QTest::newRow("not a tag name") << QStringList{"-d", "eng-spa", "--keep-tags", "samp <b>", "-", "-"};
+        QTest::newRow("not a class name") << QStringList{"-d", "eng-spa", "--keep-classes", ".literal", "-", "-"};
     }
     void failuresGiveOneLine() {
         QFETCH(QStringList, args);

@@ -39,6 +39,9 @@ private Q_SLOTS:
         QTest::newRow("mark written escaped before a word")
             << QByteArray("Los precios son \\@subject de \\*zzqx.") << false
             << QByteArray("Los precios son subject de zzqx.") << QStringList{"subject", "zzqx"};
+        QTest::newRow("mark written escaped after an opening bracket or quote")
+            << QByteArray("anexada (\\@subject al \"\\*zzqx\" a\\@b") << false
+            << QByteArray("anexada (subject al \"zzqx\" a@b") << QStringList{"subject", "zzqx"};
         QTest::newRow("backslash ending a text")
             << QByteArray("cc main.c \\\\.[][\n]") << false << QByteArray("cc main.c \\\n") << QStringList{};
         QTest::newRow("superblank kept as written") << QByteArray("a[ <b class=\"x\\]\"> ]*b") << false
@@ -103,6 +106,35 @@ private Q_SLOTS:
         for (qsizetype i = 0; i + 1 < blocks.size(); ++i)
             QCOMPARE(TokenizeStream(blocks[i]).last().raw, QByteArray("[]")); // cut right after a sentence end
         QVERIFY(TokenizeStream(blocks.last()).last().blank);
+    }
+
+    // A long run of formatted words is cut only where no word-bound
+    // stretch is open: the stages abort on one cut in two.
+    void cutsNeverSplitAWordBoundStretch() {
+        QByteArray stream = "[lw:u0]";
+        for (int i = 0; i < 200; ++i)
+            stream += "[[t" + QByteArray::number(i) + "]]know. He[[/]] [[p" + QByteArray::number(i) +
+                      "; t1]]will come. Then[[/]] ";
+        stream += ".[]";
+        auto balanced = [](const QByteArray& piece) {
+            bool open = false;
+            for (const CStreamToken& t : TokenizeStream(piece)) {
+                if (t.blank && t.raw.startsWith("[["))
+                    open = t.raw != "[[/]]";
+            }
+            return !open;
+        };
+        const QList<QByteArray> blocks = SplitStream(stream, 40);
+        QVERIFY(blocks.size() > 10);
+        QCOMPARE(blocks.join(), stream);
+        for (const QByteArray& b : blocks)
+            QVERIFY2(balanced(b), b.constData());
+        const QList<QByteArray> sentences = SplitSentences(stream);
+        QCOMPARE(sentences.join(), stream);
+        QCOMPARE(sentences.size(), qsizetype(1)); // every ". " lies inside a stretch
+        for (const QByteArray& s : SplitSentences("[[p0]]One. Two[[/]]. Three. [[p1]]Four[[/]]"))
+            QVERIFY2(balanced(s), s.constData());
+        QCOMPARE(SplitSentences("[[p0]]One. Two[[/]]. Three. [[p1]]Four[[/]]").size(), qsizetype(3));
     }
 
     void blockSizeFollowsTheDocument_data() {
@@ -183,6 +215,27 @@ private Q_SLOTS:
         QTest::newRow("inner element's words outside the outer one")
             << "<p>one <b>two <i>three</i></b> four</p>" << "four" << "[[p1]]four[[/]]"
             << "<p>one <b>two <i>three</i></b> four</p>";
+        // An element none of whose words came back: the words between its
+        // neighbours, else the word after them, when no other element has it.
+        QTest::newRow("formatted word's blank lost, the word kept")
+            << "<p>one <b>two</b> three</p>" << "\\[\\[p0; t2\\]\\]two" << "two"
+            << "<p>one <b>two</b> three</p>";
+        QTest::newRow("formatted word dropped")
+            << "<p>one <b>two</b> three</p>" << "\\[\\[p0; t2\\]\\]two\\[\\[/\\]\\] " << ""
+            << "<p>one <b>three</b></p>";
+        QTest::newRow("neighbours swapped")
+            << "<p>one <b>two</b> three</p>" << "\\[\\[t0\\]\\]one.*three\\[\\[/\\]\\]"
+            << "[[t4]]three[[/]] two [[t0]]one[[/]]"
+            << "<p>three <b>two</b> one</p>";
+        QTest::newRow("merged into another element's word")
+            << "<p>one <b>two</b> <i>three</i> four</p>" << "\\[\\[p0; t2\\]\\]two\\[\\[/\\]\\] " << ""
+            << "<p>one <b></b><i>three</i> four</p>";
+        QTest::newRow("inner word dropped, the outer element's word taken")
+            << "<p>one <b>two <i>three</i> four</b> five</p>" << "\\[\\[p0; p1; t4\\]\\]three\\[\\[/\\]\\] "
+            << "" << "<p>one <b>two <i>four</i></b> five</p>";
+        QTest::newRow("last word dropped, the one before taken")
+            << "<p>one two <b>three</b></p>" << "\\[\\[p0; t2\\]\\]three\\[\\[/\\]\\]" << ""
+            << "<p><b>one two</b> </p>";
         QTest::newRow("element word lost")
             << "<p>call <code>x()</code> now</p>" << "\\[\\[o0\\]\\]Zqxvw\\[\\[/\\]\\]" << ""
             << "<p>call  now<code>x()</code></p>";
@@ -204,6 +257,41 @@ private Q_SLOTS:
         const QString out = f.Assemble(stream.toUtf8(), CMarkupStyle{}, nullptr);
         QCOMPARE(out, expected);
         QVERIFY(SameElementTree(html, out));
+    }
+
+    // Reserved words inside formatting are taken out by the formatter and
+    // keep their elements wherever the pair leaves them; the others are
+    // left to the stream's protection.
+    void reservedWordsKeepTheirElements_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("in place") << "<p>one <b>Two</b> three</p>" << "$^" << ""
+                                  << "<p>one <b>Two</b> three</p>";
+        QTest::newRow("moved to the front") << "<p>one <b>Two</b> three</p>"
+                                            << "(\\[\\[t0\\]\\]one\\[\\[/\\]\\]) (\\[\\[p0[^\\]]*\\]\\]\\[lw:r0\\]\\[\\[/\\]\\])"
+                                            << "\\2 \\1" << "<p><b>Two</b> one three</p>";
+        QTest::newRow("beside a translated word of its element")
+            << "<p>one <b>Two four</b> three</p>" << "(\\[lw:r0\\]) (four)" << "\\2 \\1"
+            << "<p>one <b>four Two</b> three</p>";
+        QTest::newRow("outside formatting") << "<p>Two <b>one</b> three</p>" << "$^" << ""
+                                            << "<p>Two <b>one</b> three</p>";
+    }
+    void reservedWordsKeepTheirElements() {
+        QFETCH(QString, html);
+        QFETCH(QString, pattern);
+        QFETCH(QString, replacement);
+        QFETCH(QString, expected);
+        CFormatterOptions options;
+        options.reservedWords = {"two"};
+        const CHtmlFormatter f(html, options);
+        QString stream = QString::fromUtf8(f.Stream());
+        // Outside formatting the word is still in the stream, for the protection.
+        QCOMPARE(stream.contains("Two"), !expected.contains("<b>Two") && !expected.contains("Two</b>"));
+        stream.replace(QRegularExpression(pattern), replacement);
+        const QString out = f.Assemble(stream.toUtf8(), CMarkupStyle{}, nullptr);
+        QCOMPARE(out, expected);
     }
 
     void utf8IsDeclared_data() {

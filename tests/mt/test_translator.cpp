@@ -56,8 +56,10 @@ private Q_SLOTS:
             << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"DOG\" src=a.png>");
         QTest::newRow("inline tags in a sentence")
             << QByteArray("one <b>two</b> <i>three</i>.") << QByteArray("ONE <b>TWO</b> <i>THREE</i>.");
+        // References are read as their characters; the ones HTML needs come
+        // back as references.
         QTest::newRow("entities") << QByteArray("a &amp; b &lt; c &nbsp; d &#x41; e")
-                                  << QByteArray("A &amp; B &lt; C &nbsp; D &#x41; E");
+                                  << QByteArray("A &amp; B &lt; C &nbsp; D A E");
         QTest::newRow("letters as entities") << QByteArray("caf&eacute; &#233;") << QByteArray("CAFÉ É");
         QTest::newRow("whitespace") << QByteArray("<p>  two  spaces\n\t line</p>")
                                     << QByteArray("<p>  TWO  SPACES\n\t LINE</p>");

@@ -221,6 +221,45 @@ private Q_SLOTS:
         m_options.m_bTranslateDeliveredSource = false;
     }
 
+    // The tags and classes to leave untranslated are typed on "Перевод";
+    // a name that is none keeps the sheet open on that field with a message
+    // naming it, and once put right both lists are kept.
+    void keepNamesAreTypedCheckedAndSaved() {
+        auto sheet = Sheet();
+        auto* tags = sheet->findChild<QLineEdit*>("keepTags");
+        auto* classes = sheet->findChild<QLineEdit*>("keepClasses");
+        QVERIFY(tags && classes);
+        QCOMPARE(Find<QLabel>(sheet.get(), "Не переводить теги:")->buddy(), tags);
+        QCOMPARE(Find<QLabel>(sheet.get(), "Не переводить элементы классов:")->buddy(), classes);
+        QVERIFY(sheet->Tabs()->widget(1)->isAncestorOf(tags));
+        auto type = [](QLineEdit* edit, const QString& text) {
+            edit->setText(text);
+            Q_EMIT edit->textEdited(text);
+        };
+        type(tags, "samp, output");
+        type(classes, "highlight .literal");
+        sheet->Tabs()->setCurrentIndex(0);
+        sheet->open();
+        sheet->accept();
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->Tabs()->currentIndex(), 1);
+        QVERIFY2(m_prompts.Asked().back().contains("«.literal»"), qPrintable(m_prompts.Asked().back()));
+        QCOMPARE(sheet->focusWidget(), classes);
+        QCOMPARE(m_options.m_strKeepTags, QString());
+        type(classes, "highlight, literal");
+        sheet->accept();
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(m_options.m_strKeepTags, QString("samp output"));
+        QCOMPARE(m_options.m_strKeepClasses, QString("highlight literal"));
+        CRegistryKey key(*m_registry);
+        QVERIFY(key.Open(HKEY::Null, "Options", KEY_READ));
+        QCOMPARE(key.ReadString("KeepTags"), QString("samp output"));
+        // The next sheet shows what was kept.
+        QCOMPARE(Sheet()->findChild<QLineEdit*>("keepClasses")->text(), QString("highlight literal"));
+        m_options.m_strKeepTags.clear();
+        m_options.m_strKeepClasses.clear();
+    }
+
     void cancelWritesNothing() {
         auto sheet = Sheet();
         Find<QRadioButton>(sheet.get(), "Не очищать")->click();

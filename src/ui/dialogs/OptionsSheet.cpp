@@ -189,7 +189,33 @@ QWidget* COptionsSheet::MakeTranslationPage() {
         new QCheckBox(QStringLiteral("Переводить исходный текст страницы (как загружен с сервера)"), page);
     m_pDeliveredSource->setObjectName(QStringLiteral("deliveredSource"));
     m_pDeliveredSource->setChecked(m_model.m_bTranslateDeliveredSource);
-    group(QStringLiteral("Текст страницы"))->addWidget(m_pDeliveredSource);
+    QVBoxLayout* text = group(QStringLiteral("Текст страницы"));
+    text->addWidget(m_pDeliveredSource);
+    // Code, "translate=no" and the class "notranslate" are always left
+    // alone; these add the page's own kinds of such elements.
+    auto* keepGrid = new QGridLayout;
+    auto keepRow = [&](int row, const QString& label, const QString& name, const QString& value) {
+        auto* l = new QLabel(label, page);
+        auto* edit = new QLineEdit(value, page);
+        edit->setObjectName(name);
+        l->setBuddy(edit);
+        keepGrid->addWidget(l, row, 0);
+        keepGrid->addWidget(edit, row, 1);
+        return edit;
+    };
+    m_pKeepTags =
+        keepRow(0, QStringLiteral("Не переводить теги:"), QStringLiteral("keepTags"), m_model.m_strKeepTags);
+    m_pKeepClasses = keepRow(1, QStringLiteral("Не переводить элементы классов:"),
+                             QStringLiteral("keepClasses"), m_model.m_strKeepClasses);
+    m_pKeepTags->setPlaceholderText(QStringLiteral("например: samp, output"));
+    m_pKeepClasses->setPlaceholderText(QStringLiteral("например: highlight, literal"));
+    auto* keepHint =
+        new QLabel(QStringLiteral("Имена разделяются пробелами или запятыми. Код, элементы с "
+                                  "translate=\"no\" и класса notranslate не переводятся всегда."),
+                   page);
+    keepHint->setWordWrap(true);
+    keepGrid->addWidget(keepHint, 2, 0, 1, 2);
+    text->addLayout(keepGrid);
     layout->addStretch();
 
     auto read = [this] { ReadTranslationControls(); };
@@ -201,6 +227,8 @@ QWidget* COptionsSheet::MakeTranslationPage() {
     connect(m_pDeliveredSource, &QCheckBox::toggled, this, read);
     connect(m_pDays, &QSpinBox::valueChanged, this, read);
     connect(m_pSkill, &QComboBox::currentIndexChanged, this, read);
+    connect(m_pKeepTags, &QLineEdit::textEdited, this, read);
+    connect(m_pKeepClasses, &QLineEdit::textEdited, this, read);
     connect(m_pSaveInFile, &QCheckBox::clicked, this, [this](bool checked) {
         ReadTranslationControls();
         if (m_model.SetSaveInFile(checked))
@@ -265,6 +293,8 @@ void COptionsSheet::ReadTranslationControls() {
     m_model.m_nKeepDays = m_pDays->value();
     m_model.m_nUserSkill = DWORD(std::max(0, m_pSkill->currentIndex()));
     m_model.m_bTranslateDeliveredSource = m_pDeliveredSource->isChecked();
+    m_model.m_strKeepTags = m_pKeepTags->text();
+    m_model.m_strKeepClasses = m_pKeepClasses->text();
     m_model.ApplyTranslationRule();
     ShowTranslationState();
 }
@@ -315,7 +345,11 @@ void COptionsSheet::accept() {
     if (!m_model.Accept(m_options, m_registry, &refusal)) {
         m_pTabs->setCurrentIndex(refusal.page);
         m_prompts.Tell(refusal.message, IPromptService::Warning);
-        if (m_pBrowse->isEnabled())
+        if (refusal.field == COptionsSheetModel::KeepTagsField)
+            m_pKeepTags->setFocus();
+        else if (refusal.field == COptionsSheetModel::KeepClassesField)
+            m_pKeepClasses->setFocus();
+        else if (m_pBrowse->isEnabled())
             m_pBrowse->setFocus();
         return;
     }

@@ -90,6 +90,8 @@ private:
     QSpinBox* m_pDays = nullptr;
     QComboBox* m_pSkill = nullptr;
     QCheckBox* m_pDeliveredSource = nullptr;
+    QLineEdit* m_pKeepTags = nullptr;
+    QLineEdit* m_pKeepClasses = nullptr;
     // Цвета
     QCheckBox* m_pUseColors = nullptr;
     QList<QWidget*> m_colorControls;
