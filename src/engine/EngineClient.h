@@ -1,6 +1,8 @@
 #pragma once
 
 #include <mt/EngineInterfaces.h>
+#include "engine/StreamedRun.h"
+#include <mt/StreamedJob.h>
 #include <platform/HResult.h>
 
 #include <QObject>
@@ -58,6 +60,11 @@ public:
     long TranslateFile(const QString& pageUrl, const QString& sourceFile, const QString& targetFile, bool plainText,
                        const QString& charsetHint = {});
 
+    // Translates an HTML copy block by block while `run` shows the blocks
+    // (see IStreamedRun); results as TranslateFile.
+    long TranslateStreamed(const QString& pageUrl, const QString& sourceFile, const QString& targetFile,
+                           const QString& nodeAttribute, IStreamedRun& run);
+
     // True when the engine showed its About box; false: the program shows its own.
     bool ShowEngineAbout();
     void SetAboutBox(std::function<HRESULT()> about) { m_about = std::move(about); }
@@ -69,6 +76,9 @@ public:
     void SetUnknownWordsHandler(std::function<void(const QString& pageUrl, const QStringList& words)> handler) {
         m_onUnknownWords = std::move(handler);
     }
+
+    // How much a streamed translation keeps in the pipeline (measurements).
+    void SetStreamTuning(mt::CStreamTuning tuning) { m_tuning = tuning; }
 
     mt::IKernel* Kernel() const { return m_spKernel.get(); }
     // The kernel's translation settings; null without a kernel.
@@ -88,7 +98,11 @@ private:
     void ApplySavedChoice();
     HRESULT TranslateCore(mt::ITranslator& translator, const QString& source, const QString& target, bool colours,
                           const QString& charsetHint);
-    int WaitForEngine(const bool& done);
+    int WaitForEngine(const bool& done, IStreamedRun* run = nullptr);
+    // The translator's properties from the options.
+    void ApplyColours(mt::ITranslator& translator);
+    // Waits for the end state; a Stop on the way is passed to the engine.
+    HRESULT AwaitEnd(mt::ITranslator& translator, const bool& done, const long& endState, IStreamedRun* run);
     void ShowClassError(const char* className);
 
     CRegistry& m_registry;
@@ -105,6 +119,8 @@ private:
     QString m_strTemplate;
     QString m_strLastError;
     qint64 m_nTotalMs = 0;
+    mt::CStreamTuning m_tuning;
+    std::shared_ptr<mt::CBlockOrder> m_order; // of the streamed translation under way
 };
 
 } // namespace lingwin

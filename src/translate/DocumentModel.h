@@ -2,6 +2,8 @@
 
 #include <platform/HResult.h>
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -60,6 +62,18 @@ public:
     // the page's own; E_NOTIMPL where the model cannot read it.
     virtual HRESULT GetRenderedDocument(CDomSnapshot*) { return E_NOTIMPL; }
     virtual HRESULT get_activity(CDocumentActivity*) { return E_NOTIMPL; }
+
+    // A document written in pieces, shown as it comes: opened (empty),
+    // each piece parsed as it is added, then closed.
+    virtual HRESULT OpenForWriting() { return E_NOTIMPL; }
+    virtual HRESULT WritePart(const QString&) { return E_NOTIMPL; }
+    virtual HRESULT CloseWriting() { return E_NOTIMPL; }
+    // Replaces the children of the elements whose `data-lingwin-node` is
+    // each number with the HTML given; the scroll position stays.
+    virtual HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>&) { return E_NOTIMPL; }
+    // What the window shows: at points spread over it, the numbers in
+    // `attribute` of the element there and of those around it, innermost first.
+    virtual HRESULT GetViewNodes(const QString&, QList<QList<int>>*) { return E_NOTIMPL; }
 };
 
 } // namespace lingwin

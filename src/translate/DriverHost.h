@@ -2,6 +2,10 @@
 
 #include "translate/DocumentModel.h"
 
+#include <engine/StreamedRun.h>
+
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -64,5 +68,10 @@ public:
 // The engine call: 0 translated, 1 stopped by the user, anything else failed.
 using TranslateFileFn = std::function<long(const QString& address, const QString& source, const QString& target,
                                            bool plainText, const QString& charset)>;
+
+// The engine call for a copy whose elements carry their node numbers in
+// `nodeAttribute`: the same results as TranslateFileFn.
+using TranslateStreamFn = std::function<long(const QString& address, const QString& source, const QString& target,
+                                             const QString& nodeAttribute, IStreamedRun& run)>;
 
 } // namespace lingwin

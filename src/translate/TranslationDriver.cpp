@@ -1,5 +1,7 @@
 #include "translate/TranslationDriver.h"
 
+#include "translate/StreamedPane.h"
+
 #include <lingwin/StringTable.h>
 #include <platform/UrlHelpers.h>
 
@@ -183,6 +185,11 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
                         mime.compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0;
     const std::int32_t direction = m_host.CurrentDirectionId();
     QString cacheFile = m_cache.Lookup(direction, address);
+    if (cacheFile.isEmpty() && m_translateStream && m_bStreamDocuments && !isText &&
+        ChooseSource(m_bDeliveredSource, mime) == SourceKind::Rendered) {
+        if (const std::optional<bool> streamed = TranslateStreamed(source, translation, address, direction))
+            return *streamed;
+    }
     if (cacheFile.isEmpty()) {
         m_host.SetMessageText(FormatString(LoadString(IDS_LOADING_PAGE), {address}));
         std::optional<ISourceFetcher::Result> rendered;
@@ -243,7 +250,64 @@ bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const 
     m_host.SetMessageText(LoadString(IDS_PLEASE_WAIT));
     // The engine writes UTF-8.
     const QString content = QString::fromUtf8(in.readAll());
+    if (!plainText) {
+        // In pieces, so the pane fills in and the window stays alive.
+        CStreamedPane pane(m_host, document, document);
+        if (pane.WriteCopy(content))
+            return true;
+    }
     return SUCCEEDED(document.Write(content, plainText));
+}
+
+std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source, IHtmlDocument& translation,
+                                                          const QString& address, std::int32_t direction) {
+    bool& translating = m_host.Translating();
+    m_host.SetMessageText(FormatString(LoadString(IDS_LOADING_PAGE), {address}));
+    WaitUntilSettled(source);
+    if (!translating)
+        return false;
+    CDomSnapshot snapshot;
+    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
+        return std::nullopt;
+    CRenderedHtmlOptions options;
+    options.nodeIdAttribute = QString::fromLatin1(kStreamNodeAttribute);
+    const QString html = SerializeRenderedDocument(snapshot, options);
+    snapshot = {}; // the copy can be big: hold one form of it at a time
+    const QString path = LocalFile(m_cache.TemporaryFile(direction));
+    if (path.isEmpty())
+        return std::nullopt;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit()) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    const QString cacheFile = m_cache.Reserve(direction, address);
+    if (cacheFile.isEmpty()) {
+        QFile::remove(path);
+        translating = false;
+        return false;
+    }
+    // The page as it is, at once; its blocks are replaced as they come.
+    CStreamedPane pane(m_host, translation, source);
+    m_lastStreamOrder.clear();
+    long result = -1; // the pane refused the copy
+    if (pane.WriteCopy(html))
+        result = translating ? m_translateStream(address, path, cacheFile, options.nodeIdAttribute, pane) : 1;
+    QFile::remove(path);
+    pane.Flush();
+    m_lastStreamOrder = pane.Order();
+    if (result != 0) {
+        m_cache.Discard(cacheFile);
+        translation.InsertBanner(result == 1 ? m_strBannerInterrupted : m_strBannerError);
+        translating = false;
+        return false;
+    }
+    m_cache.Commit(direction, address, cacheFile);
+    m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
+    m_translatedUrls.append(address);
+    translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
+                                                           : QStringLiteral("windows-1252"));
+    return true;
 }
 
 std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDocument& source,

@@ -32,6 +32,16 @@ public:
     QString m_strBannerInterrupted;
     QString m_strBannerError;
 
+    // Documents shown while they are translated: the copy first, then each
+    // block as it comes, those in view first. Without it, or for text, a
+    // document is translated whole and written when done.
+    void SetStreamTranslation(TranslateStreamFn translate) { m_translateStream = std::move(translate); }
+    // Off: every document translated whole, as when there is no stream
+    // translation (for measurements side by side).
+    bool m_bStreamDocuments = true;
+    // The nodes of the last streamed document's blocks, in the order they came.
+    const QList<int>& LastStreamOrder() const { return m_lastStreamOrder; }
+
     const QStringList& TranslatedUrls() const { return m_translatedUrls; }
     // Whether the last run walked the whole page to its end.
     bool LastRunCompleted() const { return m_bLastRunCompleted; }
@@ -46,6 +56,10 @@ private:
     bool RecurseTranslate(IHtmlWindow& source, IHtmlWindow& translation);
     bool TranslateDocument(IHtmlDocument& source, IHtmlDocument& translation);
     bool WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText);
+    // The document streamed into the pane; nothing when it cannot be (it is
+    // translated whole then), else whether it was translated.
+    std::optional<bool> TranslateStreamed(IHtmlDocument& source, IHtmlDocument& translation, const QString& address,
+                                          std::int32_t direction);
     // The document as the source pane shows it, in a temporary file; nothing
     // when it cannot be read (the delivered source is used then).
     std::optional<ISourceFetcher::Result> RenderedSource(IHtmlDocument& source, std::int32_t direction);
@@ -60,6 +74,8 @@ private:
     IPageCache& m_cache;
     ISourceFetcher& m_fetcher;
     TranslateFileFn m_translate;
+    TranslateStreamFn m_translateStream;
+    QList<int> m_lastStreamOrder;
     QStringList m_translatedUrls;
     bool m_bLastRunCompleted = false;
     CPaneSynchronizer m_sync;

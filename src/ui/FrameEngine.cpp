@@ -77,6 +77,10 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
         *m_pDriverHost, *m_pPageCache, *m_pFetcher,
         [this](const QString& address, const QString& source, const QString& target, bool text,
                const QString& charset) { return m_pEngine->TranslateFile(address, source, target, text, charset); });
+    m_pDriver->SetStreamTranslation([this](const QString& address, const QString& source, const QString& target,
+                                           const QString& attribute, IStreamedRun& run) {
+        return m_pEngine->TranslateStreamed(address, source, target, attribute, run);
+    });
     ApplyTranslationSourceOption();
     auto retranslate = [this] {
         m_pDriver->ForgetPageTranslations();

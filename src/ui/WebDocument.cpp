@@ -322,4 +322,84 @@ HRESULT CWebDocument::get_activity(CDocumentActivity* activity) {
     return S_OK;
 }
 
+HRESULT CWebDocument::OpenForWriting() {
+    m_snapshot.reset();
+    // As Write does it, without the content: the pieces follow.
+    return m_window.Call(QStringLiteral("if (w.scrollX || w.scrollY) w.scrollTo(0, 0);"
+                                        "var u = d.URL; d.open('text/html');"
+                                        "if (d.URL !== u) { try { w.history.replaceState(w.history.state, '', u); }"
+                                        " catch (x) {} }"
+                                        "w.__lingwinCopyIndex = null;"
+                                        "return true;"),
+                         nullptr);
+}
+
+HRESULT CWebDocument::WritePart(const QString& html) {
+    return m_window.Call(QStringLiteral("d.write(%1); return true;").arg(Json(html)), nullptr);
+}
+
+HRESULT CWebDocument::CloseWriting() {
+    return m_window.Call(QStringLiteral("d.close(); if (w.__lingwinPaneInstall) w.__lingwinPaneInstall();"
+                                        "return true;"),
+                         nullptr);
+}
+
+HRESULT CWebDocument::ReplaceNodeContents(const QList<QPair<int, QString>>& contents) {
+    QJsonArray list;
+    for (const auto& [node, html] : contents)
+        list.append(QJsonArray{node, html});
+    // The elements are indexed once per document; what a replacement
+    // brings in is indexed as it comes, so each lookup costs nothing.
+    return m_window.Call(
+        QStringLiteral("var list = %1; var a = 'data-lingwin-node';"
+                       "var ix = w.__lingwinCopyIndex;"
+                       "var add = function (root) { var all = root.querySelectorAll('[' + a + ']');"
+                       "  for (var i = 0; i < all.length; i++) ix.set(all[i].getAttribute(a), all[i]); };"
+                       "if (!ix || w.__lingwinCopyIndexOf !== d) {"
+                       "  ix = w.__lingwinCopyIndex = new Map(); w.__lingwinCopyIndexOf = d; add(d); }"
+                       "var x = w.scrollX, y = w.scrollY;"
+                       "for (var i = 0; i < list.length; i++) {"
+                       "  var e = ix.get(String(list[i][0]));"
+                       "  if (!e || !e.isConnected) continue;"
+                       "  e.innerHTML = list[i][1]; add(e); }"
+                       "if (w.scrollX !== x || w.scrollY !== y) w.scrollTo(x, y);"
+                       "return true;")
+            .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
+        nullptr);
+}
+
+HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* chains) {
+    // Without an attribute, the numbers are those of the reading script's
+    // list of nodes (the source pane's own document).
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        QStringLiteral(
+            "var attr = %1, map = null;"
+            "if (!attr) { var nodes = w.__lingwinNodes; if (!nodes) return [];"
+            "  map = w.__lingwinNodeMap;"
+            "  if (!map || w.__lingwinNodeMapOf !== nodes) {"
+            "    map = new Map(); for (var i = 0; i < nodes.length; i++) map.set(nodes[i], i);"
+            "    w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; } }"
+            "var out = [], W = w.innerWidth, H = w.innerHeight;"
+            "for (var r = 0; r < 12; r++) for (var c = 0; c < 3; c++) {"
+            "  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 12), chain = [];"
+            "  for (; e && chain.length < 64; e = e.parentElement) {"
+            "    var n = attr ? e.getAttribute(attr) : map.get(e);"
+            "    if (n !== null && n !== undefined && n !== '') chain.push(Number(n)); }"
+            "  if (chain.length) out.push(chain); }"
+            "return out;")
+            .arg(Json(attribute)),
+        &r);
+    if (FAILED(hr))
+        return hr;
+    chains->clear();
+    for (const QVariant& chain : r.toList()) {
+        QList<int> nodes;
+        for (const QVariant& n : chain.toList())
+            nodes << n.toInt();
+        chains->append(nodes);
+    }
+    return S_OK;
+}
+
 } // namespace lingwin

@@ -60,6 +60,11 @@ public:
     HRESULT get_characterSet(QString* charset) override;
     HRESULT GetRenderedDocument(CDomSnapshot* snapshot) override;
     HRESULT get_activity(CDocumentActivity* activity) override;
+    HRESULT OpenForWriting() override;
+    HRESULT WritePart(const QString& html) override;
+    HRESULT CloseWriting() override;
+    HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents) override;
+    HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains) override;
 
 private:
     HRESULT String(const char* expression, QString* out);
