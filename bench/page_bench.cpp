@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QWebEngineScript>
 
 #include <cstdio>
 

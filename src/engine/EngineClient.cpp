@@ -134,7 +134,11 @@ long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceF
     }
     QElapsedTimer timer;
     timer.start();
-    const HRESULT hr = TranslateCore(*translator, source, target, !plainText, charsetHint);
+    if (!m_pSink || !m_spKernel) {
+        m_prompts.Tell(LoadString(IDS_CANNOT_CONVERT), IPromptService::Error);
+        return plainText ? kTextFailed : kHtmlFailed;
+    }
+    const HRESULT hr = TranslateCore(*m_pSink, *translator, source, target, !plainText, charsetHint, m_options.m_bClearUW);
     m_nTotalMs += timer.elapsed();
     if (hr == S_FALSE)
         return kStoppedByUser;
@@ -145,29 +149,44 @@ long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceF
     return kTranslated;
 }
 
-HRESULT CEngineClient::TranslateCore(mt::ITranslator& translator, const QString& source, const QString& target,
-                                     bool colours, const QString& charsetHint) {
-    if (!m_pSink || !m_spKernel) {
-        m_prompts.Tell(LoadString(IDS_CANNOT_CONVERT), IPromptService::Error);
-        return E_FAIL;
-    }
+long CEngineClient::TranslateFileQuietly(IEngineEventSink& sink, const QString& sourceFile, const QString& targetFile) {
+    if (!m_spKernel)
+        return kNoManager;
+    auto manager = m_components.Create<mt::IFTManager>(QLatin1String(mt::kFTManagerClass));
+    std::shared_ptr<mt::ITranslator> translator;
+    if (!manager || FAILED(manager->CreateTranslator(mt::kHtmlTranslator, mt::kHtmlTranslator, &translator)) ||
+        !translator)
+        return kNoHtmlTranslator;
+    QElapsedTimer timer;
+    timer.start();
+    // The page's list of unknown words is the page run's: kept as it is.
+    const HRESULT hr = TranslateCore(sink, *translator, LocalPathFromAddress(sourceFile),
+                                     LocalPathFromAddress(targetFile), true, QStringLiteral("utf-8"), false);
+    m_nTotalMs += timer.elapsed();
+    if (hr == S_FALSE)
+        return kStoppedByUser;
+    return FAILED(hr) ? kHtmlFailed : kTranslated;
+}
+
+HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, const QString& source,
+                                     const QString& target, bool colours, const QString& charsetHint,
+                                     bool clearUnknown) {
     bool done = false;
     long endState = 0;
     QObject guard; // ends the connections with this call
     connect(&translator, &mt::ITranslator::PropertyChange, &guard,
-            [this](const QVariant& n, const QVariant& v) { m_pSink->PropertyChange(n, v); });
-    connect(&translator, &mt::ITranslator::ProgressChange, &guard,
-            [this](long d, long t) { m_pSink->ProgressChange(d, t); });
-    connect(&translator, &mt::ITranslator::StateChange, &guard, [this, &done, &endState](long state) {
+            [&sink](const QVariant& n, const QVariant& v) { sink.PropertyChange(n, v); });
+    connect(&translator, &mt::ITranslator::ProgressChange, &guard, [&sink](long d, long t) { sink.ProgressChange(d, t); });
+    connect(&translator, &mt::ITranslator::StateChange, &guard, [&sink, &done, &endState](long state) {
         if (state >= mt::kStateDone && state <= mt::kStateFailed) {
             done = true;
             endState = state;
         }
-        m_pSink->StateChange(state);
+        sink.StateChange(state);
     });
 
     auto settings = m_spKernel->GetSettings();
-    if (m_options.m_bClearUW && settings)
+    if (clearUnknown && settings)
         if (auto words = settings->GetUnknownWords())
             words->Clear();
     if (colours)
@@ -177,7 +196,7 @@ HRESULT CEngineClient::TranslateCore(mt::ITranslator& translator, const QString&
         m_strLastError = translator.LastError();
         return started;
     }
-    return AwaitEnd(translator, done, endState, nullptr);
+    return AwaitEnd(sink, translator, done, endState, nullptr);
 }
 
 void CEngineClient::ApplyColours(mt::ITranslator& translator) {
@@ -188,9 +207,9 @@ void CEngineClient::ApplyColours(mt::ITranslator& translator) {
         SUCCEEDED(translator.SetProperty(QStringLiteral("ColorPreserved"), qint32(m_options.m_crPreserved)));
 }
 
-HRESULT CEngineClient::AwaitEnd(mt::ITranslator& translator, const bool& done, const long& endState,
-                                IStreamedRun* run) {
-    if (WaitForEngine(done, run) == 1) {
+HRESULT CEngineClient::AwaitEnd(IEngineEventSink& sink, mt::ITranslator& translator, const bool& done,
+                                const long& endState, IStreamedRun* run) {
+    if (WaitForEngine(sink, done, run) == 1) {
         if (endState == mt::kStateDone)
             return S_OK;
         // An engine that ends in failure has not translated anything, whatever
@@ -208,21 +227,21 @@ HRESULT CEngineClient::AwaitEnd(mt::ITranslator& translator, const bool& done, c
     return S_FALSE;
 }
 
-int CEngineClient::WaitForEngine(const bool& done, IStreamedRun* run) {
+int CEngineClient::WaitForEngine(IEngineEventSink& sink, const bool& done, IStreamedRun* run) {
     // Sleeps until something happens: the engine's events and the user's
     // input both arrive as events; the tick bounds each sleep to 10 ms.
     QTimer tick;
     tick.start(10);
     QList<QList<int>> view;
     for (;;) {
-        if (!m_pSink->IsTranslating())
+        if (!sink.IsTranslating())
             return 0;
         if (done)
             return 1;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (done)
             return 1;
-        m_pSink->PumpMessages();
+        sink.PumpMessages();
         if (run && run->Step(&view) && m_order)
             m_order->SetView(view);
     }
@@ -253,23 +272,23 @@ long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sou
         m_prompts.Tell(LoadString(IDS_CANNOT_CONVERT), IPromptService::Error);
         return kHtmlFailed;
     }
+    IEngineEventSink& sink = *m_pSink;
     QElapsedTimer timer;
     timer.start();
     bool done = false;
     long endState = 0;
     QObject guard; // ends the connections with this call
     connect(streaming, &mt::ITranslator::PropertyChange, &guard,
-            [this](const QVariant& n, const QVariant& v) { m_pSink->PropertyChange(n, v); });
-    connect(streaming, &mt::ITranslator::ProgressChange, &guard,
-            [this](long d, long t) { m_pSink->ProgressChange(d, t); });
+            [&sink](const QVariant& n, const QVariant& v) { sink.PropertyChange(n, v); });
+    connect(streaming, &mt::ITranslator::ProgressChange, &guard, [&sink](long d, long t) { sink.ProgressChange(d, t); });
     connect(streaming, &mt::CTranslator::BlocksTranslated, &guard,
             [&run](const QList<QPair<int, QString>>& blocks) { run.BlocksTranslated(blocks); });
-    connect(streaming, &mt::ITranslator::StateChange, &guard, [this, &done, &endState](long state) {
+    connect(streaming, &mt::ITranslator::StateChange, &guard, [&sink, &done, &endState](long state) {
         if (state >= mt::kStateDone && state <= mt::kStateFailed) {
             done = true;
             endState = state;
         }
-        m_pSink->StateChange(state);
+        sink.StateChange(state);
     });
     auto settings = m_spKernel->GetSettings();
     if (m_options.m_bClearUW && settings)
@@ -284,7 +303,7 @@ long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sou
     if (FAILED(hr))
         m_strLastError = streaming->LastError();
     else
-        hr = AwaitEnd(*streaming, done, endState, &run);
+        hr = AwaitEnd(sink, *streaming, done, endState, &run);
     m_order.reset();
     m_nTotalMs += timer.elapsed();
     if (hr == S_FALSE)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <mt/EngineInterfaces.h>
 #include "engine/StreamedRun.h"
+#include <mt/EngineInterfaces.h>
 #include <mt/StreamedJob.h>
 #include <platform/HResult.h>
 
@@ -60,6 +60,11 @@ public:
     long TranslateFile(const QString& pageUrl, const QString& sourceFile, const QString& targetFile, bool plainText,
                        const QString& charsetHint = {});
 
+    // An HTML file translated for the window's own work outside a page's
+    // run (parts of a page shown already): its events go to `sink`, which
+    // also says when to stop; the page's unknown words are left alone.
+    long TranslateFileQuietly(IEngineEventSink& sink, const QString& sourceFile, const QString& targetFile);
+
     // Translates an HTML copy block by block while `run` shows the blocks
     // (see IStreamedRun); results as TranslateFile.
     long TranslateStreamed(const QString& pageUrl, const QString& sourceFile, const QString& targetFile,
@@ -96,13 +101,14 @@ private:
     bool InitCtlDirections();
     bool OpenDirection();
     void ApplySavedChoice();
-    HRESULT TranslateCore(mt::ITranslator& translator, const QString& source, const QString& target, bool colours,
-                          const QString& charsetHint);
-    int WaitForEngine(const bool& done, IStreamedRun* run = nullptr);
+    HRESULT TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, const QString& source,
+                          const QString& target, bool colours, const QString& charsetHint, bool clearUnknown);
+    int WaitForEngine(IEngineEventSink& sink, const bool& done, IStreamedRun* run = nullptr);
     // The translator's properties from the options.
     void ApplyColours(mt::ITranslator& translator);
     // Waits for the end state; a Stop on the way is passed to the engine.
-    HRESULT AwaitEnd(mt::ITranslator& translator, const bool& done, const long& endState, IStreamedRun* run);
+    HRESULT AwaitEnd(IEngineEventSink& sink, mt::ITranslator& translator, const bool& done, const long& endState,
+                     IStreamedRun* run);
     void ShowClassError(const char* className);
 
     CRegistry& m_registry;

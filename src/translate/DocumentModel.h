@@ -1,12 +1,15 @@
 #pragma once
 
 #include <platform/HResult.h>
+#include "translate/RenderedDocument.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // A pane's documents as the translation code sees them: a window (the top
 // window of a pane, or one of its frames, recursively) and its document.
@@ -15,7 +18,15 @@
 namespace lingwin {
 
 class IHtmlDocument;
-struct CDomSnapshot;
+struct CLiveChanges;
+struct CAttributeChange;
+
+// The contents of one element of the source pane, read again.
+struct CNodeContents {
+    int node = -1;
+    bool gone = false; // the element is no longer in the document
+    std::vector<CDomItem> items;
+};
 
 // How still a document is: how long its text has gone unchanged and how long
 // ago it finished loading, in milliseconds of the page's own clock.
@@ -62,18 +73,53 @@ public:
     // the page's own; E_NOTIMPL where the model cannot read it.
     virtual HRESULT GetRenderedDocument(CDomSnapshot*) { return E_NOTIMPL; }
     virtual HRESULT get_activity(CDocumentActivity*) { return E_NOTIMPL; }
+    // A copy written into the translation pane: replaces the children of
+    // each element whose source node is `first` with the HTML `second`,
+    // keeping the pane where it is scrolled. Numbers no element of the copy
+    // has (any more) are skipped, and listed in `missing` when given:
+    // S_FALSE then, S_OK when all were applied.
+    virtual HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>&, QList<int>* missing = nullptr) {
+        (void)missing;
+        return E_NOTIMPL;
+    }
+    // A copy written into the translation pane: sets (or removes) attributes
+    // of its elements by source node, the ones IsCopiedAttribute names only.
+    virtual HRESULT SetNodeAttributes(const QList<CAttributeChange>& changes) {
+        (void)changes;
+        return E_NOTIMPL;
+    }
+    // The source pane, after GetRenderedDocument: what changed since the last
+    // call (the watcher starts anew with each reading of the document).
+    virtual HRESULT TakeLiveChanges(CLiveChanges*) { return E_NOTIMPL; }
+    // The source pane: the contents of the elements numbered `nodes`, read
+    // as GetRenderedDocument reads (elements new since then get new numbers);
+    // S_FALSE, with nothing read, when they are more than it reads at once.
+    virtual HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) {
+        (void)nodes;
+        (void)contents;
+        return E_NOTIMPL;
+    }
+    // A copy written from the cache, over a page read again: its numbers
+    // hold only when each names an element of the same name as the source's
+    // `names` (indexed by number). Where one does not, the copy forgets its
+    // numbers and S_FALSE says so.
+    virtual HRESULT CheckNodeMap(const QStringList& names) {
+        (void)names;
+        return E_NOTIMPL;
+    }
 
     // A document written in pieces, shown as it comes: opened (empty),
-    // each piece parsed as it is added, then closed.
+    // each piece parsed as it is added, then closed (a copy's elements are
+    // indexed by source node then, as Write does).
     virtual HRESULT OpenForWriting() { return E_NOTIMPL; }
     virtual HRESULT WritePart(const QString&) { return E_NOTIMPL; }
     virtual HRESULT CloseWriting() { return E_NOTIMPL; }
-    // Replaces the children of the elements whose `data-lingwin-node` is
-    // each number with the HTML given; the scroll position stays.
-    virtual HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>&) { return E_NOTIMPL; }
     // What the window shows: at points spread over it, the numbers in
     // `attribute` of the element there and of those around it, innermost first.
     virtual HRESULT GetViewNodes(const QString&, QList<QList<int>>*) { return E_NOTIMPL; }
+    // A copy written into the translation pane: scrolls its element of
+    // source node `node` to the top of the view; S_FALSE when it has none.
+    virtual HRESULT ScrollToNode(int) { return E_NOTIMPL; }
 };
 
 } // namespace lingwin

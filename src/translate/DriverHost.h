@@ -69,6 +69,10 @@ public:
 using TranslateFileFn = std::function<long(const QString& address, const QString& source, const QString& target,
                                            bool plainText, const QString& charset)>;
 
+// Translates pieces of HTML (each the contents of one element) in one engine
+// call, `translated` in the same order; the same result codes as above.
+using TranslateFragmentsFn = std::function<long(const QStringList& htmlFragments, QStringList* translated)>;
+
 // The engine call for a copy whose elements carry their node numbers in
 // `nodeAttribute`: the same results as TranslateFileFn.
 using TranslateStreamFn = std::function<long(const QString& address, const QString& source, const QString& target,

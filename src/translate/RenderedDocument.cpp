@@ -199,9 +199,12 @@ bool ParseDomSnapshot(const QByteArray& json, CDomSnapshot& out, QString* error)
     out.characterSet = o.value(QLatin1String("cs")).toString();
     out.contentType = o.value(QLatin1String("ct")).toString();
     out.tooBig = o.value(QLatin1String("big")).toBool();
-    const QJsonArray items = o.value(QLatin1String("n")).toArray();
-    out.items.clear();
-    out.items.reserve(size_t(items.size()));
+    return ParseDomItems(o.value(QLatin1String("n")).toArray(), out.items, error);
+}
+
+bool ParseDomItems(const QJsonArray& items, std::vector<CDomItem>& out, QString* error) {
+    out.clear();
+    out.reserve(size_t(items.size()));
     for (const QJsonValue& v : items) {
         const QJsonArray a = v.toArray();
         CDomItem item;
@@ -250,7 +253,7 @@ bool ParseDomSnapshot(const QByteArray& json, CDomSnapshot& out, QString* error)
                 *error = QStringLiteral("an item of an unknown kind");
             return false;
         }
-        out.items.push_back(std::move(item));
+        out.push_back(std::move(item));
     }
     return true;
 }
@@ -300,13 +303,13 @@ QString SerializeRenderedDocument(const CDomSnapshot& snapshot, const CRenderedH
             if (!open.empty())
                 open.back().first = false;
             const bool isHead = lname == QLatin1String("head");
-            if (!charsetWritten && lname != QLatin1String("html") && !isHead) {
+            if (!charsetWritten && !options.fragment && lname != QLatin1String("html") && !isHead) {
                 out += charsetMeta;
                 charsetWritten = true;
             }
             AppendOpenTag(out, item, lname, options);
             anythingWritten = true;
-            if (isHead && !charsetWritten) {
+            if (isHead && !charsetWritten && !options.fragment) {
                 out += charsetMeta;
                 charsetWritten = true;
             }
@@ -375,7 +378,7 @@ QString SerializeRenderedDocument(const CDomSnapshot& snapshot, const CRenderedH
             out += QLatin1String("</") + open.back().name + QLatin1Char('>');
         open.pop_back();
     }
-    if (!charsetWritten)
+    if (!charsetWritten && !options.fragment)
         out.prepend(charsetMeta);
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -49,11 +50,21 @@ inline constexpr qint64 kMaxSnapshotChars = 64LL * 1024 * 1024;
 // an array: [0, name, publicId, systemId], [1, node, name, [attr, value...],
 // state], [2], [3, text], [4, text]. False with a reason when it is not one.
 bool ParseDomSnapshot(const QByteArray& json, CDomSnapshot& out, QString* error = nullptr);
+// The item list alone, as the array "n" holds it.
+bool ParseDomItems(const QJsonArray& items, std::vector<CDomItem>& out, QString* error = nullptr);
+
+// The attribute a copy written into the translation pane carries on every
+// element: its source node's number. The pane indexes its elements by it and
+// then takes it off, so nothing saved from the pane carries it.
+inline constexpr char kCopyNodeAttribute[] = "data-lingwin-node";
 
 struct CRenderedHtmlOptions {
     // When set, every element of the copy carries its source node's number in
     // this attribute, so a node of the copy can find its source node.
     QString nodeIdAttribute;
+    // The items are the contents of one element, not a document: no charset
+    // declaration is added.
+    bool fragment = false;
 };
 
 // The HTML of a still copy of the document: the page's doctype, elements with

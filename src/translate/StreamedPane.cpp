@@ -76,6 +76,9 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
         return false;
     m_view = current;
     *view = current;
+    // The pane follows the source: the reader sees the blocks that go first.
+    if (&m_viewDocument != &m_pane && !current.isEmpty() && !current.first().isEmpty())
+        m_pane.ScrollToNode(current.first().first());
     return true;
 }
 

@@ -8,10 +8,6 @@
 
 namespace lingwin {
 
-// The attribute that carries each element's source node number in a copy
-// shown while it is translated.
-inline constexpr char kStreamNodeAttribute[] = "data-lingwin-node";
-
 // The translation pane while a document is translated block by block: the
 // copy is written first, in pieces, so the pane is never blank; translated
 // blocks replace their source blocks a few at a time, so no step holds the

@@ -63,6 +63,7 @@ void CTranslationDriver::AutoTranslatePage() {
 void CTranslationDriver::RunLoop() {
     bool& translating = m_host.Translating();
     translating = true;
+    ++m_nRunsStarted;
     // What was shown translated before this run may have been replaced since
     // (a new page whose frames share addresses with the last one): the run
     // writes every document again, from the cache when it can.
@@ -185,6 +186,7 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
                         mime.compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0;
     const std::int32_t direction = m_host.CurrentDirectionId();
     QString cacheFile = m_cache.Lookup(direction, address);
+    const bool fromCache = !cacheFile.isEmpty();
     if (cacheFile.isEmpty() && m_translateStream && m_bStreamDocuments && !isText &&
         ChooseSource(m_bDeliveredSource, mime) == SourceKind::Rendered) {
         if (const std::optional<bool> streamed = TranslateStreamed(source, translation, address, direction))
@@ -237,6 +239,8 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
     }
     if (!WriteTranslatedDocument(translation, cacheFile, isText))
         return false;
+    if (fromCache && !isText && ChooseSource(m_bDeliveredSource, mime) == SourceKind::Rendered)
+        MapCachedCopy(source, translation);
     m_translatedUrls.append(address);
     translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
                                                            : QStringLiteral("windows-1252"));
@@ -270,7 +274,7 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
         return std::nullopt;
     CRenderedHtmlOptions options;
-    options.nodeIdAttribute = QString::fromLatin1(kStreamNodeAttribute);
+    options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
     const QString html = SerializeRenderedDocument(snapshot, options);
     snapshot = {}; // the copy can be big: hold one form of it at a time
     const QString path = LocalFile(m_cache.TemporaryFile(direction));
@@ -318,7 +322,11 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     CDomSnapshot snapshot;
     if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
         return std::nullopt;
-    const QString html = SerializeRenderedDocument(snapshot);
+    // Each element of the copy names its source node, for whoever follows
+    // the source after the run (the engine keeps attributes as they are).
+    CRenderedHtmlOptions options;
+    options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
+    const QString html = SerializeRenderedDocument(snapshot, options);
     snapshot = {}; // the copy can be big: hold one form of it at a time
     const QString path = LocalFile(m_cache.TemporaryFile(direction));
     if (path.isEmpty())
@@ -334,6 +342,22 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     result.isTemporary = true;
     result.charset = QStringLiteral("utf-8"); // the copy says so itself
     return result;
+}
+
+void CTranslationDriver::MapCachedCopy(IHtmlDocument& source, IHtmlDocument& translation) {
+    CDomSnapshot snapshot;
+    QStringList names;
+    if (SUCCEEDED(source.GetRenderedDocument(&snapshot)) && !snapshot.tooBig) {
+        for (const CDomItem& item : snapshot.items) {
+            if (item.kind != CDomItem::Open || item.node < 0 || item.node >= kMaxSnapshotNodes)
+                continue;
+            if (names.size() <= item.node)
+                names.resize(item.node + 1);
+            names[item.node] = item.name;
+        }
+    }
+    // Nothing read: no number of the copy can be trusted.
+    translation.CheckNodeMap(names);
 }
 
 void CTranslationDriver::WaitUntilSettled(IHtmlDocument& source) {

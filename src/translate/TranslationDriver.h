@@ -32,6 +32,14 @@ public:
     QString m_strBannerInterrupted;
     QString m_strBannerError;
 
+    // Pieces of HTML translated in one engine call, for work on parts of a
+    // written copy.
+    void SetFragmentTranslator(TranslateFragmentsFn translate) { m_translateFragments = std::move(translate); }
+    const TranslateFragmentsFn& FragmentTranslator() const { return m_translateFragments; }
+
+    // How many runs have started: copies written by a later run than a
+    // piece of work began under make that work void.
+    int RunsStarted() const { return m_nRunsStarted; }
     // Documents shown while they are translated: the copy first, then each
     // block as it comes, those in view first. Without it, or for text, a
     // document is translated whole and written when done.
@@ -69,15 +77,21 @@ private:
     bool WaitForFrames(IHtmlWindow& source, IHtmlWindow& translation, long frames);
     void ForgetWindow(IHtmlWindow& window, std::int32_t direction);
     static QString PageAddress(IHtmlDocument& document, HRESULT* hr = nullptr);
+    // A copy written from the cache names source nodes of an earlier reading:
+    // the page is read again, and the copy keeps its numbers only where they
+    // still name elements of the same kind.
+    void MapCachedCopy(IHtmlDocument& source, IHtmlDocument& translation);
 
     IDriverHost& m_host;
     IPageCache& m_cache;
     ISourceFetcher& m_fetcher;
     TranslateFileFn m_translate;
+    TranslateFragmentsFn m_translateFragments;
     TranslateStreamFn m_translateStream;
     QList<int> m_lastStreamOrder;
     QStringList m_translatedUrls;
     bool m_bLastRunCompleted = false;
+    int m_nRunsStarted = 0;
     CPaneSynchronizer m_sync;
 };
 

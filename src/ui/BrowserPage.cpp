@@ -1,6 +1,7 @@
 #include "ui/BrowserPage.h"
 
 #include <app/LingwinDoc.h>
+#include <translate/LiveUpdates.h>
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -39,6 +40,21 @@ const char* kPaneScript = R"JS(
     return path;
   }
   function report(o) { o.path = framePath(); console.log(token + JSON.stringify(o)); }
+  // The translation pane hands what the reader does in its copy to the
+  // source node of the element it was done to (numbered when the copy was
+  // written; see the copy's index).
+  var forwarding = %2;
+  function sameDocument(a) {
+    var h = a.getAttribute('href') || '';
+    return h.charAt(0) === '#' || (a.hash && a.href.split('#')[0] === location.href.split('#')[0]);
+  }
+  function forward(el, o) {
+    while (el && el.__lingwinNode === undefined) el = el.parentNode;
+    if (!el) return;
+    o.kind = 'forward';
+    o.node = el.__lingwinNode;
+    report(o);
+  }
   // Only what the user did counts: events a page's script makes are not trusted.
   // document.open() takes every listener off the document, so a document the
   // program writes gets them again (its new root element has no mark yet).
@@ -49,8 +65,34 @@ const char* kPaneScript = R"JS(
   document.addEventListener('click', function (e) {
     if (!e.isTrusted) return;
     var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
-    if (a) report({kind: 'link', url: a.href, target: a.target || ''});
+    if (a && forwarding && sameDocument(a)) {
+      // A link within the page (a tab, a "more" link): the source page's
+      // own handler decides what it does, not this copy.
+      e.preventDefault();
+      forward(e.target, {action: 'click'});
+      return;
+    }
+    if (a) { report({kind: 'link', url: a.href, target: a.target || ''}); return; }
+    if (!forwarding) return;
+    // A button that sends its form: the form's own report carries it.
+    var b = e.target.closest ? e.target.closest('button, input') : null;
+    if (b && b.form && (b.type === 'submit' || b.type === 'image')) return;
+    forward(e.target, {action: 'click'});
   }, true);
+  if (forwarding) {
+    document.addEventListener('input', function (e) {
+      var t = e.target;
+      if (!e.isTrusted || !t || t.value === undefined || t.type === 'checkbox' || t.type === 'radio') return;
+      if (t.localName === 'select') return;
+      forward(t, {action: 'input', value: String(t.value)});
+    }, true);
+    document.addEventListener('change', function (e) {
+      var t = e.target;
+      if (!e.isTrusted || !t || t.value === undefined || t.type === 'checkbox' || t.type === 'radio') return;
+      forward(t, t.localName === 'select' ? {action: 'select', index: t.selectedIndex, value: String(t.value)}
+                                          : {action: 'change', value: String(t.value)});
+    }, true);
+  }
   document.addEventListener('submit', function (e) {
     if (!e.isTrusted) return;
     var f = e.target, fields = [];
@@ -80,6 +122,113 @@ const char* kActivityScript = R"JS(
       .observe(document, {childList: true, subtree: true, characterData: true});
   if (a.loaded < 0) window.addEventListener('load', function () { a.loaded = now(); });
 })();
+)JS";
+
+// Follows the changes of every frame's document of the source pane once a
+// translation has read it (the reading starts it anew): the nearest element
+// the reading numbered above each change, with the numbered ones above it,
+// kept until the program takes them; one message to the program per batch.
+// At most %2 elements are kept apart; past that the whole body counts as
+// changed, so a page that changes everything at once costs no more memory.
+const char* kLiveScript = R"JS(
+(function () {
+  if (window.__lingwinLiveWatch) return;
+  var token = %1, most = %2, copied = %3;
+  function framePath() {
+    var path = [], w = window;
+    try {
+      while (w !== w.top) {
+        var parent = w.parent, index = -1;
+        for (var i = 0; i < parent.frames.length; i++) {
+          if (parent.frames[i] === w) { index = i; break; }
+        }
+        path.unshift(index);
+        w = parent;
+      }
+    } catch (e) {}
+    return path;
+  }
+  var live = null;
+  function numbered(n) { while (n && n.__lingwinId === undefined) n = n.parentNode; return n; }
+  function note(l, el) {
+    if (!el || l.overflow) return;
+    var id = el.__lingwinId;
+    if (l.dirty.has(id)) return;
+    if (l.dirty.size >= most) { l.overflow = true; l.dirty = new Map(); return; }
+    var chain = [];
+    for (var n = el; n; n = n.parentNode) if (n.__lingwinId !== undefined) chain.push(n.__lingwinId);
+    l.dirty.set(id, chain);
+  }
+  window.__lingwinLiveWatch = function () {
+    if (live) live.observer.disconnect();
+    var l = live = {dirty: new Map(), attrs: new Map(), overflow: false, told: false};
+    l.observer = new MutationObserver(function (records) {
+      for (var i = 0; i < records.length && !l.overflow; i++) {
+        var r = records[i], t = r.target;
+        if (r.type === 'attributes' && copied.indexOf(r.attributeName) >= 0) {
+          // How the element shows: its newest value goes to the copy as it is.
+          if (t.__lingwinId !== undefined) {
+            if (l.attrs.size >= most) { l.overflow = true; continue; }
+            var v = t.getAttribute(r.attributeName);
+            l.attrs.set(t.__lingwinId + ' ' + r.attributeName, [t.__lingwinId, r.attributeName, v]);
+          }
+          continue;
+        }
+        // A text attribute shows in its element's opening tag: the element
+        // above it is written again.
+        note(l, numbered(r.type === 'childList' ? t : t.parentNode));
+      }
+      if (!l.told && (l.dirty.size || l.attrs.size || l.overflow)) {
+        l.told = true;
+        console.log(token + JSON.stringify({kind: 'live', path: framePath()}));
+      }
+    });
+    l.observer.observe(document, {childList: true, subtree: true, characterData: true, attributes: true,
+                                  attributeFilter: ['title', 'alt', 'placeholder', 'aria-label', 'value'].concat(copied)});
+  };
+  window.__lingwinLiveTake = function () {
+    var l = live;
+    if (!l) return null;
+    var out = {chains: Array.from(l.dirty.values()), attrs: Array.from(l.attrs.values()), overflow: l.overflow,
+               body: document.body && document.body.__lingwinId !== undefined ? document.body.__lingwinId : -1};
+    l.dirty = new Map(); l.attrs = new Map(); l.overflow = false; l.told = false;
+    return out;
+  };
+})();
+)JS";
+
+// Does in the source pane what the reader did to the copy's element: the
+// element found by its number from the last reading, the page's handlers
+// run as for the reader's own action.
+const char* kForwardScript = R"JS(
+(function (req) {
+  var w = window;
+  for (var i = 0; i < req.path.length; i++) {
+    var n = req.path[i];
+    if (n < 0 || n >= w.frames.length) return false;
+    w = w.frames[n];
+  }
+  var el = w.__lingwinNodes ? w.__lingwinNodes[req.node] : null;
+  if (!el || !el.isConnected) return false;
+  var d = el.ownerDocument;
+  function fire(type) { el.dispatchEvent(new w.Event(type, {bubbles: true})); }
+  if (req.action === 'click') {
+    if (typeof el.click === 'function') el.click();
+    else el.dispatchEvent(new w.MouseEvent('click', {bubbles: true, cancelable: true, view: w}));
+  } else if (req.action === 'input' || req.action === 'change') {
+    if (el.value === undefined) return false;
+    el.value = req.value;
+    fire(req.action);
+  } else if (req.action === 'select') {
+    if (el.localName !== 'select') return false;
+    if (req.index >= 0 && req.index < el.options.length) el.selectedIndex = req.index; else el.value = req.value;
+    fire('input');
+    fire('change');
+  } else {
+    return false;
+  }
+  return true;
+})(%1)
 )JS";
 
 // Carries out a navigation in the frame at `path`, in the same world.
@@ -133,7 +282,24 @@ CBrowserPage::CBrowserPage(QWebEngineProfile* profile, int paneIndex, CFrameFlag
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_bBusy = true; });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
         m_bBusy = false;
+        m_lastComplete = url();
         Q_EMIT DocumentComplete(url().toString(), true);
+    });
+    // The page's script changed the address without a load (history.pushState,
+    // replaceState, a new fragment): a page change all the same. Looked at
+    // once the event that said so is over, when a load would have begun.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] {
+        if (m_nPaneIndex != 0 || m_bBusy)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            const QUrl now = url();
+            if (m_bBusy || now == m_lastComplete || !m_lastComplete.isValid() || now.isEmpty())
+                return;
+            const bool fragmentOnly =
+                now.adjusted(QUrl::RemoveFragment) == m_lastComplete.adjusted(QUrl::RemoveFragment);
+            m_lastComplete = now;
+            Q_EMIT ScriptNavigated(now, fragmentOnly);
+        });
     });
     connect(this, &QWebEnginePage::linkHovered, this, &CBrowserPage::StatusText);
 }
@@ -145,7 +311,9 @@ void CBrowserPage::InstallScripts() {
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setRunsOnSubFrames(true);
     const QString token = QString::fromUtf8(QJsonDocument(QJsonArray{m_strToken}).toJson(QJsonDocument::Compact));
-    script.setSourceCode(QString::fromUtf8(kPaneScript).arg(token.mid(1, token.size() - 2)));
+    const QString tokenJs = token.mid(1, token.size() - 2);
+    script.setSourceCode(QString::fromUtf8(kPaneScript)
+                             .arg(tokenJs, m_nPaneIndex == 1 ? QStringLiteral("true") : QStringLiteral("false")));
     scripts().insert(script);
     if (m_nPaneIndex == 0) {
         QWebEngineScript activity;
@@ -155,10 +323,35 @@ void CBrowserPage::InstallScripts() {
         activity.setRunsOnSubFrames(true);
         activity.setSourceCode(QString::fromUtf8(kActivityScript));
         scripts().insert(activity);
+        QWebEngineScript live;
+        live.setName(QStringLiteral("lingwin-live"));
+        live.setWorldId(QWebEngineScript::ApplicationWorld);
+        live.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        live.setRunsOnSubFrames(true);
+        live.setSourceCode(QString::fromUtf8(kLiveScript)
+                               .arg(tokenJs)
+                               .arg(kMaxLiveChanges)
+                               .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(CopiedAttributes()))
+                                                          .toJson(QJsonDocument::Compact))));
+        scripts().insert(live);
     }
 }
 
 void CBrowserPage::Navigate(const QUrl& url) { load(url); }
+
+void CBrowserPage::Forward(const QList<int>& framePath, const QJsonObject& action) {
+    QJsonArray path;
+    for (int i : framePath)
+        path.append(i);
+    QJsonObject req{{"path", path},
+                    {"node", action.value(QLatin1String("node")).toInt(-1)},
+                    {"action", action.value(QLatin1String("action")).toString()},
+                    {"value", action.value(QLatin1String("value")).toString()},
+                    {"index", action.value(QLatin1String("index")).toInt(-1)}};
+    // As JSON, never as script text.
+    runJavaScript(QString::fromUtf8(kForwardScript).arg(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact))),
+                  QWebEngineScript::ApplicationWorld);
+}
 
 void CBrowserPage::Navigate(const CNavigationRequest& request) {
     if (request.framePath.isEmpty() && !request.isForm && request.target.isEmpty()) {
@@ -265,6 +458,16 @@ void CBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const
     for (const auto& v : o.value(QLatin1String("path")).toArray())
         path.append(v.toInt());
     const QUrl url(o.value(QLatin1String("url")).toString());
+    if (kind == QLatin1String("live")) {
+        if (m_nPaneIndex == 0)
+            Q_EMIT LiveChanged(path);
+        return;
+    }
+    if (kind == QLatin1String("forward")) {
+        if (m_nPaneIndex == 1)
+            Q_EMIT ForwardToSource(path, o);
+        return;
+    }
     if (kind == QLatin1String("complete")) {
         // The top document's completion comes from the load itself.
         if (!path.isEmpty())

@@ -3,6 +3,7 @@
 #include <browser/PopupAllowance.h>
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QUrl>
@@ -42,6 +43,9 @@ public:
     void Navigate(const QUrl& url);
     // Carries out a navigation in the frame given by its path, with a form's fields.
     void Navigate(const CNavigationRequest& request);
+    // Pane 0: does to the element numbered `action.node` of the frame at
+    // `framePath` what the reader did to its copy (click, input, change, select).
+    void Forward(const QList<int>& framePath, const QJsonObject& action);
 
     // The hidden page for new windows, made on first need.
     void SetNewWindowTarget(std::function<CBrowserPage*()> make) { m_makeNewWindowPage = std::move(make); }
@@ -53,6 +57,13 @@ Q_SIGNALS:
     void ReplayInSource(const CNavigationRequest& request); // pane 1
     void NewProcessRequested(const QUrl& url);              // pane -1
     void StatusText(const QString& text);
+    // Pane 0: a document read for its translation changed (the frame's path).
+    void LiveChanged(const QList<int>& framePath);
+    // Pane 1: the reader acted on an element of the copy.
+    void ForwardToSource(const QList<int>& framePath, const QJsonObject& action);
+    // Pane 0: the address changed without a load; `fragmentOnly` when only
+    // its fragment did.
+    void ScriptNavigated(const QUrl& url, bool fragmentOnly);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -74,6 +85,7 @@ private:
     CFrameFlags& m_flags;
     const QString m_strToken;
     bool m_bBusy = false;
+    QUrl m_lastComplete; // the address of the last load, or script navigation
     std::deque<Report> m_reports; // recent clicks and submits reported by the pane's script
     std::function<CBrowserPage*()> m_makeNewWindowPage;
     CPopupAllowance m_popups;

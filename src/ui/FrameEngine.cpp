@@ -10,6 +10,7 @@
 #include <app/OfflineState.h>
 #include <app/Options.h>
 #include <pagememory/TranslatedPageCache.h>
+#include <translate/FragmentBatch.h>
 #include <translate/PageSources.h>
 #include <translate/TranslationDriver.h>
 #include <lingwin/Commands.h>
@@ -81,6 +82,9 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
                                            const QString& attribute, IStreamedRun& run) {
         return m_pEngine->TranslateStreamed(address, source, target, attribute, run);
     });
+    m_pDriver->SetFragmentTranslator(
+        [this](const QStringList& fragments, QStringList* translated) { return TranslateFragments(fragments, translated); });
+    CreateLiveTranslation();
     ApplyTranslationSourceOption();
     auto retranslate = [this] {
         m_pDriver->ForgetPageTranslations();

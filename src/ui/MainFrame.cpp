@@ -1,5 +1,8 @@
 #include "ui/MainFrame.h"
 
+#include <translate/LiveTranslation.h>
+#include <translate/LiveUpdates.h>
+
 #include "ui/FrameDialogs.h"
 #include "ui/FrameTranslation.h"
 #include "ui/HelpWindow.h"
@@ -339,6 +342,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    m_bClosing = true; // a live update in progress lets go
     QMainWindow::closeEvent(event);
 }
 

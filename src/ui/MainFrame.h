@@ -14,6 +14,7 @@
 #include <engine/EngineClient.h>
 
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <functional>
@@ -138,6 +139,9 @@ Q_SIGNALS:
     // A translation run ended, however it ended.
     void TranslationRunEnded();
     void TranslationPaneCompleted(const QString& url);
+    // Changes of the source page reached the translation pane: how many
+    // elements, and the engine's share of the time.
+    void LiveUpdateApplied(int elements, qint64 engineMs);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -181,6 +185,14 @@ private:
     void OnStatusPaneClicked(int pane, const QPoint& at);
     QString HomePage() const;
     QString SearchPage() const;
+    // The live translation pane (FrameLive.cpp).
+    void CreateLiveTranslation();
+    bool LiveUpdatesAllowed() const;
+    long TranslateFragments(const QStringList& fragments, QStringList* translated);
+    void OnLiveChanged(const QList<int>& framePath);
+    void ArmLiveTimer();
+    void OnLiveTimer();
+    void OnScriptNavigated(const QUrl& url, bool fragmentOnly);
 
     // Command handlers that need a pane.
     CBrowserView* FocusedPane() const;
@@ -224,6 +236,13 @@ private:
     std::unique_ptr<class IPageCache> m_pPageCache;
     std::unique_ptr<class ISourceFetcher> m_pFetcher;
     std::unique_ptr<class CTranslationDriver> m_pDriver;
+    std::unique_ptr<class IEngineEventSink> m_pLiveSink;
+    std::unique_ptr<class CLiveScheduler> m_pLiveScheduler;
+    std::unique_ptr<class CLiveTranslation> m_pLive;
+    class QTimer* m_liveTimer = nullptr;
+    QList<QList<int>> m_livePaths; // documents with changes to follow
+    QElapsedTimer m_liveClock;
+    bool m_bClosing = false;
     CDirectionCommands* m_pChoices = nullptr;
     CDictionaryCommands* m_pTools = nullptr;
     class CPageParameters* m_pPageParameters = nullptr;

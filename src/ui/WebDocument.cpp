@@ -4,10 +4,12 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QWebEngineScript>
 
 #include <platform/UrlHelpers.h>
+#include <translate/LiveUpdates.h>
 #include <translate/RenderedDocument.h>
 
 namespace lingwin {
@@ -42,18 +44,15 @@ const char* kCallTemplate = R"JS(
 })()
 )JS";
 
-// Reads the document in document order, without recursion (a tree of any
-// depth), into the items the translation library reads. The elements are
-// kept in this world, numbered as they are sent, for whoever maps a node of
-// the copy back to its source node; the page itself is never changed.
-const char* kReadDocumentBody = R"JS(
+// Reads a document, or the contents of elements of it, in document order
+// without recursion (a tree of any depth), into the items the translation
+// library reads. Each element read is numbered in this world (its index in
+// w.__lingwinNodes, kept as the element's __lingwinId), for whoever maps a
+// node of the copy back to its source node; the page itself is never changed.
+const char* kWalkFunctions = R"JS(
 var maxNodes = %1, maxChars = %2;
-var out = [], nodes = [], chars = 0, big = false, count = 0;
-var root = d.documentElement;
-if (!root) return null;
-var dt = d.doctype;
-if (dt) out.push([0, dt.name, dt.publicId, dt.systemId]);
-function open(el) {
+var chars = 0, count = 0, big = false;
+function lwOpen(el, out, nodes, renumber) {
   var attrs = [], list = el.attributes;
   for (var i = 0; i < list.length; i++) { attrs.push(list[i].name, list[i].value); chars += list[i].value.length; }
   var tag = el.localName, st = 0;
@@ -67,29 +66,116 @@ function open(el) {
   } else if (tag === 'iframe' || tag === 'frame') {
     try { st = {f: String(el.contentWindow.location.href)}; } catch (x) { st = 0; }
   }
-  nodes.push(el);
-  out.push([1, nodes.length - 1, tag, attrs, st]);
+  var id = el.__lingwinId;
+  if (renumber || id === undefined || nodes[id] !== el) { id = nodes.length; nodes.push(el); el.__lingwinId = id; }
+  out.push([1, id, tag, attrs, st]);
 }
-var node = root;
-while (node) {
-  var t = node.nodeType;
-  if (t === 1) {
-    open(node);
-    ++count;
-    if (node.firstChild) { node = node.firstChild; continue; }
-    out.push([2]);
-  } else if (t === 3 || t === 4) {
-    out.push([3, node.data]);
-    chars += node.data.length;
-    ++count;
+// Below root, and root itself when withRoot.
+function lwWalk(root, withRoot, out, nodes, renumber) {
+  var node = withRoot ? root : root.firstChild;
+  while (node) {
+    var t = node.nodeType;
+    if (t === 1) {
+      lwOpen(node, out, nodes, renumber);
+      ++count;
+      if (node.firstChild) { node = node.firstChild; continue; }
+      out.push([2]);
+    } else if (t === 3 || t === 4) {
+      out.push([3, node.data]);
+      chars += node.data.length;
+      ++count;
+    }
+    if (count > maxNodes || chars > maxChars || nodes.length > 2 * maxNodes) { big = true; return; }
+    while (node !== root && !node.nextSibling) {
+      node = node.parentNode;
+      if (node === root && !withRoot) break;
+      out.push([2]);
+    }
+    node = node === root ? null : node.nextSibling;
   }
-  if (count > maxNodes || chars > maxChars) { big = true; break; }
-  while (node !== root && !node.nextSibling) { node = node.parentNode; out.push([2]); }
-  node = node === root ? null : node.nextSibling;
 }
+)JS";
+
+const char* kReadDocumentBody = R"JS(
+var out = [], nodes = [];
+var root = d.documentElement;
+if (!root) return null;
+var dt = d.doctype;
+if (dt) out.push([0, dt.name, dt.publicId, dt.systemId]);
+lwWalk(root, true, out, nodes, true);
 w.__lingwinNodes = big ? null : nodes;
+// Changes are followed from this reading on.
+if (!big && w.__lingwinLiveWatch) w.__lingwinLiveWatch();
 return JSON.stringify({u: String(d.URL), cs: String(d.characterSet), ct: String(d.contentType), big: big,
                        n: big ? [] : out});
+)JS";
+
+const char* kReadContentsBody = R"JS(
+var ids = %1, nodes = w.__lingwinNodes;
+if (!nodes) return null;
+var parts = [];
+for (var i = 0; i < ids.length && !big; i++) {
+  var el = nodes[ids[i]];
+  if (!el || !el.isConnected || el.ownerDocument !== d) { parts.push(null); continue; }
+  var out = [];
+  lwWalk(el, false, out, nodes, false);
+  parts.push(out);
+}
+return JSON.stringify({big: big, p: big ? [] : parts});
+)JS";
+
+QString WalkFunctions() {
+    return QString::fromUtf8(kWalkFunctions).arg(kMaxSnapshotNodes).arg(kMaxSnapshotChars);
+}
+
+// Indexes the elements of a copy written into the translation pane by the
+// source node each names, in this world only, and takes the attribute off
+// (nothing saved from the pane carries it). `lwIndex(root)` indexes the
+// elements below root.
+const char* kCopyIndexBody = R"JS(
+var lwAttr = %1;
+var lwCopy = w.__lingwinCopy;
+function lwIndex(root) {
+  var list = root.querySelectorAll('[' + lwAttr + ']');
+  for (var i = 0; i < list.length; i++) {
+    var el = list[i], id = parseInt(el.getAttribute(lwAttr), 10);
+    el.removeAttribute(lwAttr);
+    if (id >= 0) { lwCopy.map.set(id, el); el.__lingwinNode = id; }
+  }
+}
+)JS";
+
+QString CopyIndexBody() { return QString::fromUtf8(kCopyIndexBody).arg(Json(QString::fromLatin1(kCopyNodeAttribute))); }
+
+const char* kReplaceContentsBody = R"JS(
+var list = %1, missing = [];
+if (!lwCopy) return list.map(function (p) { return p[0]; });
+var sx = w.scrollX, sy = w.scrollY;
+// A field the reader is typing in keeps the focus and the caret when the
+// contents around it are replaced.
+var active = d.activeElement, activeNode = active && active.__lingwinNode, caret = null;
+if (activeNode !== undefined) { try { caret = [active.selectionStart, active.selectionEnd]; } catch (x) {} }
+for (var i = 0; i < list.length; i++) {
+  var el = lwCopy.map.get(list[i][0]);
+  if (!el || !el.isConnected || el.ownerDocument !== d) { missing.push(list[i][0]); continue; }
+  // The old descendants leave the index with the old contents.
+  var old = el.getElementsByTagName('*');
+  for (var j = 0; j < old.length; j++) {
+    var n = old[j].__lingwinNode;
+    if (n !== undefined && lwCopy.map.get(n) === old[j]) lwCopy.map.delete(n);
+  }
+  el.innerHTML = list[i][1];
+  lwIndex(el);
+}
+if (activeNode !== undefined && !active.isConnected) {
+  var again = lwCopy.map.get(activeNode);
+  if (again && again.focus) {
+    again.focus({preventScroll: true});
+    if (caret) { try { again.setSelectionRange(caret[0], caret[1]); } catch (x) {} }
+  }
+}
+if (w.scrollX !== sx || w.scrollY !== sy) w.scrollTo(sx, sy);
+return missing;
 )JS";
 
 } // namespace
@@ -261,7 +347,9 @@ HRESULT CWebDocument::Write(const QString& content, bool plainText) {
                               "d.write(html); d.close();"
                               // The pane's own listeners went with the old document.
                               "if (w.__lingwinPaneInstall) w.__lingwinPaneInstall();"
-                              "return true;"),
+                              // A new copy, a new index of its nodes.
+                              "w.__lingwinCopy = {map: new Map()};") +
+            CopyIndexBody() + QStringLiteral("lwIndex(d); return true;"),
         nullptr);
 }
 
@@ -295,13 +383,118 @@ HRESULT CWebDocument::get_characterSet(QString* charset) {
 
 HRESULT CWebDocument::GetRenderedDocument(CDomSnapshot* snapshot) {
     QVariant r;
-    const HRESULT hr = m_window.Call(
-        QString::fromUtf8(kReadDocumentBody).arg(kMaxSnapshotNodes).arg(kMaxSnapshotChars), &r);
+    const HRESULT hr = m_window.Call(WalkFunctions() + QString::fromUtf8(kReadDocumentBody), &r);
     if (FAILED(hr))
         return hr;
     if (r.typeId() != QMetaType::QString)
         return E_FAIL;
     return ParseDomSnapshot(r.toString().toUtf8(), *snapshot) ? S_OK : E_FAIL;
+}
+
+HRESULT CWebDocument::ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>* missing) {
+    if (contents.isEmpty())
+        return S_OK;
+    QJsonArray list;
+    for (const auto& [node, html] : contents)
+        list.append(QJsonArray{node, html});
+    m_snapshot.reset();
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        CopyIndexBody() + QString::fromUtf8(kReplaceContentsBody)
+                              .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
+        &r);
+    if (FAILED(hr))
+        return hr;
+    const QVariantList gone = r.toList();
+    if (missing)
+        for (const QVariant& v : gone)
+            missing->append(v.toInt());
+    return gone.isEmpty() ? S_OK : S_FALSE;
+}
+
+HRESULT CWebDocument::TakeLiveChanges(CLiveChanges* changes) {
+    QVariant r;
+    const HRESULT hr = m_window.Call(QStringLiteral("var t = w.__lingwinLiveTake ? w.__lingwinLiveTake() : null;"
+                                                    "return t ? JSON.stringify(t) : null;"),
+                                     &r);
+    if (FAILED(hr))
+        return hr;
+    if (r.typeId() != QMetaType::QString)
+        return E_NOTIMPL; // not watched: never read, or too big to follow
+    const QJsonObject o = QJsonDocument::fromJson(r.toString().toUtf8()).object();
+    changes->overflow = o.value(QLatin1String("overflow")).toBool();
+    changes->body = o.value(QLatin1String("body")).toInt(-1);
+    changes->attributes.clear();
+    for (const QJsonValue& a : o.value(QLatin1String("attrs")).toArray()) {
+        const QJsonArray v = a.toArray();
+        changes->attributes.append({v.at(0).toInt(-1), v.at(1).toString(), v.at(2).toString(), v.at(2).isNull()});
+    }
+    changes->chains.clear();
+    for (const QJsonValue& c : o.value(QLatin1String("chains")).toArray()) {
+        QList<int> chain;
+        for (const QJsonValue& n : c.toArray())
+            chain.append(n.toInt(-1));
+        changes->chains.append(chain);
+    }
+    return S_OK;
+}
+
+HRESULT CWebDocument::ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) {
+    QJsonArray ids;
+    for (int n : nodes)
+        ids.append(n);
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        WalkFunctions() +
+            QString::fromUtf8(kReadContentsBody).arg(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))),
+        &r);
+    if (FAILED(hr))
+        return hr;
+    if (r.typeId() != QMetaType::QString)
+        return E_FAIL;
+    const QJsonObject o = QJsonDocument::fromJson(r.toString().toUtf8()).object();
+    if (o.value(QLatin1String("big")).toBool())
+        return S_FALSE;
+    const QJsonArray parts = o.value(QLatin1String("p")).toArray();
+    contents->clear();
+    for (qsizetype i = 0; i < parts.size() && i < nodes.size(); ++i) {
+        CNodeContents c;
+        c.node = nodes[i];
+        c.gone = !parts[i].isArray();
+        if (!c.gone && !ParseDomItems(parts[i].toArray(), c.items))
+            return E_FAIL;
+        contents->push_back(std::move(c));
+    }
+    return S_OK;
+}
+
+HRESULT CWebDocument::SetNodeAttributes(const QList<CAttributeChange>& changes) {
+    QJsonArray list;
+    for (const CAttributeChange& c : changes)
+        if (IsCopiedAttribute(c.name))
+            list.append(QJsonArray{c.node, c.name, c.removed ? QJsonValue() : QJsonValue(c.value)});
+    if (list.isEmpty())
+        return S_OK;
+    return m_window.Call(QStringLiteral("var list = %1, c = w.__lingwinCopy; if (!c) return false;"
+                                        "list.forEach(function (a) { var el = c.map.get(a[0]); if (!el) return;"
+                                        " if (a[2] === null) el.removeAttribute(a[1]); else el.setAttribute(a[1], a[2]); });"
+                                        "return true;")
+                             .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
+                         nullptr);
+}
+
+HRESULT CWebDocument::CheckNodeMap(const QStringList& names) {
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        QStringLiteral("var names = %1, c = w.__lingwinCopy; if (!c) return false; var ok = true;"
+                       "c.map.forEach(function (el, id) { if (ok && (id >= names.length || el.localName !== names[id]))"
+                       " ok = false; });"
+                       "if (!ok) c.map = new Map(); return ok;")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact))),
+        &r);
+    if (FAILED(hr))
+        return hr;
+    return r.toBool() ? S_OK : S_FALSE;
 }
 
 HRESULT CWebDocument::get_activity(CDocumentActivity* activity) {
@@ -329,7 +522,7 @@ HRESULT CWebDocument::OpenForWriting() {
                                         "var u = d.URL; d.open('text/html');"
                                         "if (d.URL !== u) { try { w.history.replaceState(w.history.state, '', u); }"
                                         " catch (x) {} }"
-                                        "w.__lingwinCopyIndex = null;"
+                                        "w.__lingwinCopy = null;"
                                         "return true;"),
                          nullptr);
 }
@@ -339,33 +532,22 @@ HRESULT CWebDocument::WritePart(const QString& html) {
 }
 
 HRESULT CWebDocument::CloseWriting() {
+    // As Write ends: the pane's listeners again, and a new index of the
+    // copy's nodes.
     return m_window.Call(QStringLiteral("d.close(); if (w.__lingwinPaneInstall) w.__lingwinPaneInstall();"
-                                        "return true;"),
+                                        "w.__lingwinCopy = {map: new Map()};") +
+                             CopyIndexBody() + QStringLiteral("lwIndex(d); return true;"),
                          nullptr);
 }
 
-HRESULT CWebDocument::ReplaceNodeContents(const QList<QPair<int, QString>>& contents) {
-    QJsonArray list;
-    for (const auto& [node, html] : contents)
-        list.append(QJsonArray{node, html});
-    // The elements are indexed once per document; what a replacement
-    // brings in is indexed as it comes, so each lookup costs nothing.
-    return m_window.Call(
-        QStringLiteral("var list = %1; var a = 'data-lingwin-node';"
-                       "var ix = w.__lingwinCopyIndex;"
-                       "var add = function (root) { var all = root.querySelectorAll('[' + a + ']');"
-                       "  for (var i = 0; i < all.length; i++) ix.set(all[i].getAttribute(a), all[i]); };"
-                       "if (!ix || w.__lingwinCopyIndexOf !== d) {"
-                       "  ix = w.__lingwinCopyIndex = new Map(); w.__lingwinCopyIndexOf = d; add(d); }"
-                       "var x = w.scrollX, y = w.scrollY;"
-                       "for (var i = 0; i < list.length; i++) {"
-                       "  var e = ix.get(String(list[i][0]));"
-                       "  if (!e || !e.isConnected) continue;"
-                       "  e.innerHTML = list[i][1]; add(e); }"
-                       "if (w.scrollX !== x || w.scrollY !== y) w.scrollTo(x, y);"
-                       "return true;")
-            .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
-        nullptr);
+HRESULT CWebDocument::ScrollToNode(int node) {
+    QVariant r;
+    const HRESULT hr = m_window.Call(QStringLiteral("var e = w.__lingwinCopy && w.__lingwinCopy.map.get(%1);"
+                                                    "if (!e || !e.isConnected) return false;"
+                                                    "e.scrollIntoView(); return true;")
+                                         .arg(node),
+                                     &r);
+    return FAILED(hr) ? hr : (r.toBool() ? S_OK : S_FALSE);
 }
 
 HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* chains) {

@@ -60,11 +60,16 @@ public:
     HRESULT get_characterSet(QString* charset) override;
     HRESULT GetRenderedDocument(CDomSnapshot* snapshot) override;
     HRESULT get_activity(CDocumentActivity* activity) override;
+    HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>* missing = nullptr) override;
+    HRESULT TakeLiveChanges(CLiveChanges* changes) override;
+    HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) override;
+    HRESULT CheckNodeMap(const QStringList& names) override;
+    HRESULT SetNodeAttributes(const QList<CAttributeChange>& changes) override;
     HRESULT OpenForWriting() override;
     HRESULT WritePart(const QString& html) override;
     HRESULT CloseWriting() override;
-    HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents) override;
     HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains) override;
+    HRESULT ScrollToNode(int node) override;
 
 private:
     HRESULT String(const char* expression, QString* out);

@@ -30,10 +30,14 @@ public:
         calls << "close";
         return S_OK;
     }
-    HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents) override {
+    HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>*) override {
         if (refuse)
             return E_FAIL;
         batches << contents;
+        return S_OK;
+    }
+    HRESULT ScrollToNode(int node) override {
+        scrolledTo << node;
         return S_OK;
     }
     HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains) override {
@@ -47,6 +51,7 @@ public:
     QStringList parts;
     QList<QList<QPair<int, QString>>> batches;
     QList<QList<int>> view;
+    QList<int> scrolledTo;
     int viewAsked = 0;
     QString askedWith;
     bool refuse = false;
@@ -152,7 +157,8 @@ private Q_SLOTS:
     }
 
     // The view is looked up at most every so often, and handed on only when
-    // it changed; the source's own numbering is asked for.
+    // it changed; the source's own numbering is asked for; the pane follows
+    // the source to the node at the top of its view.
     void viewIsHandedOnWhenItChanges() {
         FakeHost host;
         FakePane pane, source;
@@ -174,6 +180,7 @@ private Q_SLOTS:
         QVERIFY(streamed.Step(&view));
         QCOMPARE(view, source.view);
         QCOMPARE(pane.viewAsked, 0);
+        QCOMPARE(pane.scrolledTo, QList<int>({5, 9}));
     }
 };
 

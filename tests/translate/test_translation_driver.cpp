@@ -1,9 +1,12 @@
 #include <translate/TranslationDriver.h>
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace lingwin;
 
@@ -23,6 +26,7 @@ struct FakePage {
     qint64 textAt = 0;  // when the body first has text
     QString written;
     QStringList banners;
+    std::optional<QStringList> checkedNames; // what a copy's node map was checked against
 };
 
 class FakeDocument : public IHtmlDocument {
@@ -45,6 +49,10 @@ public:
         if (SUCCEEDED(m_page.readResult))
             *snapshot = m_page.snapshot;
         return m_page.readResult;
+    }
+    HRESULT CheckNodeMap(const QStringList& names) override {
+        m_page.checkedNames = names;
+        return S_OK;
     }
     HRESULT get_activity(CDocumentActivity* activity) override {
         const qint64 now = *m_page.clock;
@@ -111,16 +119,21 @@ private:
 class FakeCache : public IPageCache {
 public:
     explicit FakeCache(const QTemporaryDir& dir) : m_dir(dir) {}
-    QString Lookup(std::int32_t, const QString&) override { return {}; }
+    QString Lookup(std::int32_t, const QString& address) override { return m_kept.value(address); }
     QString Reserve(std::int32_t, const QString&) override { return m_dir.filePath(QString("out%1").arg(++m_files)); }
-    void Commit(std::int32_t, const QString&, const QString&) override {}
+    void Commit(std::int32_t, const QString& address, const QString& file) override {
+        if (keep)
+            m_kept.insert(address, file);
+    }
     void Discard(const QString& file) override { QFile::remove(file); }
-    void Remove(std::int32_t, const QString&) override {}
+    void Remove(std::int32_t, const QString& address) override { m_kept.remove(address); }
+    bool keep = false; // translations are kept and found again
     QString TemporaryFile(std::int32_t) override { return m_dir.filePath(QString("tmp%1").arg(++m_files)); }
 
 private:
     const QTemporaryDir& m_dir;
     int m_files = 0;
+    QHash<QString, QString> m_kept;
 };
 
 class FakeFetcher : public ISourceFetcher {
@@ -219,6 +232,31 @@ private Q_SLOTS:
         QVERIFY(run.translation.written.contains(expected));
         // The temporary copy is gone.
         QCOMPARE(QDir(run.dir.path()).entryList({"tmp*"}, QDir::Files), QStringList());
+    }
+
+    // The copy names each element's source node; written again from the
+    // cache, its numbers are checked against a fresh reading of the page
+    // (against nothing, when the page cannot be read: none holds then).
+    void cachedCopyNodeMap_data() {
+        QTest::addColumn<int>("secondRead");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("read again") << int(S_OK) << QStringList{"html", "body", "p", "script"};
+        QTest::newRow("unreadable") << int(E_FAIL) << QStringList{};
+    }
+    void cachedCopyNodeMap() {
+        QFETCH(int, secondRead);
+        QFETCH(QStringList, names);
+        Run run;
+        run.cache.keep = true;
+        run.driver.AutoTranslatePage();
+        QCOMPARE(int(run.calls.size()), 1);
+        QVERIFY2(run.calls[0].source.contains("<p data-lingwin-node=\"2\">"), qPrintable(run.calls[0].source));
+        QVERIFY(!run.translation.checkedNames); // a fresh copy's numbers are this reading's
+        run.source.readResult = HRESULT(secondRead);
+        run.driver.AutoTranslatePage();
+        QCOMPARE(int(run.calls.size()), 1); // from the cache
+        QVERIFY(run.translation.checkedNames);
+        QCOMPARE(*run.translation.checkedNames, names);
     }
 
     void settle_data() {

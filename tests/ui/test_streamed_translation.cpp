@@ -186,6 +186,9 @@ private Q_SLOTS:
         // The pane holds the same document.
         const QString script = QStringLiteral(
             "(function (html) { var other = new DOMParser().parseFromString(html, 'text/html');"
+            // The pane takes the node numbers off once it has indexed them.
+            "  other.querySelectorAll('[data-lingwin-node]').forEach(function (e) {"
+            "    e.removeAttribute('data-lingwin-node'); });"
             "  return document.body.innerHTML === other.body.innerHTML"
             "    && document.title === other.title; })(%1)");
         QJsonArray arg{QString::fromUtf8(expected)};
@@ -238,7 +241,7 @@ private Q_SLOTS:
         // The first block that came is translated in the pane; the last
         // block of the page is not.
         const QString text = QStringLiteral(
-            "(function (n) { var e = document.querySelector('[data-lingwin-node=\"' + n + '\"]');"
+            "(function (n) { var e = window.__lingwinCopy && window.__lingwinCopy.map.get(n);"
             "  return e ? e.innerText : null; })(%1)");
         const QString first = Own(Translation(), text.arg(order.first())).toString();
         const QString sourceFirst = Own(Source(), QStringLiteral("window.__lingwinNodes[%1].innerText").arg(order.first())).toString();

@@ -1,0 +1,292 @@
+#include "helpers/TestHttpServer.h"
+
+#include <app/PromptService.h>
+#include <lingwin/Commands.h>
+#include <translate/TranslationDriver.h>
+#include <ui/LingwinApp.h>
+#include <ui/MainFrame.h>
+#include <ui/WebDocument.h>
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "helpers/UiTestSupport.h"
+
+using namespace lingwin;
+
+namespace {
+
+QString Text(QWebEnginePage* page) {
+    return Eval(page, "document.body ? document.body.innerText : ''").toString();
+}
+
+// Runs in the program's own world, where the panes keep their node maps.
+QVariant EvalOwn(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer: %s", qPrintable(script));
+    return result;
+}
+
+// The number the source pane gave the element `selector` finds.
+int SourceNode(QWebEnginePage* source, const QString& selector) {
+    return EvalOwn(source, QStringLiteral("(function () { var e = document.querySelector('%1');"
+                                          " var n = window.__lingwinNodes || []; return n.indexOf(e); })()")
+                               .arg(selector))
+        .toInt();
+}
+
+} // namespace
+
+// The translation pane as a live translation of the source pane: its copy
+// knows each element's source node. Real engine (English to Spanish),
+// pages from a loopback server.
+class TestLivePane : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CScriptedPrompts m_prompts;
+    CNoLauncher m_launcher;
+    CTestHttpServer m_server;
+    std::unique_ptr<CLingwinApp> m_app;
+
+    CMainFrame* Frame() { return m_app->MainFrame(); }
+    QWebEnginePage* Source() { return Frame()->GetPane(0)->Page(); }
+    QWebEnginePage* Translation() { return Frame()->GetPane(1)->Page(); }
+
+    // Loads `url` in the source pane and waits until the automatic
+    // translation has ended.
+    void Open(const QString& url) {
+        Frame()->NavigateSource(url);
+        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == url, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bLoading && !Frame()->Flags().m_bTranslating &&
+                                     !Source()->isLoading() && !Translation()->isLoading(),
+                                 60000);
+        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 60000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        CPaths paths;
+        paths.userHive = m_dir.filePath("user.reg");
+        paths.machineHive = m_dir.filePath("system.reg");
+        paths.dataDir = m_dir.filePath("data");
+        paths.cacheDir = m_dir.filePath("cache");
+        m_app = std::make_unique<CLingwinApp>(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
+                                              &m_launcher);
+        QVERIFY(m_app->InitInstance());
+        mt::IDirections* directions = m_app->EngineClient()->Directions();
+        for (short i = 0; i < directions->GetDirectionCount(); ++i)
+            if (directions->GetDirectionName(i) == QStringLiteral("Английский - Испанский"))
+                QVERIFY(Frame()->Commands().Execute(ID_DIRECTION_FIRST + i));
+        QTRY_VERIFY(Frame()->CanStartPageWork());
+    }
+
+    void cleanupTestCase() { m_app.reset(); }
+
+    // The copy's elements are indexed by their source nodes and carry no
+    // mark of it in the pane's DOM (nothing saved from there shows it);
+    // contents replaced by node land in the right element, the pane stays
+    // where it was scrolled, and a number the copy lacks is reported.
+    void copyNodeMap() {
+        QByteArray body = "<html><body><h1>The house is big.</h1>";
+        for (int i = 0; i < 60; ++i)
+            body += "<p>The cat is black.</p>";
+        body += "<p id='late'>The cat is black.</p></body></html>";
+        m_server.SetPage("/map.html", body);
+        Open(m_server.Url("/map.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        QCOMPARE(Eval(Translation(), "document.querySelectorAll('[data-lingwin-node]').length").toInt(), 0);
+        QVERIFY(!Eval(Translation(), "document.documentElement.outerHTML").toString().contains("data-lingwin-node"));
+        const int late = SourceNode(Source(), "#late");
+        QVERIFY(late > 0);
+        QCOMPARE(EvalOwn(Translation(), QStringLiteral("window.__lingwinCopy.map.get(%1).id").arg(late)).toString(),
+                 QString("late"));
+
+        Eval(Translation(), "window.scrollTo(0, 400); 0");
+        QTRY_COMPARE(Eval(Translation(), "window.scrollY").toInt(), 400);
+        CWebDocument pane(CWebWindow(Translation(), {}));
+        QList<int> missing;
+        const HRESULT hr = pane.ReplaceNodeContents(
+            {{late, "El <b data-lingwin-node=\"100000\">perro</b> duerme."}, {999999, "nada"}}, &missing);
+        QCOMPARE(hr, S_FALSE);
+        QCOMPARE(missing, QList<int>{999999});
+        QCOMPARE(Eval(Translation(), "document.getElementById('late').textContent").toString(), QString("El perro duerme."));
+        QCOMPARE(Eval(Translation(), "window.scrollY").toInt(), 400);
+        // The new element is indexed and unmarked like the rest.
+        QCOMPARE(EvalOwn(Translation(), "window.__lingwinCopy.map.get(100000).localName").toString(), QString("b"));
+        QCOMPARE(Eval(Translation(), "document.querySelectorAll('[data-lingwin-node]').length").toInt(), 0);
+    }
+
+    // Pages that change after their translation, through the reader's click
+    // in the translation pane or the source pane's own scrolling: the lower
+    // pane's text stays translated, with the new text in it.
+    void changesFollow_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("act");    // "click:<id>" in the translation pane, or a script in the source
+        QTest::addColumn<QString>("shows");  // in the translation pane afterwards
+        QTest::addColumn<QString>("hidden"); // a selector of the copy that must be hidden afterwards, or empty
+        QTest::newRow("a button that adds text")
+            << QByteArray("<html><body><p>The house is big.</p><button id='more'>More</button><div id='out'></div>"
+                          "<script>document.getElementById('more').addEventListener('click', function () {"
+                          " var p = document.createElement('p'); p.textContent = 'The dog is sleeping.';"
+                          " document.getElementById('out').appendChild(p); });</script></body></html>")
+            << "click:more" << "perro" << "";
+        QTest::newRow("a tab widget")
+            << QByteArray("<html><head><style>.off { display: none }</style></head><body>"
+                          "<div role='tablist'><a id='t1' href='#one'>One</a> <a id='t2' href='#two'>Two</a></div>"
+                          "<div id='p1'>The house is big.</div><div id='p2' class='off'></div>"
+                          "<script>document.getElementById('t2').addEventListener('click', function (e) {"
+                          " e.preventDefault(); document.getElementById('p1').className = 'off';"
+                          " var p2 = document.getElementById('p2'); p2.className = '';"
+                          " p2.textContent = 'The dog is sleeping.'; });</script></body></html>")
+            << "click:t2" << "perro" << "#p1";
+        QTest::newRow("an infinite list scrolled in the source")
+            << QByteArray("<html><body><h1>The house is big.</h1><ul id='list'></ul><script>"
+                          "var list = document.getElementById('list');"
+                          "function more(n) { for (var i = 0; i < n; i++) { var li = document.createElement('li');"
+                          " li.style.height = '40px'; li.textContent = 'The cat is black.'; list.appendChild(li); } }"
+                          "more(30); addEventListener('scroll', function () {"
+                          " if (innerHeight + scrollY >= document.body.scrollHeight - 50 && !window.done) {"
+                          " window.done = true; var p = document.createElement('p'); p.textContent = 'The dog is sleeping.';"
+                          " document.body.appendChild(p); more(10); } });</script></body></html>")
+            << "window.scrollTo(0, document.body.scrollHeight); 0" << "perro" << "";
+    }
+    void changesFollow() {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, act);
+        QFETCH(QString, shows);
+        QFETCH(QString, hidden);
+        const QByteArray path = "/follow-" + QByteArray(QTest::currentDataTag()).replace(' ', '-') + ".html";
+        m_server.SetPage(path, page);
+        Open(m_server.Url(path));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        QVERIFY(!Text(Translation()).contains(shows));
+        if (act.startsWith("click:"))
+            QVERIFY(ClickElement(Frame()->GetPane(1), QStringLiteral("document.getElementById('%1')").arg(act.mid(6))));
+        else
+            Eval(Source(), act);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains(shows), 15000);
+        const QString shown = Text(Translation());
+        for (const char* english : {"dog", "sleeping", "house", "cat"})
+            QVERIFY2(!shown.contains(QLatin1String(english)), qPrintable(shown));
+        // The source did it, not the copy: the source has the new text too.
+        QVERIFY(Text(Source()).contains("dog"));
+        if (!hidden.isEmpty())
+            QTRY_COMPARE(Eval(Translation(), QStringLiteral("getComputedStyle(document.querySelector('%1')).display").arg(hidden))
+                             .toString(),
+                         QString("none"));
+        // No run was needed for any of it.
+        QVERIFY(!Frame()->Flags().m_bTranslating);
+    }
+
+    // A change above what the reader is looking at in the translation pane
+    // leaves that pane where it was scrolled.
+    void keepsScrollPosition() {
+        QByteArray body = "<html><body><div id='top'>The house is big.</div>";
+        for (int i = 0; i < 80; ++i)
+            body += "<p>The cat is black.</p>";
+        body += "</body></html>";
+        m_server.SetPage("/scroll.html", body);
+        Open(m_server.Url("/scroll.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        Eval(Translation(), "window.scrollTo(0, 600); 0");
+        QTRY_COMPARE(Eval(Translation(), "window.scrollY").toInt(), 600);
+        Eval(Source(), "document.getElementById('top').innerHTML = '<p>The dog is sleeping.</p><p>The dog is sleeping.</p>'; 0");
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 15000);
+        QCOMPARE(Eval(Translation(), "window.scrollY").toInt(), 600);
+    }
+
+    // A clock that ticks every 100 ms for 4 s: a few engine calls a
+    // second, and its last state in the translation pane.
+    void tickingClock() {
+        m_server.SetPage("/clock.html",
+                         "<html><body><p>The house is big.</p><p id='clock'>The dog is sleeping 0 times.</p><script>"
+                         "var n = 0; var t = setInterval(function () { ++n;"
+                         " document.getElementById('clock').textContent = 'The dog is sleeping ' + n + ' times.';"
+                         " if (n === 40) clearInterval(t); }, 100);</script></body></html>");
+        int batches = 0;
+        QMetaObject::Connection c = connect(Frame(), &CMainFrame::LiveUpdateApplied, this, [&] { ++batches; });
+        Open(m_server.Url("/clock.html"));
+        const int beforeEnd = batches;
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains(QString::fromUtf8("40")), 20000);
+        disconnect(c);
+        const QString shown = Text(Translation());
+        QVERIFY2(shown.contains("perro") && !shown.contains("sleeping"), qPrintable(shown));
+        // 40 changes over 4 s (part of it before the run read the page):
+        // never one engine call per change.
+        QVERIFY2(batches <= 20, qPrintable(QString::number(batches) + " batches, " + QString::number(beforeEnd) +
+                                           " before the run ended"));
+    }
+
+    // What the reader types or chooses in the translation pane reaches the
+    // source page's controls, whose handlers run.
+    void controlsForwarded() {
+        m_server.SetPage("/controls.html",
+                         "<html><body><p>The house is big.</p><input id='name'> <input id='tick' type='checkbox'>"
+                         "<select id='pick'><option>a</option><option>b</option></select><p id='echo'></p><script>"
+                         "function show() { document.getElementById('echo').textContent = 'The dog is ' +"
+                         " document.getElementById('name').value + ' ' + document.getElementById('tick').checked +"
+                         " ' ' + document.getElementById('pick').value; }"
+                         "['input', 'change', 'click'].forEach(function (k) { document.addEventListener(k, show); });"
+                         "</script></body></html>");
+        Open(m_server.Url("/controls.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        CBrowserView* pane = Frame()->GetPane(1);
+        QVERIFY(ClickElement(pane, "document.getElementById('name')"));
+        QTest::keyClicks(pane->focusProxy() ? pane->focusProxy() : pane, "big");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('name').value").toString(), QString("big"), 10000);
+        QVERIFY(ClickElement(pane, "document.getElementById('tick')"));
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('tick').checked").toBool(), true, 10000);
+        Eval(Translation(), "0"); // the select's change comes from the reader too: through the keyboard
+        QVERIFY(ClickElement(pane, "document.getElementById('pick')"));
+        QTest::keyClick(pane->focusProxy() ? pane->focusProxy() : pane, Qt::Key_Down);
+        QTest::keyClick(pane->focusProxy() ? pane->focusProxy() : pane, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('pick').value").toString(), QString("b"), 10000);
+        // The page's answer comes back translated, typing kept where it was.
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 10000);
+        QCOMPARE(Eval(Translation(), "document.getElementById('name').value").toString(), QString("big"));
+    }
+
+    // history.pushState to another article: the address bar, the travel
+    // history and the translation follow, as for a loaded page; a new
+    // fragment moves the address and the history only.
+    void scriptNavigation() {
+        const QByteArray app = "<html><body><article>The cat is black.</article><script>"
+                               "function go(to, text) { history.pushState({}, '', to);"
+                               " document.querySelector('article').textContent = text; }</script></body></html>";
+        m_server.SetPage("/app/one", app);
+        m_server.SetPage("/app/two", app);
+        Open(m_server.Url("/app/one"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("gato"), 20000);
+        const int loads = m_server.CountRequests("GET", "/app/");
+        Eval(Source(), "go('/app/two', 'The dog is sleeping.'); 0");
+        const QString two = m_server.Url("/app/two");
+        QTRY_COMPARE_WITH_TIMEOUT(Frame()->AddressBox()->currentText(), two, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Frame()->GetPane(0)->History().Current(), two, 10000);
+        QVERIFY(Frame()->GetPane(0)->History().CanGoBack());
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
+        QVERIFY(Frame()->Driver()->TranslatedUrls().contains(two));
+        QVERIFY(!Text(Translation()).contains("gato"));
+        QCOMPARE(Eval(Translation(), "location.href").toString(), two);
+        // Neither pane loaded anything for it.
+        QCOMPARE(m_server.CountRequests("GET", "/app/"), loads);
+
+        const int runs = Frame()->Driver()->RunsStarted();
+        Eval(Source(), "location.hash = 'part'; 0");
+        QTRY_COMPARE_WITH_TIMEOUT(Frame()->GetPane(0)->History().Current(), two + "#part", 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Frame()->AddressBox()->currentText(), two + "#part", 10000);
+        QCOMPARE(Frame()->Driver()->RunsStarted(), runs);
+    }
+};
+
+QTEST_MAIN(TestLivePane)
+#include "test_live_pane.moc"
