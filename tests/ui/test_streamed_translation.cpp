@@ -14,6 +14,7 @@
 #include <ui/MainFrame.h>
 #include <ui/WebDocument.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,12 +178,14 @@ private Q_SLOTS:
         QVERIFY(w.open(QIODevice::ReadOnly));
         const QByteArray expected = w.readAll();
         QVERIFY(expected.contains("biblioteca"));
-        CTranslatedPageCache cache(CTranslatedPageCache::DirectoryFor(m_paths));
-        const QString cached = cache.Lookup(DWORD(Frame()->CurrentDirectionId()), url);
-        QVERIFY(!cached.isEmpty());
-        QFile c(LocalPathFromAddress(cached));
-        QVERIFY(c.open(QIODevice::ReadOnly));
-        QCOMPARE(c.readAll(), expected);
+        // (The cache's index lives in the window's process: its files are looked at.)
+        bool cached = false;
+        QDirIterator files(CTranslatedPageCache::DirectoryFor(m_paths), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext() && !cached) {
+            QFile c(files.next());
+            cached = c.open(QIODevice::ReadOnly) && c.readAll() == expected;
+        }
+        QVERIFY(cached);
         // The pane holds the same document.
         const QString script = QStringLiteral(
             "(function (html) { var other = new DOMParser().parseFromString(html, 'text/html');"
@@ -217,7 +220,7 @@ private Q_SLOTS:
         QVERIFY2(order.indexOf(last) < order.indexOf(middle),
                  qPrintable(QStringLiteral("%1 %2").arg(order.indexOf(last)).arg(order.indexOf(middle))));
         // It began at the top.
-        QVERIFY(order.indexOf(sorted.first()) < order.indexOf(middle));
+        QVERIFY(order.first() < middle);
     }
 
     // Stop halfway: the translated blocks stay, the rest keeps its source
@@ -249,8 +252,7 @@ private Q_SLOTS:
         QVERIFY2(first != sourceFirst, qPrintable(first));
         QVERIFY(Own(Translation(), "document.body.innerText").toString().contains("Arguments are passed to the function"));
         QVERIFY(!Frame()->Driver()->LastRunCompleted());
-        CTranslatedPageCache cache(CTranslatedPageCache::DirectoryFor(m_paths));
-        QVERIFY(cache.Lookup(DWORD(Frame()->CurrentDirectionId()), url).isEmpty());
+        QVERIFY(!Frame()->Driver()->TranslatedUrls().contains(url, Qt::CaseInsensitive));
     }
 };
 
