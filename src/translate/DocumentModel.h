@@ -116,10 +116,16 @@ public:
     virtual HRESULT CloseWriting() { return E_NOTIMPL; }
     // What the window shows: at points spread over it, the numbers in
     // `attribute` of the element there and of those around it, innermost first.
-    virtual HRESULT GetViewNodes(const QString&, QList<QList<int>>*) { return E_NOTIMPL; }
-    // A copy written into the translation pane: scrolls its element of
-    // source node `node` to the top of the view; S_FALSE when it has none.
-    virtual HRESULT ScrollToNode(int) { return E_NOTIMPL; }
+    // `top` (may be null) gets where the first point's element starts, from
+    // the top of the view.
+    virtual HRESULT GetViewNodes(const QString&, QList<QList<int>>*, double* top = nullptr) {
+        (void)top;
+        return E_NOTIMPL;
+    }
+    // A copy written into the translation pane: scrolls so that its element
+    // of source node `node` starts `top` pixels below the top of the view;
+    // S_FALSE when it has none.
+    virtual HRESULT ScrollToNode(int, double) { return E_NOTIMPL; }
 };
 
 } // namespace lingwin

@@ -72,13 +72,14 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
         return false;
     m_lastView = now;
     QList<QList<int>> current;
-    if (FAILED(m_viewDocument.GetViewNodes(m_strViewAttribute, &current)) || current == m_view)
+    double top = 0;
+    if (FAILED(m_viewDocument.GetViewNodes(m_strViewAttribute, &current, &top)) || current == m_view)
         return false;
     m_view = current;
     *view = current;
     // The pane follows the source: the reader sees the blocks that go first.
     if (&m_viewDocument != &m_pane && !current.isEmpty() && !current.first().isEmpty())
-        m_pane.ScrollToNode(current.first().first());
+        m_pane.ScrollToNode(current.first().first(), top);
     return true;
 }
 

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <chrono>
+#include <future>
+
 namespace lingwin {
 
 namespace {
@@ -275,13 +278,22 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
         return std::nullopt;
     CRenderedHtmlOptions options;
     options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
-    const QString html = SerializeRenderedDocument(snapshot, options);
-    snapshot = {}; // the copy can be big: hold one form of it at a time
     const QString path = LocalFile(m_cache.TemporaryFile(direction));
     if (path.isEmpty())
         return std::nullopt;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit()) {
+    // A big page takes a while to put into words: off the window's thread,
+    // which goes on with its events meanwhile.
+    auto copy = std::async(std::launch::async, [snapshot = std::move(snapshot), options, path]() -> QString {
+        QString html = SerializeRenderedDocument(snapshot, options);
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit())
+            return QString();
+        return html;
+    });
+    while (copy.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        m_host.Wait(5);
+    const QString html = copy.get();
+    if (html.isEmpty()) {
         QFile::remove(path);
         return std::nullopt;
     }
@@ -326,13 +338,22 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     // the source after the run (the engine keeps attributes as they are).
     CRenderedHtmlOptions options;
     options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
-    const QString html = SerializeRenderedDocument(snapshot, options);
-    snapshot = {}; // the copy can be big: hold one form of it at a time
     const QString path = LocalFile(m_cache.TemporaryFile(direction));
     if (path.isEmpty())
         return std::nullopt;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit()) {
+    // A big page takes a while to put into words: off the window's thread,
+    // which goes on with its events meanwhile.
+    auto copy = std::async(std::launch::async, [snapshot = std::move(snapshot), options, path]() -> QString {
+        QString html = SerializeRenderedDocument(snapshot, options);
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit())
+            return QString();
+        return html;
+    });
+    while (copy.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        m_host.Wait(5);
+    const QString html = copy.get();
+    if (html.isEmpty()) {
         QFile::remove(path);
         return std::nullopt;
     }

@@ -540,17 +540,19 @@ HRESULT CWebDocument::CloseWriting() {
                          nullptr);
 }
 
-HRESULT CWebDocument::ScrollToNode(int node) {
+HRESULT CWebDocument::ScrollToNode(int node, double top) {
     QVariant r;
     const HRESULT hr = m_window.Call(QStringLiteral("var e = w.__lingwinCopy && w.__lingwinCopy.map.get(%1);"
                                                     "if (!e || !e.isConnected) return false;"
-                                                    "e.scrollIntoView(); return true;")
-                                         .arg(node),
+                                                    "var by = Math.round(e.getBoundingClientRect().top - %2);"
+                                                    "if (by) w.scrollBy(0, by); return true;")
+                                         .arg(node)
+                                         .arg(top),
                                      &r);
     return FAILED(hr) ? hr : (r.toBool() ? S_OK : S_FALSE);
 }
 
-HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* chains) {
+HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top) {
     // Without an attribute, the numbers are those of the reading script's
     // list of nodes (the source pane's own document).
     QVariant r;
@@ -562,20 +564,25 @@ HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* 
             "  if (!map || w.__lingwinNodeMapOf !== nodes) {"
             "    map = new Map(); for (var i = 0; i < nodes.length; i++) map.set(nodes[i], i);"
             "    w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; } }"
-            "var out = [], W = w.innerWidth, H = w.innerHeight;"
+            "var out = [], top = 0, W = w.innerWidth, H = w.innerHeight;"
             "for (var r = 0; r < 12; r++) for (var c = 0; c < 3; c++) {"
             "  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 12), chain = [];"
             "  for (; e && chain.length < 64; e = e.parentElement) {"
             "    var n = attr ? e.getAttribute(attr) : map.get(e);"
-            "    if (n !== null && n !== undefined && n !== '') chain.push(Number(n)); }"
+            "    if (n !== null && n !== undefined && n !== '') {"
+            "      if (!out.length && !chain.length) top = e.getBoundingClientRect().top;"
+            "      chain.push(Number(n)); } }"
             "  if (chain.length) out.push(chain); }"
-            "return out;")
+            "return {c: out, t: top};")
             .arg(Json(attribute)),
         &r);
     if (FAILED(hr))
         return hr;
     chains->clear();
-    for (const QVariant& chain : r.toList()) {
+    const QVariantMap m = r.toMap();
+    if (top)
+        *top = m.value(QStringLiteral("t")).toDouble();
+    for (const QVariant& chain : m.value(QStringLiteral("c")).toList()) {
         QList<int> nodes;
         for (const QVariant& n : chain.toList())
             nodes << n.toInt();

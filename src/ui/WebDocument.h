@@ -68,8 +68,8 @@ public:
     HRESULT OpenForWriting() override;
     HRESULT WritePart(const QString& html) override;
     HRESULT CloseWriting() override;
-    HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains) override;
-    HRESULT ScrollToNode(int node) override;
+    HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top = nullptr) override;
+    HRESULT ScrollToNode(int node, double top) override;
 
 private:
     HRESULT String(const char* expression, QString* out);

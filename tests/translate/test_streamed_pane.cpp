@@ -36,14 +36,16 @@ public:
         batches << contents;
         return S_OK;
     }
-    HRESULT ScrollToNode(int node) override {
-        scrolledTo << node;
+    HRESULT ScrollToNode(int node, double top) override {
+        scrolledTo << QPair<int, double>(node, top);
         return S_OK;
     }
-    HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains) override {
+    HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top) override {
         ++viewAsked;
         askedWith = attribute;
         *chains = view;
+        if (top)
+            *top = viewTop;
         return S_OK;
     }
 
@@ -51,7 +53,8 @@ public:
     QStringList parts;
     QList<QList<QPair<int, QString>>> batches;
     QList<QList<int>> view;
-    QList<int> scrolledTo;
+    double viewTop = 0;
+    QList<QPair<int, double>> scrolledTo;
     int viewAsked = 0;
     QString askedWith;
     bool refuse = false;
@@ -165,6 +168,7 @@ private Q_SLOTS:
         CStreamedPane streamed(host, pane, source);
         streamed.m_nViewEveryMs = 100;
         source.view = {{5, 1}, {6, 1}};
+        source.viewTop = -12.5;
         QList<QList<int>> view;
         QVERIFY(streamed.Step(&view));
         QCOMPARE(view, source.view);
@@ -176,11 +180,12 @@ private Q_SLOTS:
         QVERIFY(!streamed.Step(&view)); // the same view
         QCOMPARE(source.viewAsked, 2);
         source.view = {{9, 1}};
+        source.viewTop = 8;
         host.clock = 260;
         QVERIFY(streamed.Step(&view));
         QCOMPARE(view, source.view);
         QCOMPARE(pane.viewAsked, 0);
-        QCOMPARE(pane.scrolledTo, QList<int>({5, 9}));
+        QCOMPARE(pane.scrolledTo, (QList<QPair<int, double>>{{5, -12.5}, {9, 8}}));
     }
 };
 
