@@ -312,6 +312,14 @@ int main(int argc, char* argv[]) {
             const char* name = streamed ? "shown while translated" : "translated whole (reference)";
             std::printf("%-28s %12.2f s %10.2f s %12.3f s\n", name, first / 1000.0, whole, stall);
             if (streamed && r == 1) {
+                // The run's own record: from F9 (its clock starts with the window).
+                const auto& times = frame->Driver()->LastStreamTimes();
+                const double since = double(timer.elapsed()) / 1000.0;
+                (void)since;
+                std::printf("  the run's own record: document asked for +0, copy in the pane +%.2f s,"
+                            " first view translated +%.2f s (from the document's start)\n",
+                            (times.copyWritten - times.started) / 1000.0,
+                            times.firstScreen < 0 ? -1.0 : (times.firstScreen - times.started) / 1000.0);
                 std::printf("first screen translated after %.2f s\n", first / 1000.0);
                 std::printf("whole page %.2f s, engine alone %.2f s\n", whole, engineAlone);
                 std::printf("longest stall %.3f s\n", stall);

@@ -21,7 +21,31 @@ bool CStreamedPane::WriteCopy(const QString& html) {
         // a page with its end missing.
         m_host.PumpMessages();
     }
-    return SUCCEEDED(m_pane.CloseWriting());
+    if (FAILED(m_pane.CloseWriting()))
+        return false;
+    m_copyWrittenAt = m_host.ElapsedMs();
+    return true;
+}
+
+std::int64_t CStreamedPane::FirstScreenAt() const {
+    if (m_firstView.isEmpty())
+        return -1;
+    std::int64_t at = -1;
+    for (const QList<int>& chain : m_firstView) {
+        // The block at the point is the innermost node that came translated.
+        std::int64_t shown = -1;
+        for (int node : chain) {
+            const auto it = m_shownAt.constFind(node);
+            if (it != m_shownAt.constEnd()) {
+                shown = it.value();
+                break;
+            }
+        }
+        if (shown < 0)
+            return -1;
+        at = std::max(at, shown);
+    }
+    return at;
 }
 
 void CStreamedPane::BlocksTranslated(const QList<QPair<int, QString>>& blocks) {
@@ -53,6 +77,10 @@ bool CStreamedPane::PutSome() {
         return false;
     }
     m_nShown += int(batch.size());
+    const std::int64_t now = m_host.ElapsedMs();
+    for (const auto& block : batch)
+        if (!m_shownAt.contains(block.first))
+            m_shownAt.insert(block.first, now);
     return true;
 }
 
@@ -76,6 +104,8 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
     if (FAILED(m_viewDocument.GetViewNodes(m_strViewAttribute, &current, &top)) || current == m_view)
         return false;
     m_view = current;
+    if (m_firstView.isEmpty())
+        m_firstView = current;
     *view = current;
     // The pane follows the source: the reader sees the blocks that go first.
     if (&m_viewDocument != &m_pane && !current.isEmpty() && !current.first().isEmpty())

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QHash>
 #include <QSet>
 
 namespace lingwin {
@@ -38,6 +39,10 @@ public:
     // again is counted once).
     const QList<int>& Order() const { return m_order; }
     int Shown() const { return m_nShown; }
+    // When (host clock) the copy was whole in the pane, and when every point
+    // of the first view looked up showed its block translated; -1 when not.
+    std::int64_t CopyWrittenAt() const { return m_copyWrittenAt; }
+    std::int64_t FirstScreenAt() const;
 
 private:
     bool PutSome(); // one step's worth of the pending blocks
@@ -53,6 +58,9 @@ private:
     int m_nShown = 0;
     std::int64_t m_lastView = -1;
     QList<QList<int>> m_view;
+    QList<QList<int>> m_firstView;
+    QHash<int, std::int64_t> m_shownAt;
+    std::int64_t m_copyWrittenAt = -1;
     bool m_bFailed = false;
 };
 

@@ -269,6 +269,8 @@ bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const 
 std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source, IHtmlDocument& translation,
                                                           const QString& address, std::int32_t direction) {
     bool& translating = m_host.Translating();
+    m_lastStreamTimes = {};
+    m_lastStreamTimes.started = m_host.ElapsedMs();
     m_host.SetMessageText(FormatString(LoadString(IDS_LOADING_PAGE), {address}));
     WaitUntilSettled(source);
     if (!translating)
@@ -312,6 +314,8 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     QFile::remove(path);
     pane.Flush();
     m_lastStreamOrder = pane.Order();
+    m_lastStreamTimes.copyWritten = pane.CopyWrittenAt();
+    m_lastStreamTimes.firstScreen = pane.FirstScreenAt();
     if (result != 0) {
         m_cache.Discard(cacheFile);
         translation.InsertBanner(result == 1 ? m_strBannerInterrupted : m_strBannerError);

@@ -49,6 +49,15 @@ public:
     bool m_bStreamDocuments = true;
     // The nodes of the last streamed document's blocks, in the order they came.
     const QList<int>& LastStreamOrder() const { return m_lastStreamOrder; }
+    // Of the last streamed document, by the host's clock: when its run
+    // asked for it, when its copy was whole in the pane, when the first view
+    // was translated (-1 when it never was).
+    struct CStreamTimes {
+        std::int64_t started = -1;
+        std::int64_t copyWritten = -1;
+        std::int64_t firstScreen = -1;
+    };
+    const CStreamTimes& LastStreamTimes() const { return m_lastStreamTimes; }
 
     const QStringList& TranslatedUrls() const { return m_translatedUrls; }
     // Whether the last run walked the whole page to its end.
@@ -89,6 +98,7 @@ private:
     TranslateFragmentsFn m_translateFragments;
     TranslateStreamFn m_translateStream;
     QList<int> m_lastStreamOrder;
+    CStreamTimes m_lastStreamTimes;
     QStringList m_translatedUrls;
     bool m_bLastRunCompleted = false;
     int m_nRunsStarted = 0;
