@@ -165,6 +165,7 @@ int main(int argc, char* argv[]) {
         if (lingwin.DirectionModeName(i) == QLatin1String("eng-spa"))
             frame->Commands().Execute(ID_DIRECTION_FIRST + unsigned(i));
     frame->m_bAutoTranslate = false;
+    frame->resize(1000, 800);
 
     auto idle = [&] {
         (void)WaitUntil(

@@ -93,9 +93,11 @@ bool CStreamedPane::Flush() {
 }
 
 bool CStreamedPane::Step(QList<QList<int>>* view) {
-    if (!m_bFailed)
-        PutSome();
     const std::int64_t now = m_host.ElapsedMs();
+    if (!m_bFailed && m_nNext < m_pending.size() && (m_lastPut < 0 || now - m_lastPut >= m_nPutEveryMs)) {
+        m_lastPut = now;
+        PutSome();
+    }
     if (m_lastView >= 0 && now - m_lastView < m_nViewEveryMs)
         return false;
     m_lastView = now;

@@ -25,6 +25,10 @@ public:
     int m_nStepChars = 64 * 1024;
     // How often the view is looked up.
     int m_nViewEveryMs = 150;
+    // How often blocks are put into the pane after the first: each time
+    // makes the pane lay out its page again, which takes the processor
+    // from the engine.
+    int m_nPutEveryMs = 200;
 
     // Writes `html` in pieces, with events between them; false when the pane
     // refused.
@@ -57,6 +61,7 @@ private:
     QSet<int> m_seen;
     int m_nShown = 0;
     std::int64_t m_lastView = -1;
+    std::int64_t m_lastPut = -1;
     QList<QList<int>> m_view;
     QList<QList<int>> m_firstView;
     QHash<int, std::int64_t> m_shownAt;

@@ -140,12 +140,18 @@ private Q_SLOTS:
         streamed.m_nStepChars = 10;
         streamed.BlocksTranslated({{1, "aaaa"}, {2, "bbbb"}, {3, "cccc"}});
         streamed.BlocksTranslated({{4, QString(25, 'd')}, {1, "AAAA"}});
+        streamed.m_nPutEveryMs = 100;
         QList<QList<int>> view;
         streamed.Step(&view);
         QCOMPARE(pane.batches.size(), 1);
         QCOMPARE(pane.batches[0], (QList<QPair<int, QString>>{{1, "aaaa"}, {2, "bbbb"}}));
+        host.clock = 50; // too soon: each time the pane lays its page out again
+        streamed.Step(&view);
+        QCOMPARE(pane.batches.size(), 1);
+        host.clock = 100;
         streamed.Step(&view);
         QCOMPARE(pane.batches[1], (QList<QPair<int, QString>>{{3, "cccc"}}));
+        host.clock = 200;
         streamed.Step(&view);
         QCOMPARE(pane.batches[2], (QList<QPair<int, QString>>{{4, QString(25, 'd')}})); // too big, still whole
         QVERIFY(streamed.Flush());
