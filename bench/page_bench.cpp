@@ -287,8 +287,9 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    std::printf("\nlong page, %.0f KB, eng-spa (engine alone on its copy: %.2f s)\n", manual.size() / 1024.0,
-                engineAlone);
+    std::printf("\nlong page, %.0f KB, eng-spa (engine alone on its copy, warm, with the program's memory of"
+                " segments: %.2f s; bench/stream compares without it)\n",
+                manual.size() / 1024.0, engineAlone);
     std::printf("%-28s %14s %12s %14s\n", "path", "first screen", "whole page", "longest stall");
     CStallWatch stalls;
     CFirstScreenWatch screen(frame->GetPane(1)->Page());
@@ -313,20 +314,23 @@ int main(int argc, char* argv[]) {
             const char* name = streamed ? "shown while translated" : "translated whole (reference)";
             std::printf("%-28s %12.2f s %10.2f s %12.3f s\n", name, first / 1000.0, whole, stall);
             if (streamed && r == 1) {
-                // The run's own record: from F9 (its clock starts with the window).
+                // The run's own record, counted back from its end (the
+                // page's one document is its last step).
                 const auto& times = frame->Driver()->LastStreamTimes();
-                const double since = double(timer.elapsed()) / 1000.0;
-                (void)since;
-                std::printf("  the run's own record: document asked for +0, copy in the pane +%.2f s,"
-                            " first view translated +%.2f s (from the document's start)\n",
-                            (times.copyWritten - times.started) / 1000.0,
-                            times.firstScreen < 0 ? -1.0 : (times.firstScreen - times.started) / 1000.0);
-                std::printf("first screen translated after %.2f s\n", first / 1000.0);
+                const double firstScreen =
+                    times.firstScreen < 0 ? -1.0 : whole - (times.ended - times.firstScreen) / 1000.0;
+                std::printf("  the run's record: copy in the pane after %.2f s, its first view translated %.2f s"
+                            " later\n",
+                            whole - (times.ended - times.copyWritten) / 1000.0,
+                            (times.firstScreen - times.copyWritten) / 1000.0);
+                std::printf("first screen translated after %.2f s\n", firstScreen);
                 std::printf("whole page %.2f s, engine alone %.2f s\n", whole, engineAlone);
                 std::printf("longest stall %.3f s\n", stall);
             }
         }
     }
+    std::printf("first screen column: when no English word is left where the pane looks (kept unknown words"
+                " count too, so it overstates); the run's record is the figure\n");
     std::printf("goals for the long page: first screen within 0.5 s, whole page within 1.1 x the engine alone,"
                 " no stall over 0.05 s\n");
     std::printf("goals: the program adds at most 150 ms to the engine; a cached page is shown within 150 ms;"

@@ -41,8 +41,8 @@ std::int64_t CStreamedPane::FirstScreenAt() const {
                 break;
             }
         }
-        if (shown < 0)
-            return -1;
+        // A point on something with nothing to translate (an example, an
+        // image) waits for nothing.
         at = std::max(at, shown);
     }
     return at;

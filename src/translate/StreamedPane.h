@@ -44,7 +44,8 @@ public:
     const QList<int>& Order() const { return m_order; }
     int Shown() const { return m_nShown; }
     // When (host clock) the copy was whole in the pane, and when every point
-    // of the first view looked up showed its block translated; -1 when not.
+    // of the first view looked up showed its block translated (points on
+    // nothing that was translated left out); -1 when none was.
     std::int64_t CopyWrittenAt() const { return m_copyWrittenAt; }
     std::int64_t FirstScreenAt() const;
 

@@ -316,6 +316,7 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     m_lastStreamOrder = pane.Order();
     m_lastStreamTimes.copyWritten = pane.CopyWrittenAt();
     m_lastStreamTimes.firstScreen = pane.FirstScreenAt();
+    m_lastStreamTimes.ended = m_host.ElapsedMs();
     if (result != 0) {
         m_cache.Discard(cacheFile);
         translation.InsertBanner(result == 1 ? m_strBannerInterrupted : m_strBannerError);

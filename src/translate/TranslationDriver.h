@@ -56,6 +56,7 @@ public:
         std::int64_t started = -1;
         std::int64_t copyWritten = -1;
         std::int64_t firstScreen = -1;
+        std::int64_t ended = -1;
     };
     const CStreamTimes& LastStreamTimes() const { return m_lastStreamTimes; }
 
