@@ -180,7 +180,11 @@ int main(int argc, char* argv[]) {
 
     std::printf("page of 4 documents, ~30 KB of text, eng-spa, %d rounds\n", rounds);
     std::printf("%-8s %12s %12s %14s %16s\n", "round", "F9 (s)", "engine (s)", "program (ms)", "from cache (ms)");
-    for (int r = 1; r <= rounds; ++r) {
+    // Shown while translated, then translated whole (the reference).
+    for (int r = 1; r <= 2 * rounds; ++r) {
+        frame->Driver()->m_bStreamDocuments = r <= rounds;
+        if (r == rounds + 1)
+            std::printf("translated whole (reference):\n");
         const qint64 engineBefore = lingwin.EngineClient()->TotalTranslateMs();
         QElapsedTimer timer;
         timer.start();
@@ -209,6 +213,7 @@ int main(int argc, char* argv[]) {
         const qint64 cached = ended - loaded;
         std::printf("%-8d %12.3f %12.3f %14lld %16lld\n", r, total / 1000.0, engine / 1000.0, total - engine, cached);
     }
+    frame->Driver()->m_bStreamDocuments = true;
     // A new page opened with automatic translation on: from the navigation to
     // the end of its run, beside the engine's time in it.
     std::printf("\n%-8s %16s %12s %14s\n", "page", "opened (s)", "engine (s)", "program (ms)");
