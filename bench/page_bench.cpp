@@ -2,9 +2,13 @@
 // beside the engine's own time for the same documents in the same run (the
 // difference is what the program adds), and the page shown again from the
 // cache after a reload.
+#include "../tests/helpers/ManualPage.h"
 #include "../tests/helpers/TestHttpServer.h"
 
 #include <app/PromptService.h>
+#include <engine/EngineClient.h>
+#include <translate/RenderedDocument.h>
+#include <ui/WebDocument.h>
 #include <translate/TranslationDriver.h>
 #include <lingwin/Commands.h>
 #include <ui/LingwinApp.h>
@@ -14,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QWebEngineScript>
 
 #include <cstdio>
 
@@ -42,6 +50,82 @@ template <class Predicate> bool WaitUntil(Predicate done, int timeoutMs) {
     }
     return true;
 }
+
+// The longest time the window's thread went without running its timers
+// while it was watched.
+class CStallWatch {
+public:
+    CStallWatch() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void Start() {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start(2);
+    }
+    qint64 Stop() {
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Whether what the translation pane shows now is translated: the text at
+// points down the middle of its view has no English words left.
+class CFirstScreenWatch {
+public:
+    explicit CFirstScreenWatch(QWebEnginePage* pane) : m_pane(pane) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_asking || m_at >= 0)
+                return;
+            m_asking = true;
+            m_pane->runJavaScript(
+                "(function () { var t = []; for (var r = 0; r < 12; r++) {"
+                " var e = document.elementFromPoint(innerWidth / 2, innerHeight * (r + 0.5) / 12);"
+                " if (e && e.id !== 'ZORBAMELXY' && !(e.closest && e.closest('#ZORBAMELXY'))) t.push(e.innerText); }"
+                " return t.join('\\n'); })()",
+                QWebEngineScript::ApplicationWorld, [this](const QVariant& v) {
+                    m_asking = false;
+                    static const QRegularExpression english(QStringLiteral("\\b(the|The|is|are|from)\\b"));
+                    const QString text = v.toString();
+                    // Counted from the moment the pane shows the page untranslated.
+                    if (text.contains(english))
+                        m_armed = true;
+                    else if (m_armed && m_at < 0 && text.trimmed().size() > 40)
+                        m_at = m_clock.elapsed();
+                });
+        });
+    }
+    void Start() {
+        m_at = -1;
+        m_asking = false;
+        m_armed = false;
+        m_clock.start();
+        m_timer.start(10);
+    }
+    qint64 Stop() {
+        m_timer.stop();
+        return m_at;
+    }
+
+private:
+    QWebEnginePage* m_pane;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_at = -1;
+    bool m_asking = false;
+    bool m_armed = false;
+};
 
 class CNoLauncher : public IProcessLauncher {
 public:
@@ -81,6 +165,7 @@ int main(int argc, char* argv[]) {
         if (lingwin.DirectionModeName(i) == QLatin1String("eng-spa"))
             frame->Commands().Execute(ID_DIRECTION_FIRST + unsigned(i));
     frame->m_bAutoTranslate = false;
+    frame->resize(1000, 800);
 
     auto idle = [&] {
         (void)WaitUntil(
@@ -95,7 +180,11 @@ int main(int argc, char* argv[]) {
 
     std::printf("page of 4 documents, ~30 KB of text, eng-spa, %d rounds\n", rounds);
     std::printf("%-8s %12s %12s %14s %16s\n", "round", "F9 (s)", "engine (s)", "program (ms)", "from cache (ms)");
-    for (int r = 1; r <= rounds; ++r) {
+    // Shown while translated, then translated whole (the reference).
+    for (int r = 1; r <= 2 * rounds; ++r) {
+        frame->Driver()->m_bStreamDocuments = r <= rounds;
+        if (r == rounds + 1)
+            std::printf("translated whole (reference):\n");
         const qint64 engineBefore = lingwin.EngineClient()->TotalTranslateMs();
         QElapsedTimer timer;
         timer.start();
@@ -124,6 +213,7 @@ int main(int argc, char* argv[]) {
         const qint64 cached = ended - loaded;
         std::printf("%-8d %12.3f %12.3f %14lld %16lld\n", r, total / 1000.0, engine / 1000.0, total - engine, cached);
     }
+    frame->Driver()->m_bStreamDocuments = true;
     // A new page opened with automatic translation on: from the navigation to
     // the end of its run, beside the engine's time in it.
     std::printf("\n%-8s %16s %12s %14s\n", "page", "opened (s)", "engine (s)", "program (ms)");
@@ -171,6 +261,83 @@ int main(int argc, char* argv[]) {
             std::printf("%-19d ms %16lld\n", delay, ended - pressed);
     }
     std::printf("from cache: the end of the run after the reloaded page's load (negative: before it)\n");
+
+    // A long manual page: shown while it is translated, beside the same
+    // page translated whole (today's path for every document before).
+    idle();
+    const QByteArray manual = ManualPage(800 * 1024);
+    server.SetPage("/manual.html", manual);
+    frame->NavigateSource(server.Url("/manual.html"));
+    idle();
+    // The engine alone, on the copy the run translates.
+    double engineAlone = -1;
+    {
+        std::shared_ptr<IHtmlDocument> doc;
+        CDomSnapshot snapshot;
+        if (SUCCEEDED(CWebWindow(frame->GetPane(0)->Page(), {}).get_document(&doc)) &&
+            SUCCEEDED(doc->GetRenderedDocument(&snapshot))) {
+            CRenderedHtmlOptions options;
+            options.nodeIdAttribute = QStringLiteral("data-lingwin-node");
+            QFile f(dir.filePath("copy.html"));
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write(SerializeRenderedDocument(snapshot, options).toUtf8());
+                f.close();
+                frame->Flags().m_bTranslating = true;
+                QElapsedTimer t;
+                t.start();
+                if (lingwin.EngineClient()->TranslateFile(server.Url("/manual.html"), f.fileName(),
+                                                          dir.filePath("whole.html"), false, "utf-8") == 0)
+                    engineAlone = t.elapsed() / 1000.0;
+                frame->Flags().m_bTranslating = false;
+            }
+        }
+    }
+    std::printf("\nlong page, %.0f KB, eng-spa (engine alone on its copy, warm, with the program's memory of"
+                " segments: %.2f s; bench/stream compares without it)\n",
+                manual.size() / 1024.0, engineAlone);
+    std::printf("%-28s %14s %12s %14s\n", "path", "first screen", "whole page", "longest stall");
+    CStallWatch stalls;
+    CFirstScreenWatch screen(frame->GetPane(1)->Page());
+    for (bool streamed : {true, false}) {
+        for (int r = 1; r <= std::min(rounds, 2); ++r) {
+            // A fresh address each time, so the pane starts from the page untranslated.
+            const QString address = server.Url("/manual.html") + QStringLiteral("?%1%2").arg(streamed).arg(r);
+            frame->NavigateSource(address);
+            idle();
+            frame->Driver()->m_bStreamDocuments = streamed;
+            screen.Start();
+            stalls.Start();
+            QElapsedTimer timer;
+            timer.start();
+            frame->Driver()->TranslatePage();
+            const double whole = timer.elapsed() / 1000.0;
+            // A page written whole shows its view a moment after its run.
+            (void)WaitUntil([&] { return timer.elapsed() > whole * 1000 + 500; }, 5000);
+            const qint64 first = screen.Stop();
+            const double stall = stalls.Stop() / 1000.0;
+            frame->Driver()->m_bStreamDocuments = true;
+            const char* name = streamed ? "shown while translated" : "translated whole (reference)";
+            std::printf("%-28s %12.2f s %10.2f s %12.3f s\n", name, first / 1000.0, whole, stall);
+            if (streamed && r == 1) {
+                // The run's own record, counted back from its end (the
+                // page's one document is its last step).
+                const auto& times = frame->Driver()->LastStreamTimes();
+                const double firstScreen =
+                    times.firstScreen < 0 ? -1.0 : whole - (times.ended - times.firstScreen) / 1000.0;
+                std::printf("  the run's record: copy in the pane after %.2f s, its first view translated %.2f s"
+                            " later\n",
+                            whole - (times.ended - times.copyWritten) / 1000.0,
+                            (times.firstScreen - times.copyWritten) / 1000.0);
+                std::printf("first screen translated after %.2f s\n", firstScreen);
+                std::printf("whole page %.2f s, engine alone %.2f s\n", whole, engineAlone);
+                std::printf("longest stall %.3f s\n", stall);
+            }
+        }
+    }
+    std::printf("first screen column: when no English word is left where the pane looks (kept unknown words"
+                " count too, so it overstates); the run's record is the figure\n");
+    std::printf("goals for the long page: first screen within 0.5 s, whole page within 1.1 x the engine alone,"
+                " no stall over 0.05 s\n");
     std::printf("goals: the program adds at most 150 ms to the engine; a cached page is shown within 150 ms;"
                 " Stop ends a run within 500 ms\n");
     return 0;

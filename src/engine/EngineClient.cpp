@@ -5,6 +5,7 @@
 #include <app/PromptService.h>
 #include <lingwin/StringTable.h>
 #include <mt/ComponentRegistry.h>
+#include <mt/Translator.h>
 #include <platform/UrlHelpers.h>
 
 #include <QCoreApplication>
@@ -188,23 +189,31 @@ HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& tr
     if (clearUnknown && settings)
         if (auto words = settings->GetUnknownWords())
             words->Clear();
-    if (colours) {
-        // A property the engine refuses skips the rest; the translation goes on.
-        SUCCEEDED(translator.SetProperty(QStringLiteral("ExFlags"), 4)) &&
-            SUCCEEDED(translator.SetProperty(QStringLiteral("UseColors"), bool(m_options.m_bUseColorMap))) &&
-            SUCCEEDED(translator.SetProperty(QStringLiteral("ColorUnknown"), qint32(m_options.m_crUnknown))) &&
-            SUCCEEDED(translator.SetProperty(QStringLiteral("ColorPreserved"), qint32(m_options.m_crPreserved)));
-        // The page's own kinds of elements to leave alone, from the options
-        // sheet; a list the engine refuses leaves the ones it knows.
-        translator.SetProperty(QStringLiteral("KeepTags"), m_options.m_strKeepTags);
-        translator.SetProperty(QStringLiteral("KeepClasses"), m_options.m_strKeepClasses);
-    }
+    if (colours)
+        ApplyPageOptions(translator);
     const HRESULT started = translator.Translate(settings, source, target, charsetHint);
     if (FAILED(started)) {
         m_strLastError = translator.LastError();
         return started;
     }
-    if (WaitForEngine(sink, done) == 1) {
+    return AwaitEnd(sink, translator, done, endState, nullptr);
+}
+
+void CEngineClient::ApplyPageOptions(mt::ITranslator& translator) {
+    // A property the engine refuses skips the rest; the translation goes on.
+    SUCCEEDED(translator.SetProperty(QStringLiteral("ExFlags"), 4)) &&
+        SUCCEEDED(translator.SetProperty(QStringLiteral("UseColors"), bool(m_options.m_bUseColorMap))) &&
+        SUCCEEDED(translator.SetProperty(QStringLiteral("ColorUnknown"), qint32(m_options.m_crUnknown))) &&
+        SUCCEEDED(translator.SetProperty(QStringLiteral("ColorPreserved"), qint32(m_options.m_crPreserved)));
+    // The page's own kinds of elements to leave alone, from the options
+    // sheet; a list the engine refuses leaves the ones it knows.
+    translator.SetProperty(QStringLiteral("KeepTags"), m_options.m_strKeepTags);
+    translator.SetProperty(QStringLiteral("KeepClasses"), m_options.m_strKeepClasses);
+}
+
+HRESULT CEngineClient::AwaitEnd(IEngineEventSink& sink, mt::ITranslator& translator, const bool& done,
+                                const long& endState, IStreamedRun* run) {
+    if (WaitForEngine(sink, done, run) == 1) {
         if (endState == mt::kStateDone)
             return S_OK;
         // An engine that ends in failure has not translated anything, whatever
@@ -222,11 +231,12 @@ HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& tr
     return S_FALSE;
 }
 
-int CEngineClient::WaitForEngine(IEngineEventSink& sink, const bool& done) {
+int CEngineClient::WaitForEngine(IEngineEventSink& sink, const bool& done, IStreamedRun* run) {
     // Sleeps until something happens: the engine's events and the user's
     // input both arrive as events; the tick bounds each sleep to 10 ms.
     QTimer tick;
     tick.start(10);
+    QList<QList<int>> view;
     for (;;) {
         if (!sink.IsTranslating())
             return 0;
@@ -236,7 +246,77 @@ int CEngineClient::WaitForEngine(IEngineEventSink& sink, const bool& done) {
         if (done)
             return 1;
         sink.PumpMessages();
+        if (run && run->Step(&view) && m_order)
+            m_order->SetView(view);
     }
+}
+
+long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sourceFile, const QString& targetFile,
+                                      const QString& nodeAttribute, IStreamedRun& run) {
+    const QString source = LocalPathFromAddress(sourceFile);
+    const QString target = LocalPathFromAddress(targetFile);
+    if (m_pSink)
+        m_pSink->SetCurrentUrl(pageUrl);
+    auto manager = m_components.Create<mt::IFTManager>(QLatin1String(mt::kFTManagerClass));
+    if (!manager) {
+        ShowClassError(mt::kFTManagerClass);
+        return kNoManager;
+    }
+    std::shared_ptr<mt::ITranslator> translator;
+    if (FAILED(manager->CreateTranslator(mt::kHtmlTranslator, mt::kHtmlTranslator, &translator)) || !translator) {
+        ShowClassError("HtmlTranslator");
+        return kNoHtmlTranslator;
+    }
+    // Only the engine's own translator can stream; another one translates
+    // the whole document, which the run then shows in one piece.
+    auto* streaming = dynamic_cast<mt::CTranslator*>(translator.get());
+    if (!streaming)
+        return TranslateFile(pageUrl, sourceFile, targetFile, false, QStringLiteral("utf-8"));
+    if (!m_pSink || !m_spKernel) {
+        m_prompts.Tell(LoadString(IDS_CANNOT_CONVERT), IPromptService::Error);
+        return kHtmlFailed;
+    }
+    IEngineEventSink& sink = *m_pSink;
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    long endState = 0;
+    QObject guard; // ends the connections with this call
+    connect(streaming, &mt::ITranslator::PropertyChange, &guard,
+            [&sink](const QVariant& n, const QVariant& v) { sink.PropertyChange(n, v); });
+    connect(streaming, &mt::ITranslator::ProgressChange, &guard, [&sink](long d, long t) { sink.ProgressChange(d, t); });
+    connect(streaming, &mt::CTranslator::BlocksTranslated, &guard,
+            [&run](const QList<QPair<int, QString>>& blocks) { run.BlocksTranslated(blocks); });
+    connect(streaming, &mt::ITranslator::StateChange, &guard, [&sink, &done, &endState](long state) {
+        if (state >= mt::kStateDone && state <= mt::kStateFailed) {
+            done = true;
+            endState = state;
+        }
+        sink.StateChange(state);
+    });
+    auto settings = m_spKernel->GetSettings();
+    if (m_options.m_bClearUW && settings)
+        if (auto words = settings->GetUnknownWords())
+            words->Clear();
+    ApplyPageOptions(*streaming);
+    m_order = std::make_shared<mt::CBlockOrder>();
+    QList<QList<int>> view;
+    if (run.Step(&view))
+        m_order->SetView(view);
+    HRESULT hr = streaming->TranslateStreamed(settings, source, target, nodeAttribute, m_order, m_tuning);
+    if (FAILED(hr))
+        m_strLastError = streaming->LastError();
+    else
+        hr = AwaitEnd(sink, *streaming, done, endState, &run);
+    m_order.reset();
+    m_nTotalMs += timer.elapsed();
+    if (hr == S_FALSE)
+        return kStoppedByUser;
+    if (FAILED(hr))
+        return kHtmlFailed;
+    if (m_onUnknownWords)
+        m_onUnknownWords(pageUrl, UnknownWords());
+    return kTranslated;
 }
 
 bool CEngineClient::ShowEngineAbout() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/StreamedRun.h"
 #include <mt/EngineInterfaces.h>
+#include <mt/StreamedJob.h>
 #include <platform/HResult.h>
 
 #include <QObject>
@@ -63,6 +65,11 @@ public:
     // also says when to stop; the page's unknown words are left alone.
     long TranslateFileQuietly(IEngineEventSink& sink, const QString& sourceFile, const QString& targetFile);
 
+    // Translates an HTML copy block by block while `run` shows the blocks
+    // (see IStreamedRun); results as TranslateFile.
+    long TranslateStreamed(const QString& pageUrl, const QString& sourceFile, const QString& targetFile,
+                           const QString& nodeAttribute, IStreamedRun& run);
+
     // True when the engine showed its About box; false: the program shows its own.
     bool ShowEngineAbout();
     void SetAboutBox(std::function<HRESULT()> about) { m_about = std::move(about); }
@@ -74,6 +81,9 @@ public:
     void SetUnknownWordsHandler(std::function<void(const QString& pageUrl, const QStringList& words)> handler) {
         m_onUnknownWords = std::move(handler);
     }
+
+    // How much a streamed translation keeps in the pipeline (measurements).
+    void SetStreamTuning(mt::CStreamTuning tuning) { m_tuning = tuning; }
 
     mt::IKernel* Kernel() const { return m_spKernel.get(); }
     // The kernel's translation settings; null without a kernel.
@@ -93,7 +103,12 @@ private:
     void ApplySavedChoice();
     HRESULT TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, const QString& source,
                           const QString& target, bool colours, const QString& charsetHint, bool clearUnknown);
-    int WaitForEngine(IEngineEventSink& sink, const bool& done);
+    int WaitForEngine(IEngineEventSink& sink, const bool& done, IStreamedRun* run = nullptr);
+    // The translator's properties from the options.
+    void ApplyPageOptions(mt::ITranslator& translator);
+    // Waits for the end state; a Stop on the way is passed to the engine.
+    HRESULT AwaitEnd(IEngineEventSink& sink, mt::ITranslator& translator, const bool& done, const long& endState,
+                     IStreamedRun* run);
     void ShowClassError(const char* className);
 
     CRegistry& m_registry;
@@ -110,6 +125,8 @@ private:
     QString m_strTemplate;
     QString m_strLastError;
     qint64 m_nTotalMs = 0;
+    mt::CStreamTuning m_tuning;
+    std::shared_ptr<mt::CBlockOrder> m_order; // of the streamed translation under way
 };
 
 } // namespace lingwin

@@ -702,13 +702,6 @@ QString CHtmlFormatter::EmitRange(int from, int to, bool translate, const std::v
 
 namespace {
 
-// The tokens of one unit's reply, with "[lw:k]"/"[lw:t]" seen on the way.
-struct CUnitReply {
-    QList<CStreamToken> tokens;
-    bool kept = false;
-    bool present = false;
-};
-
 QList<int> ParseIds(const QByteArray& raw, QList<int>* objects, int* run) {
     QList<int> pairs;
     const QByteArray inner = raw.mid(2, raw.size() - 4);
@@ -1203,7 +1196,14 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
 QString CHtmlFormatter::Join(const std::vector<QString>& unitHtml) const {
     QString out;
     out.reserve(m_source.size() + m_source.size() / 4);
-    for (const Part& p : m_parts) {
+    out += JoinParts(0, int(m_parts.size()), unitHtml);
+    return out;
+}
+
+QString CHtmlFormatter::JoinParts(int from, int to, const std::vector<QString>& unitHtml) const {
+    QString out;
+    for (int i = from; i < to; ++i) {
+        const Part& p = m_parts[size_t(i)];
         if (p.unit >= 0)
             out += unitHtml[size_t(p.unit)];
         else if (p.tok >= 0)
@@ -1214,66 +1214,250 @@ QString CHtmlFormatter::Join(const std::vector<QString>& unitHtml) const {
     return out;
 }
 
+QList<int> CHtmlFormatter::ReadReplies(const QByteArray& translated, Replies& replies, bool kept) const {
+    QList<int> read;
+    int cur = -1;
+    for (const CStreamToken& t : TokenizeStream(translated)) {
+        if (t.blank && t.raw.startsWith("[lw:")) {
+            if (t.raw == KeptMark()) {
+                kept = true;
+                continue;
+            }
+            if (t.raw == TranslatedMark()) {
+                kept = false;
+                continue;
+            }
+            if (t.raw.startsWith("[lw:u")) {
+                bool ok = false;
+                const int u = t.raw.mid(5, t.raw.size() - 6).toInt(&ok);
+                cur = ok && u >= 0 && u < int(replies.size()) && !replies[size_t(u)].present ? u : -1;
+                if (cur >= 0) {
+                    replies[size_t(cur)].present = true;
+                    replies[size_t(cur)].kept = kept;
+                    read << cur;
+                }
+                continue;
+            }
+        }
+        if (cur >= 0)
+            replies[size_t(cur)].tokens.append(t);
+    }
+    return read;
+}
+
+QByteArray CHtmlFormatter::UnitStream(int unit) const {
+    return "[lw:u" + QByteArray::number(unit) + "]" + m_units[size_t(unit)].stream + ".[]";
+}
+
+QString CHtmlFormatter::UnitHtml(int u, const UnitReply& reply, const CMarkupStyle& style, CWordList* unknown,
+                                 bool safe, const std::vector<QString>& unitHtml) const {
+    const Unit& unit = m_units[size_t(u)];
+    QList<CStreamToken> source;
+    const QList<CStreamToken>* tokens = &reply.tokens;
+    bool kept = reply.kept;
+    if (!reply.present) {
+        source = TokenizeStream(unit.stream + ".[]");
+        tokens = &source;
+        kept = true;
+    }
+    if (unit.attributeTok >= 0)
+        return AssembleAttribute(unit, *tokens, kept, unknown);
+    return AssemblePiece(unit, *tokens, kept, style, unknown, safe, unitHtml);
+}
+
 QString CHtmlFormatter::Assemble(const QByteArray& translated, const CMarkupStyle& style,
                                  CWordList* unknown) const {
-    std::vector<CUnitReply> replies(m_units.size());
-    {
-        bool kept = false;
-        int cur = -1;
-        for (const CStreamToken& t : TokenizeStream(translated)) {
-            if (t.blank && t.raw.startsWith("[lw:")) {
-                if (t.raw == KeptMark()) {
-                    kept = true;
-                    continue;
-                }
-                if (t.raw == TranslatedMark()) {
-                    kept = false;
-                    continue;
-                }
-                if (t.raw.startsWith("[lw:u")) {
-                    bool ok = false;
-                    const int u = t.raw.mid(5, t.raw.size() - 6).toInt(&ok);
-                    cur = ok && u >= 0 && u < int(replies.size()) && !replies[size_t(u)].present ? u : -1;
-                    if (cur >= 0) {
-                        replies[size_t(cur)].present = true;
-                        replies[size_t(cur)].kept = kept;
-                    }
-                    continue;
-                }
-            }
-            if (cur >= 0)
-                replies[size_t(cur)].tokens.append(t);
-        }
-    }
-    for (size_t u = 0; u < m_units.size(); ++u) {
-        if (!replies[u].present) {
-            replies[u].tokens = TokenizeStream(m_units[u].stream + ".[]");
-            replies[u].kept = true;
-        }
-    }
+    Replies replies = EmptyReplies();
+    ReadReplies(translated, replies);
+    return AssembleReplies(replies, style, unknown);
+}
+
+QString CHtmlFormatter::AssembleReplies(const Replies& replies, const CMarkupStyle& style, CWordList* unknown,
+                                        bool* safe) const {
     // Attribute values first: the tags inside text units carry them.
     std::vector<QString> html(m_units.size());
     CWordList words;
     for (size_t u = 0; u < m_units.size(); ++u) {
         if (m_units[u].attributeTok >= 0)
-            html[u] = AssembleAttribute(m_units[u], replies[u].tokens, replies[u].kept, &words);
+            html[u] = UnitHtml(int(u), replies[u], style, &words, false, html);
     }
     auto pieces = [&](bool safe, CWordList* list) {
         for (size_t u = 0; u < m_units.size(); ++u) {
             if (m_units[u].attributeTok < 0)
-                html[u] = AssemblePiece(m_units[u], replies[u].tokens, replies[u].kept, style, list, safe, html);
+                html[u] = UnitHtml(int(u), replies[u], style, list, safe, html);
         }
         return Join(html);
     };
     QString out = pieces(false, &words);
-    if (!SameElementTree(m_source, out)) {
+    const bool fallBack = !SameElementTree(m_source, out);
+    if (fallBack) {
         CWordList ignored;
         out = pieces(true, &ignored);
     }
+    if (safe)
+        *safe = fallBack;
     if (unknown) {
         for (const QString& w : words.words)
             unknown->Add(w);
     }
+    return out;
+}
+
+std::vector<CHtmlFormatter::Block> CHtmlFormatter::Blocks(const QString& nodeAttribute,
+                                                          std::vector<int>* outside) const {
+    // Where each token stands among the parts: its own part, or the unit
+    // that carries it inside a sentence.
+    const int nParts = int(m_parts.size());
+    std::vector<int> tokPart(static_cast<size_t>(m_tokens.size()), -1);
+    for (int i = 0; i < nParts; ++i) {
+        const Part& p = m_parts[size_t(i)];
+        if (p.tok >= 0) {
+            tokPart[size_t(p.tok)] = i;
+        } else if (p.unit >= 0) {
+            for (const Item& it : m_units[size_t(p.unit)].items) {
+                for (int j = it.tok; j >= 0 && j <= std::max(it.tok, it.tokEnd); ++j)
+                    tokPart[size_t(j)] = i;
+            }
+        }
+    }
+    // The units standing at each part.
+    std::vector<std::vector<int>> unitsAt(static_cast<size_t>(nParts));
+    for (int i = 0; i < nParts; ++i) {
+        if (m_parts[size_t(i)].unit >= 0)
+            unitsAt[size_t(i)].push_back(m_parts[size_t(i)].unit);
+    }
+    for (auto it = m_attributeUnits.constBegin(); it != m_attributeUnits.constEnd(); ++it) {
+        const int part = tokPart[size_t(it.key())];
+        if (part < 0)
+            continue;
+        for (const auto& [attr, unit] : it.value())
+            unitsAt[size_t(part)].push_back(unit);
+    }
+    for (auto& list : unitsAt)
+        std::sort(list.begin(), list.end());
+
+    // Elements with the attribute whose tags are parts of their own.
+    struct Element {
+        QString name;
+        int tok;
+        int node;
+    };
+    std::vector<Element> stack;
+    std::vector<Block> candidates;
+    for (int t = 0; t < int(m_tokens.size()); ++t) {
+        const CHtmlToken& tok = m_tokens[t];
+        if (tok.kind == CHtmlToken::StartTag && !IsVoidElement(tok.name) && !tok.raw.endsWith(QLatin1String("/>"))) {
+            int node = -1;
+            if (tok.raw.contains(nodeAttribute)) {
+                const QList<CHtmlAttribute> attrs = ParseAttributes(tok.raw);
+                for (const CHtmlAttribute& a : attrs) {
+                    if (a.name == nodeAttribute) {
+                        bool ok = false;
+                        node = a.value.toInt(&ok);
+                        if (!ok)
+                            node = -1;
+                    }
+                }
+            }
+            stack.push_back({tok.name, t, node});
+        } else if (tok.kind == CHtmlToken::EndTag) {
+            for (qsizetype k = qsizetype(stack.size()) - 1; k >= 0; --k) {
+                if (stack[size_t(k)].name != tok.name)
+                    continue;
+                const Element e = stack[size_t(k)];
+                stack.resize(size_t(k));
+                const int open = tokPart[size_t(e.tok)];
+                const int close = tokPart[size_t(t)];
+                if (e.node >= 0 && open >= 0 && close > open && m_parts[size_t(open)].tok == e.tok &&
+                    m_parts[size_t(close)].tok == t) {
+                    Block b;
+                    b.node = e.node;
+                    b.openPart = open;
+                    b.closePart = close;
+                    b.openTok = e.tok;
+                    b.closeTok = t;
+                    candidates.push_back(std::move(b));
+                }
+                break;
+            }
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Block& a, const Block& b) { return a.openPart < b.openPart; });
+
+    // Each unit to the innermost element around it; an element's own
+    // attributes to the one around that.
+    std::vector<int> owner(m_units.size(), -1);
+    std::vector<int> open; // candidate indices
+    size_t next = 0;
+    for (int i = 0; i < nParts; ++i) {
+        while (!open.empty() && candidates[size_t(open.back())].closePart <= i)
+            open.pop_back();
+        for (int u : unitsAt[size_t(i)]) {
+            owner[size_t(u)] = open.empty() ? -1 : open.back();
+            for (int c : open)
+                candidates[size_t(c)].rangeUnits.push_back(u);
+        }
+        while (next < candidates.size() && candidates[next].openPart == i) {
+            // Elements that do not nest (never from a serialised DOM) are
+            // left out rather than trusted.
+            if (open.empty() || candidates[next].closePart < candidates[size_t(open.back())].closePart)
+                open.push_back(int(next));
+            ++next;
+        }
+    }
+    for (size_t u = 0; u < owner.size(); ++u) {
+        if (owner[u] >= 0)
+            candidates[size_t(owner[u])].units.push_back(int(u));
+        else if (outside)
+            outside->push_back(int(u));
+    }
+    // Only elements that own text are blocks; their parents are the
+    // nearest such elements around them.
+    std::vector<int> index(candidates.size(), -1);
+    std::vector<Block> blocks;
+    std::vector<int> chain; // candidate indices around the current one
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        while (!chain.empty() && candidates[size_t(chain.back())].closePart <= candidates[c].openPart)
+            chain.pop_back();
+        if (!candidates[c].units.empty()) {
+            int parent = -1;
+            for (auto it = chain.rbegin(); it != chain.rend() && parent < 0; ++it)
+                parent = index[size_t(*it)];
+            index[c] = int(blocks.size());
+            Block b = candidates[c];
+            b.parent = parent;
+            std::sort(b.rangeUnits.begin(), b.rangeUnits.end());
+            blocks.push_back(std::move(b));
+        }
+        chain.push_back(int(c));
+    }
+    return blocks;
+}
+
+QString CHtmlFormatter::AssembleBlock(const Block& block, const Replies& replies, const CMarkupStyle& style,
+                                      std::vector<QString>& unitHtml, bool safe) const {
+    unitHtml.resize(m_units.size());
+    CWordList words; // the whole document's assembly collects them
+    for (int u : block.rangeUnits) {
+        if (m_units[size_t(u)].attributeTok >= 0)
+            unitHtml[size_t(u)] = UnitHtml(u, replies[size_t(u)], style, &words, false, unitHtml);
+    }
+    auto pieces = [&](bool safe) {
+        for (int u : block.rangeUnits) {
+            if (m_units[size_t(u)].attributeTok < 0)
+                unitHtml[size_t(u)] = UnitHtml(u, replies[size_t(u)], style, &words, safe, unitHtml);
+        }
+        return JoinParts(block.openPart + 1, block.closePart, unitHtml);
+    };
+    QString out = pieces(safe);
+    if (safe)
+        return out;
+    QString source;
+    for (int t = block.openTok + 1; t < block.closeTok; ++t)
+        source += m_tokens[t].raw;
+    if (!SameElementTree(source, out))
+        out = pieces(true);
     return out;
 }
 

@@ -59,6 +59,50 @@ public:
     static QByteArray KeptMark() { return "[lw:k]"; }
     static QByteArray TranslatedMark() { return "[lw:t]"; }
 
+    // Assembly a few units at a time, for a document that is shown while it
+    // is translated. Assemble(stream) equals AssembleReplies of the replies
+    // ReadReplies takes from the same stream, whatever order they came in.
+    struct UnitReply {
+        QList<CStreamToken> tokens;
+        bool kept = false;
+        bool present = false;
+    };
+    using Replies = std::vector<UnitReply>;
+    Replies EmptyReplies() const { return Replies(m_units.size()); }
+    // Takes the units of a translated stream (markers and marks as in
+    // Assemble; `kept` is the mark in force at its start). Returns the units
+    // it held.
+    QList<int> ReadReplies(const QByteArray& translated, Replies& replies, bool kept = false) const;
+    // `safe` (may be null) tells whether the units had to keep the source's
+    // order of tags to keep the element tree.
+    QString AssembleReplies(const Replies& replies, const CMarkupStyle& style, CWordList* unknown,
+                            bool* safe = nullptr) const;
+    // A unit as it goes to the pair, marker and sentence end included.
+    QByteArray UnitStream(int unit) const;
+
+    // An element that carries the node attribute and owns text: the units
+    // inside it that no such element nested in it holds, and its own
+    // attributes' units belong to the block around it. Replacing its
+    // contents shows its units (and those of the blocks inside it).
+    struct Block {
+        int node = -1;   // the attribute's value
+        int parent = -1; // the block around it, -1 at the top
+        std::vector<int> units;      // owned, in document order
+        std::vector<int> rangeUnits; // every unit inside its contents
+        int openPart = -1;
+        int closePart = -1;
+        int openTok = -1;
+        int closeTok = -1;
+    };
+    // The blocks in document order; `outside` gets the units no block holds.
+    std::vector<Block> Blocks(const QString& nodeAttribute, std::vector<int>* outside = nullptr) const;
+    // A block's contents from the replies so far (units without one keep
+    // their source text); the units' HTML is kept in `unitHtml`.
+    // With `safe`, every unit keeps the source's order of tags, as
+    // AssembleReplies does when one unit in the document needs it.
+    QString AssembleBlock(const Block& block, const Replies& replies, const CMarkupStyle& style,
+                          std::vector<QString>& unitHtml, bool safe = false) const;
+
 private:
     enum class ItemKind { Text, Blank, Open, Close, Opaque };
     struct Item {
@@ -127,6 +171,9 @@ private:
     QString AssembleAttribute(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
                               CWordList* unknown) const;
     QString Join(const std::vector<QString>& unitHtml) const;
+    QString JoinParts(int from, int to, const std::vector<QString>& unitHtml) const;
+    QString UnitHtml(int unit, const UnitReply& reply, const CMarkupStyle& style, CWordList* unknown, bool safe,
+                     const std::vector<QString>& unitHtml) const;
 
     QSet<QString> m_reserved; // case-folded
     QString m_source;

@@ -70,6 +70,22 @@ std::vector<CPipelineReply> CPipeline::RequestMany(const QList<QByteArray>& bodi
     return job->replies;
 }
 
+std::vector<CPipelineReply> CPipeline::RequestStream(const Supplier& next, qsizetype inFlightBytes,
+                                                     const std::atomic_bool* stop, const Answered& answered) {
+    auto job = std::make_shared<Job>();
+    job->next = next;
+    job->inFlightBytes = std::max<qsizetype>(inFlightBytes, 1);
+    job->stop = stop;
+    job->answered = answered;
+    std::unique_lock lock(m_mutex);
+    if (m_bQuit)
+        return {};
+    m_queue.push_back(job);
+    m_cv.notify_all();
+    m_cv.wait(lock, [&] { return job->done; });
+    return job->replies;
+}
+
 void CPipeline::ThreadMain() {
     for (;;) {
         std::shared_ptr<Job> job;
@@ -231,8 +247,17 @@ void CPipeline::Kill() {
     m_bRunning = false;
 }
 
-std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
-    const qsizetype n = job.bodies.size();
+std::vector<CPipelineReply> CPipeline::Serve(Job& job) {
+    // A streamed job starts with its first request; the rest follow as
+    // the answers come back.
+    bool exhausted = !job.next;
+    if (job.next) {
+        if (std::optional<QByteArray> first = job.next())
+            job.bodies.append(*first);
+        else
+            exhausted = true;
+    }
+    qsizetype n = job.bodies.size();
     std::vector<CPipelineReply> replies(size_t(n), {CPipelineReply::Failed, {}, kNotAnswered});
     if (n == 0)
         return replies;
@@ -257,16 +282,33 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
     // Markers carry a serial number, so an answer that never came shows as
     // soon as a later request's begin marker does.
     const QByteArray beginPrefix = "[lwb" + m_strSession + "-";
-    std::vector<quint64> serials(static_cast<size_t>(n));
+    std::vector<quint64> serials;
     QByteArray request;
-    for (qsizetype i = 0; i < n; ++i) {
-        serials[size_t(i)] = ++m_nSerial;
+    qsizetype unansweredBytes = 0; // of the requests from k on
+    auto frame = [&](qsizetype i) {
+        serials.push_back(++m_nSerial);
         const QByteArray id = QByteArray::number(serials[size_t(i)]);
         request += beginPrefix + id + "]";
         request += job.bodies[i];
         request += "[lwe" + m_strSession + "-" + id + "]";
         request += '\0';
-    }
+        unansweredBytes += job.bodies[i].size();
+    };
+    for (qsizetype i = 0; i < n; ++i)
+        frame(i);
+    auto pull = [&] {
+        while (!exhausted && unansweredBytes < job.inFlightBytes) {
+            std::optional<QByteArray> body = job.next();
+            if (!body) {
+                exhausted = true;
+                break;
+            }
+            job.bodies.append(*body);
+            replies.push_back({CPipelineReply::Failed, {}, kNotAnswered});
+            frame(n++);
+        }
+    };
+    pull();
     auto beginOf = [&](qsizetype i) { return beginPrefix + QByteArray::number(serials[size_t(i)]) + "]"; };
     auto endOf = [&](qsizetype i) {
         return "[lwe" + m_strSession + "-" + QByteArray::number(serials[size_t(i)]) + "]";
@@ -370,11 +412,13 @@ std::vector<CPipelineReply> CPipeline::Serve(const Job& job) {
                         break;
                     }
                     sawBareFlush = false;
+                    unansweredBytes -= job.bodies[k].size();
                     if (job.answered)
                         job.answered(int(k), replies[size_t(k)]);
                     ++k;
+                    pull();
                 }
-                if (k == n)
+                if (k == n && exhausted)
                     return replies;
             }
         }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,16 @@ public:
                                             const Answered& answered = {});
     static const QString kNotAnswered;
 
+    // Like RequestMany, but the requests come from `next`, asked on the
+    // pipeline's thread whenever less than `inFlightBytes` of what was sent
+    // is still unanswered; it returns nothing when there is no more. So the
+    // caller decides what goes next at the last moment, and the stages never
+    // run dry while it has work. The replies are those of the requests in the
+    // order `next` gave them.
+    using Supplier = std::function<std::optional<QByteArray>()>;
+    std::vector<CPipelineReply> RequestStream(const Supplier& next, qsizetype inFlightBytes,
+                                              const std::atomic_bool* stop, const Answered& answered = {});
+
     int StartCount() const { return m_nStarts.load(); }
     bool IsRunning() const { return m_bRunning.load(); }
     std::vector<int> ProcessIds() const; // of the running stages
@@ -73,12 +84,14 @@ private:
         QList<QByteArray> bodies;
         const std::atomic_bool* stop = nullptr;
         Answered answered;
+        Supplier next; // when set, `bodies` grows from it as the job is served
+        qsizetype inFlightBytes = 0;
         std::vector<CPipelineReply> replies;
         bool done = false;
     };
 
     void ThreadMain();
-    std::vector<CPipelineReply> Serve(const Job& job);
+    std::vector<CPipelineReply> Serve(Job& job);
     bool Start(QString* reason);
     void Kill();
 

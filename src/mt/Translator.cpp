@@ -51,19 +51,26 @@ HRESULT CTranslator::SetProperty(const QString& name, const QVariant& value) {
     return ok ? S_OK : E_INVALIDARG;
 }
 
-HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
-                               const QString& targetFile, const QString& charsetHint) {
-    if (m_bRunning)
-        return E_UNEXPECTED;
+bool CTranslator::Prepare(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
+                          const QString& targetFile, const QString& charsetHint, CJobRequest* out, HRESULT* hr) {
+    *hr = S_OK;
+    if (m_bRunning) {
+        *hr = E_UNEXPECTED;
+        return false;
+    }
     auto* own = dynamic_cast<CTranslationSettings*>(settings.get());
-    if (!own || sourceFile.isEmpty() || targetFile.isEmpty())
-        return E_INVALIDARG;
+    if (!own || sourceFile.isEmpty() || targetFile.isEmpty()) {
+        *hr = E_INVALIDARG;
+        return false;
+    }
     const QString modePath = own->ModePath();
-    if (modePath.isEmpty())
-        return E_FAIL;
+    if (modePath.isEmpty()) {
+        *hr = E_FAIL;
+        return false;
+    }
     Join();
 
-    CJobRequest req;
+    CJobRequest& req = *out;
     req.sourcePath = sourceFile;
     req.targetPath = targetFile;
     req.charsetHint = charsetHint;
@@ -88,17 +95,17 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
     }
     if (req.style.html)
         req.fontSubstitutions = CFontSubstitutions(m_context->Database()).List();
+    return true;
+}
 
+template <typename Work>
+void CTranslator::Start(Work work, std::shared_ptr<CUnknownWords> unknown) {
     m_stop = std::make_shared<std::atomic_bool>(false);
     m_bRunning = true;
     m_strError.clear();
-    std::shared_ptr<CUnknownWords> unknown = own->UnknownWords();
     auto stop = m_stop;
-    m_worker = std::thread([this, req, stop, unknown] {
-        const CJobResult result = CTranslationJob::Run(req, *stop, [this](long done, long total) {
-            QMetaObject::invokeMethod(
-                this, [this, done, total] { emit ProgressChange(done, total); }, Qt::QueuedConnection);
-        });
+    m_worker = std::thread([this, work, stop, unknown] {
+        const CJobResult result = work(*stop);
         QMetaObject::invokeMethod(
             this,
             [this, result, unknown] {
@@ -116,6 +123,53 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
             },
             Qt::QueuedConnection);
     });
+}
+
+HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
+                               const QString& targetFile, const QString& charsetHint) {
+    CJobRequest req;
+    HRESULT hr = S_OK;
+    if (!Prepare(settings, sourceFile, targetFile, charsetHint, &req, &hr))
+        return hr;
+    auto* own = dynamic_cast<CTranslationSettings*>(settings.get());
+    Start(
+        [this, req](const std::atomic_bool& stop) {
+            return CTranslationJob::Run(req, stop, [this](long done, long total) {
+                QMetaObject::invokeMethod(
+                    this, [this, done, total] { emit ProgressChange(done, total); }, Qt::QueuedConnection);
+            });
+        },
+        own->UnknownWords());
+    return S_OK;
+}
+
+HRESULT CTranslator::TranslateStreamed(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
+                                       const QString& targetFile, const QString& nodeAttribute,
+                                       std::shared_ptr<CBlockOrder> order, CStreamTuning tuning) {
+    if (m_nKind != kHtmlTranslator || !order)
+        return E_INVALIDARG;
+    CJobRequest req;
+    HRESULT hr = S_OK;
+    // The copy the pane shows is UTF-8 and says so.
+    if (!Prepare(settings, sourceFile, targetFile, QStringLiteral("utf-8"), &req, &hr))
+        return hr;
+    auto* own = dynamic_cast<CTranslationSettings*>(settings.get());
+    Start(
+        [this, req, nodeAttribute, order, tuning](const std::atomic_bool& stop) {
+            return CStreamedJob::Run(
+                req, nodeAttribute, *order, stop,
+                [this](const QList<QPair<int, QString>>& blocks, long done, long total) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, blocks, done, total] {
+                            emit BlocksTranslated(blocks);
+                            emit ProgressChange(done, total);
+                        },
+                        Qt::QueuedConnection);
+                },
+                tuning);
+        },
+        own->UnknownWords());
     return S_OK;
 }
 

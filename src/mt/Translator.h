@@ -4,6 +4,10 @@
 #include "mt/EngineInterfaces.h"
 #include "mt/HtmlFormatter.h"
 #include "mt/StreamText.h"
+#include "mt/StreamedJob.h"
+
+#include <QList>
+#include <QPair>
 
 #include <atomic>
 #include <memory>
@@ -24,14 +28,30 @@ public:
     HRESULT SetProperty(const QString& name, const QVariant& value) override;
     HRESULT Translate(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
                       const QString& targetFile, const QString& charsetHint = {}) override;
+    // An HTML document shown while it is translated: its blocks (elements
+    // carrying `nodeAttribute`) go in the order `order` gives, each reported
+    // by BlocksTranslated as it is done; progress counts blocks. The target
+    // gets the whole document, as Translate writes it.
+    HRESULT TranslateStreamed(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
+                              const QString& targetFile, const QString& nodeAttribute,
+                              std::shared_ptr<CBlockOrder> order, CStreamTuning tuning = {});
     HRESULT Stop() override;
     QString LastError() const override { return m_strError; }
 
     short Kind() const { return m_nKind; }
     bool IsRunning() const { return m_bRunning; }
 
+Q_SIGNALS:
+    // (node, contents) of blocks just translated.
+    void BlocksTranslated(const QList<QPair<int, QString>>& blocks);
+
 private:
     void Join();
+    // The request of either kind of translation; false when it cannot start.
+    bool Prepare(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile, const QString& targetFile,
+                 const QString& charsetHint, struct CJobRequest* req, HRESULT* hr);
+    template <typename Work>
+    void Start(Work work, std::shared_ptr<class CUnknownWords> unknown);
 
     const short m_nKind;
     std::shared_ptr<CEngineContext> m_context;

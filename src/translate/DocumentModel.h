@@ -98,6 +98,24 @@ public:
         (void)contents;
         return E_NOTIMPL;
     }
+    // A document written in pieces, shown as it comes: opened (empty),
+    // each piece parsed as it is added, then closed (a copy's elements are
+    // indexed by source node then, as Write does).
+    virtual HRESULT OpenForWriting() { return E_NOTIMPL; }
+    virtual HRESULT WritePart(const QString&) { return E_NOTIMPL; }
+    virtual HRESULT CloseWriting() { return E_NOTIMPL; }
+    // What the window shows: at points spread over it, the numbers in
+    // `attribute` of the element there and of those around it, innermost first.
+    // `top` (may be null) gets where the first point's element starts, from
+    // the top of the view.
+    virtual HRESULT GetViewNodes(const QString&, QList<QList<int>>*, double* top = nullptr) {
+        (void)top;
+        return E_NOTIMPL;
+    }
+    // A copy written into the translation pane: scrolls so that its element
+    // of source node `node` starts `top` pixels below the top of the view;
+    // S_FALSE when it has none.
+    virtual HRESULT ScrollToNode(int, double) { return E_NOTIMPL; }
 };
 
 } // namespace lingwin

@@ -2,6 +2,10 @@
 
 #include "translate/DocumentModel.h"
 
+#include <engine/StreamedRun.h>
+
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -68,5 +72,10 @@ using TranslateFileFn = std::function<long(const QString& address, const QString
 // Translates pieces of HTML (each the contents of one element) in one engine
 // call, `translated` in the same order; the same result codes as above.
 using TranslateFragmentsFn = std::function<long(const QStringList& htmlFragments, QStringList* translated)>;
+
+// The engine call for a copy whose elements carry their node numbers in
+// `nodeAttribute`: the same results as TranslateFileFn.
+using TranslateStreamFn = std::function<long(const QString& address, const QString& source, const QString& target,
+                                             const QString& nodeAttribute, IStreamedRun& run)>;
 
 } // namespace lingwin

@@ -1,11 +1,16 @@
 #include "translate/TranslationDriver.h"
 
+#include "translate/StreamedPane.h"
+
 #include <lingwin/StringTable.h>
 #include <platform/UrlHelpers.h>
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
+
+#include <chrono>
+#include <future>
 
 namespace lingwin {
 
@@ -18,6 +23,19 @@ constexpr unsigned IDS_PLEASE_WAIT = 32788;
 
 // Ends a rendered copy: a comment with a hash of the copy as made.
 constexpr char kCopyStampMark[] = "<!--lingwin-copy ";
+
+// The copy's stamp is the cache's business, not the reader's.
+QString WithoutStamp(QString content) {
+    qsizetype stamp = content.lastIndexOf(QLatin1String(kCopyStampMark));
+    if (stamp < 0 || content.size() - stamp >= 256)
+        return content;
+    // The line break put before it goes too: after the end of the document
+    // it would become text of the body.
+    if (stamp > 0 && content.at(stamp - 1) == QLatin1Char('\n'))
+        --stamp;
+    content.truncate(stamp);
+    return content;
+}
 
 bool Contains(const QStringList& list, const QString& address) {
     return list.contains(address, Qt::CaseInsensitive);
@@ -195,6 +213,11 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
         m_cache.Remove(direction, address);
         cacheFile.clear();
     }
+    if (cacheFile.isEmpty() && m_translateStream && m_bStreamDocuments && !isText &&
+        ChooseSource(m_bDeliveredSource, mime) == SourceKind::Rendered) {
+        if (const std::optional<bool> streamed = TranslateStreamed(source, translation, address, direction))
+            return *streamed;
+    }
     if (cacheFile.isEmpty()) {
         m_host.SetMessageText(FormatString(LoadString(IDS_LOADING_PAGE), {address}));
         std::optional<ISourceFetcher::Result> rendered;
@@ -254,12 +277,68 @@ bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const 
         return false;
     m_host.SetMessageText(LoadString(IDS_PLEASE_WAIT));
     // The engine writes UTF-8.
-    QString content = QString::fromUtf8(in.readAll());
-    // The copy's stamp is the cache's business, not the reader's.
-    const qsizetype stamp = content.lastIndexOf(QLatin1String(kCopyStampMark));
-    if (stamp >= 0 && content.size() - stamp < 256)
-        content.truncate(stamp);
+    const QString content = WithoutStamp(QString::fromUtf8(in.readAll()));
+    if (!plainText) {
+        // In pieces, so the pane fills in and the window stays alive.
+        CStreamedPane pane(m_host, document, document);
+        if (pane.WriteCopy(content))
+            return true;
+    }
     return SUCCEEDED(document.Write(content, plainText));
+}
+
+std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source, IHtmlDocument& translation,
+                                                          const QString& address, std::int32_t direction) {
+    bool& translating = m_host.Translating();
+    m_lastStreamTimes = {};
+    m_lastStreamTimes.started = m_host.ElapsedMs();
+    m_host.SetMessageText(FormatString(LoadString(IDS_LOADING_PAGE), {address}));
+    WaitUntilSettled(source);
+    if (!translating)
+        return false;
+    CDomSnapshot snapshot;
+    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
+        return std::nullopt;
+    CRenderedHtmlOptions options;
+    options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
+    const QString path = LocalFile(m_cache.TemporaryFile(direction));
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString html = WriteRenderedCopy(std::move(snapshot), options, path);
+    if (html.isEmpty()) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    const QString cacheFile = m_cache.Reserve(direction, address);
+    if (cacheFile.isEmpty()) {
+        QFile::remove(path);
+        translating = false;
+        return false;
+    }
+    // The page as it is, at once; its blocks are replaced as they come.
+    CStreamedPane pane(m_host, translation, source);
+    m_lastStreamOrder.clear();
+    long result = -1; // the pane refused the copy
+    if (pane.WriteCopy(WithoutStamp(html)))
+        result = translating ? m_translateStream(address, path, cacheFile, options.nodeIdAttribute, pane) : 1;
+    QFile::remove(path);
+    pane.Flush();
+    m_lastStreamOrder = pane.Order();
+    m_lastStreamTimes.copyWritten = pane.CopyWrittenAt();
+    m_lastStreamTimes.firstScreen = pane.FirstScreenAt();
+    m_lastStreamTimes.ended = m_host.ElapsedMs();
+    if (result != 0) {
+        m_cache.Discard(cacheFile);
+        translation.InsertBanner(result == 1 ? m_strBannerInterrupted : m_strBannerError);
+        translating = false;
+        return false;
+    }
+    m_cache.Commit(direction, address, cacheFile);
+    m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
+    m_translatedUrls.append(address);
+    translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
+                                                           : QStringLiteral("windows-1252"));
+    return true;
 }
 
 std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDocument& source,
@@ -274,15 +353,11 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     // the source after the run (the engine keeps attributes as they are).
     CRenderedHtmlOptions options;
     options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
-    QString html = SerializeRenderedDocument(snapshot, options);
-    snapshot = {}; // the copy can be big: hold one form of it at a time
-    // What the copy was made of, for the day it is found in the cache.
-    html += QLatin1String("\n") + QLatin1String(kCopyStampMark) + CopyStamp(html) + QLatin1String("-->\n");
     const QString path = LocalFile(m_cache.TemporaryFile(direction));
     if (path.isEmpty())
         return std::nullopt;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit()) {
+    const QString html = WriteRenderedCopy(std::move(snapshot), options, path);
+    if (html.isEmpty()) {
         QFile::remove(path);
         return std::nullopt;
     }
@@ -292,6 +367,24 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     result.isTemporary = true;
     result.charset = QStringLiteral("utf-8"); // the copy says so itself
     return result;
+}
+
+QString CTranslationDriver::WriteRenderedCopy(CDomSnapshot snapshot, const CRenderedHtmlOptions& options,
+                                              const QString& path) {
+    // A big page takes a while to put into words: off the window's thread,
+    // which goes on with its events meanwhile.
+    auto copy = std::async(std::launch::async, [snapshot = std::move(snapshot), options, path]() -> QString {
+        QString html = SerializeRenderedDocument(snapshot, options);
+        // What the copy was made of, for the day it is found in the cache.
+        html += QLatin1String("\n") + QLatin1String(kCopyStampMark) + CopyStamp(html) + QLatin1String("-->\n");
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit())
+            return QString();
+        return html;
+    });
+    while (copy.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        m_host.Wait(5);
+    return copy.get();
 }
 
 bool CTranslationDriver::CachedCopyStillTrue(IHtmlDocument& source, const QString& cacheFile) {

@@ -40,6 +40,25 @@ public:
     // How many runs have started: copies written by a later run than a
     // piece of work began under make that work void.
     int RunsStarted() const { return m_nRunsStarted; }
+    // Documents shown while they are translated: the copy first, then each
+    // block as it comes, those in view first. Without it, or for text, a
+    // document is translated whole and written when done.
+    void SetStreamTranslation(TranslateStreamFn translate) { m_translateStream = std::move(translate); }
+    // Off: every document translated whole, as when there is no stream
+    // translation (for measurements side by side).
+    bool m_bStreamDocuments = true;
+    // The nodes of the last streamed document's blocks, in the order they came.
+    const QList<int>& LastStreamOrder() const { return m_lastStreamOrder; }
+    // Of the last streamed document, by the host's clock: when its run
+    // asked for it, when its copy was whole in the pane, when the first view
+    // was translated (-1 when it never was).
+    struct CStreamTimes {
+        std::int64_t started = -1;
+        std::int64_t copyWritten = -1;
+        std::int64_t firstScreen = -1;
+        std::int64_t ended = -1;
+    };
+    const CStreamTimes& LastStreamTimes() const { return m_lastStreamTimes; }
 
     const QStringList& TranslatedUrls() const { return m_translatedUrls; }
     // Whether the last run walked the whole page to its end.
@@ -55,6 +74,10 @@ private:
     bool RecurseTranslate(IHtmlWindow& source, IHtmlWindow& translation);
     bool TranslateDocument(IHtmlDocument& source, IHtmlDocument& translation);
     bool WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText);
+    // The document streamed into the pane; nothing when it cannot be (it is
+    // translated whole then), else whether it was translated.
+    std::optional<bool> TranslateStreamed(IHtmlDocument& source, IHtmlDocument& translation, const QString& address,
+                                          std::int32_t direction);
     // The document as the source pane shows it, in a temporary file; nothing
     // when it cannot be read (the delivered source is used then).
     std::optional<ISourceFetcher::Result> RenderedSource(IHtmlDocument& source, std::int32_t direction);
@@ -69,12 +92,18 @@ private:
     // numbers its nodes again, the same way).
     bool CachedCopyStillTrue(IHtmlDocument& source, const QString& cacheFile);
     static QString CopyStamp(const QString& html);
+    // The copy's HTML, stamped, written to `path` off the window's thread;
+    // empty when it could not be written.
+    QString WriteRenderedCopy(CDomSnapshot snapshot, const CRenderedHtmlOptions& options, const QString& path);
 
     IDriverHost& m_host;
     IPageCache& m_cache;
     ISourceFetcher& m_fetcher;
     TranslateFileFn m_translate;
     TranslateFragmentsFn m_translateFragments;
+    TranslateStreamFn m_translateStream;
+    QList<int> m_lastStreamOrder;
+    CStreamTimes m_lastStreamTimes;
     QStringList m_translatedUrls;
     bool m_bLastRunCompleted = false;
     int m_nRunsStarted = 0;

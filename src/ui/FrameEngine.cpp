@@ -78,6 +78,10 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
         *m_pDriverHost, *m_pPageCache, *m_pFetcher,
         [this](const QString& address, const QString& source, const QString& target, bool text,
                const QString& charset) { return m_pEngine->TranslateFile(address, source, target, text, charset); });
+    m_pDriver->SetStreamTranslation([this](const QString& address, const QString& source, const QString& target,
+                                           const QString& attribute, IStreamedRun& run) {
+        return m_pEngine->TranslateStreamed(address, source, target, attribute, run);
+    });
     m_pDriver->SetFragmentTranslator(
         [this](const QStringList& fragments, QStringList* translated) { return TranslateFragments(fragments, translated); });
     CreateLiveTranslation();

@@ -501,4 +501,80 @@ HRESULT CWebDocument::get_activity(CDocumentActivity* activity) {
     return S_OK;
 }
 
+HRESULT CWebDocument::OpenForWriting() {
+    m_snapshot.reset();
+    // As Write does it, without the content: the pieces follow.
+    return m_window.Call(QStringLiteral("if (w.scrollX || w.scrollY) w.scrollTo(0, 0);"
+                                        "var u = d.URL; d.open('text/html');"
+                                        "if (d.URL !== u) { try { w.history.replaceState(w.history.state, '', u); }"
+                                        " catch (x) {} }"
+                                        "w.__lingwinCopy = null;"
+                                        "return true;"),
+                         nullptr);
+}
+
+HRESULT CWebDocument::WritePart(const QString& html) {
+    return m_window.Call(QStringLiteral("d.write(%1); return true;").arg(Json(html)), nullptr);
+}
+
+HRESULT CWebDocument::CloseWriting() {
+    // As Write ends: the pane's listeners again, and a new index of the
+    // copy's nodes.
+    return m_window.Call(QStringLiteral("d.close(); if (w.__lingwinPaneInstall) w.__lingwinPaneInstall();"
+                                        "w.__lingwinCopy = {map: new Map()};") +
+                             CopyIndexBody() + QStringLiteral("lwIndex(d); return true;"),
+                         nullptr);
+}
+
+HRESULT CWebDocument::ScrollToNode(int node, double top) {
+    QVariant r;
+    const HRESULT hr = m_window.Call(QStringLiteral("var e = w.__lingwinCopy && w.__lingwinCopy.map.get(%1);"
+                                                    "if (!e || !e.isConnected) return false;"
+                                                    "var by = Math.round(e.getBoundingClientRect().top - %2);"
+                                                    "if (by) w.scrollBy(0, by); return true;")
+                                         .arg(node)
+                                         .arg(top),
+                                     &r);
+    return FAILED(hr) ? hr : (r.toBool() ? S_OK : S_FALSE);
+}
+
+HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top) {
+    // Without an attribute, the numbers are those of the reading script's
+    // list of nodes (the source pane's own document).
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        QStringLiteral(
+            "var attr = %1, map = null;"
+            "if (!attr) { var nodes = w.__lingwinNodes; if (!nodes) return [];"
+            "  map = w.__lingwinNodeMap;"
+            "  if (!map || w.__lingwinNodeMapOf !== nodes) {"
+            "    map = new Map(); for (var i = 0; i < nodes.length; i++) map.set(nodes[i], i);"
+            "    w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; } }"
+            "var out = [], top = 0, W = w.innerWidth, H = w.innerHeight;"
+            "for (var r = 0; r < 12; r++) for (var c = 0; c < 3; c++) {"
+            "  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 12), chain = [];"
+            "  for (; e && chain.length < 64; e = e.parentElement) {"
+            "    var n = attr ? e.getAttribute(attr) : map.get(e);"
+            "    if (n !== null && n !== undefined && n !== '') {"
+            "      if (!out.length && !chain.length) top = e.getBoundingClientRect().top;"
+            "      chain.push(Number(n)); } }"
+            "  if (chain.length) out.push(chain); }"
+            "return {c: out, t: top};")
+            .arg(Json(attribute)),
+        &r);
+    if (FAILED(hr))
+        return hr;
+    chains->clear();
+    const QVariantMap m = r.toMap();
+    if (top)
+        *top = m.value(QStringLiteral("t")).toDouble();
+    for (const QVariant& chain : m.value(QStringLiteral("c")).toList()) {
+        QList<int> nodes;
+        for (const QVariant& n : chain.toList())
+            nodes << n.toInt();
+        chains->append(nodes);
+    }
+    return S_OK;
+}
+
 } // namespace lingwin

@@ -64,6 +64,11 @@ public:
     HRESULT TakeLiveChanges(CLiveChanges* changes) override;
     HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) override;
     HRESULT SetNodeAttributes(const QList<CAttributeChange>& changes) override;
+    HRESULT OpenForWriting() override;
+    HRESULT WritePart(const QString& html) override;
+    HRESULT CloseWriting() override;
+    HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top = nullptr) override;
+    HRESULT ScrollToNode(int node, double top) override;
 
 private:
     HRESULT String(const char* expression, QString* out);

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -102,6 +103,61 @@ private Q_SLOTS:
         QCOMPARE(replies[2].status, CPipelineReply::Failed);
         QCOMPARE(replies[2].reason, CPipeline::kNotAnswered);
         QCOMPARE(p.Request("seven", nullptr).text, QByteArray("SEVEN"));
+    }
+
+    // The requests of a stream are asked for while the answers come back:
+    // never more than the bytes in flight allow, always in the order given.
+    void streamAsksForMoreAsAnswersCome_data() {
+        QTest::addColumn<int>("inFlightBytes");
+        QTest::addColumn<QList<int>>("answeredWhenAsked");
+        // One request at a time: each is asked for once the one before is answered.
+        QTest::newRow("one in flight") << 4 << QList<int>{0, 1, 2, 3, 4};
+        // Everything fits: all are sent before the first answer.
+        QTest::newRow("all in flight") << 1000 << QList<int>{0, 0, 0, 0, 0};
+    }
+    void streamAsksForMoreAsAnswersCome() {
+        QFETCH(int, inFlightBytes);
+        QFETCH(QList<int>, answeredWhenAsked);
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {5000, 1500});
+        const QList<QByteArray> bodies = {"aaaa", "bbbb", "cccc", "dddd"};
+        std::atomic_int answered{0};
+        QList<int> seen;
+        qsizetype next = 0;
+        const auto replies = p.RequestStream(
+            [&]() -> std::optional<QByteArray> {
+                seen << answered.load();
+                if (next == bodies.size())
+                    return std::nullopt;
+                return bodies[next++];
+            },
+            inFlightBytes, nullptr, [&](int, const CPipelineReply&) { ++answered; });
+        QCOMPARE(int(replies.size()), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(replies[size_t(i)].text, bodies[i].toUpper());
+        // The last call says there is no more.
+        QCOMPARE(seen.mid(0, 4), answeredWhenAsked.mid(0, 4));
+        QCOMPARE(seen.size(), 5);
+    }
+
+    // A stage that exits ends the stream at that request; what was not asked
+    // for yet stays with the caller.
+    void streamStopsAtAFault() {
+        CFakeEngineHome home;
+        CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), {5000, 1500});
+        QList<QByteArray> bodies = {"one", "EXIT", "three", "four"};
+        qsizetype next = 0;
+        const auto replies = p.RequestStream(
+            [&]() -> std::optional<QByteArray> {
+                if (next == bodies.size())
+                    return std::nullopt;
+                return bodies[next++];
+            },
+            3, nullptr);
+        QVERIFY(replies.size() >= 2 && replies.size() < 4);
+        QCOMPARE(replies[0].text, QByteArray("ONE"));
+        QCOMPARE(replies[1].status, CPipelineReply::Exited);
+        QCOMPARE(p.Request("five", nullptr).text, QByteArray("FIVE"));
     }
 
     // A request the pipeline drops costs that request only: the others in

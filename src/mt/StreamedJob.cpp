@@ -1,0 +1,317 @@
+#include "mt/StreamedJob.h"
+
+#include "mt/Charset.h"
+#include "mt/FontSubstitution.h"
+#include "mt/HtmlFormatter.h"
+#include "mt/TargetFile.h"
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+namespace lingwin::mt {
+
+namespace {
+
+bool HasLetters(const QByteArray& stream) {
+    for (const CStreamToken& t : TokenizeStream(stream)) {
+        if (t.blank)
+            continue;
+        for (QChar c : UnescapeStream(t.raw))
+            if (c.isLetter())
+                return true;
+    }
+    return false;
+}
+
+CJobResult Failure(HRESULT hr, const QString& reason) {
+    CJobResult r;
+    r.hr = hr;
+    r.reason = reason;
+    return r;
+}
+
+// One streamed translation: what is sent, what came back, which blocks are
+// whole. The pipeline's thread runs the supplier and the answers; the job's
+// thread only waits for them, so nothing here needs a lock.
+class CStreamer {
+public:
+    static constexpr int kMaxTimeouts = 2;
+
+    CStreamer(const CJobRequest& req, const CHtmlFormatter& formatter, const QString& nodeAttribute,
+              CBlockOrder& order, const CStreamedJob::Delivered& delivered, CStreamTuning tuning)
+        : m_req(req), m_fmt(formatter), m_order(order), m_delivered(delivered), m_tuning(tuning) {
+        m_blocks = formatter.Blocks(nodeAttribute, &m_outside);
+        m_replies = formatter.EmptyReplies();
+        m_ownerOf.assign(m_replies.size(), -1);
+        m_remaining.assign(m_blocks.size(), 0);
+        m_shown.assign(m_blocks.size(), false);
+        std::vector<int> nodes, parents;
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            nodes.push_back(m_blocks[b].node);
+            parents.push_back(m_blocks[b].parent);
+            m_remaining[b] = int(m_blocks[b].units.size());
+            for (int u : m_blocks[b].units)
+                m_ownerOf[size_t(u)] = int(b);
+        }
+        m_order.SetBlocks(std::move(nodes), std::move(parents));
+        m_body.resize(m_replies.size());
+        for (size_t u = 0; u < m_replies.size(); ++u)
+            m_body[u] = ProtectStream(formatter.UnitStream(int(u)), req.reservedWords, req.style);
+    }
+
+    bool Run(const std::atomic_bool& stop) {
+        while (!m_done || !m_retry.empty()) {
+            m_issued.clear();
+            const std::vector<CPipelineReply> replies = m_req.pipeline->RequestStream(
+                [this] { return Supply(); }, m_tuning.inFlightBytes, &stop,
+                [this](int i, const CPipelineReply& reply) { Answered(i, reply); });
+            for (size_t i = 0; i < replies.size(); ++i) {
+                const CPipelineReply& r = replies[i];
+                if (r.status == CPipelineReply::Stopped)
+                    return Fail(E_ABORT, r.reason);
+                if (r.status == CPipelineReply::Failed) {
+                    if (r.reason != CPipeline::kNotAnswered)
+                        return Fail(E_FAIL, r.reason);
+                    // Sent, but the pipeline broke before it: again.
+                    m_retry.push_back(m_issued[i]);
+                }
+            }
+            if (m_timeouts > kMaxTimeouts)
+                return Fail(E_FAIL, m_timeoutReason);
+            if (m_firstCrash && std::chrono::steady_clock::now() - *m_firstCrash >
+                                    std::chrono::milliseconds(m_req.crashRecoveryMs))
+                return Fail(E_FAIL, QStringLiteral("the translation pipeline keeps crashing"));
+            if (stop.load())
+                return Fail(E_ABORT, QStringLiteral("stopped"));
+        }
+        return true;
+    }
+
+    // The document, and the blocks whose contents in it differ from what
+    // was handed over (only when some block could not keep its formatting).
+    QString Document(CWordList* unknown) {
+        bool safe = false;
+        const QString out = m_fmt.AssembleReplies(m_replies, m_req.style, unknown, &safe);
+        if (safe) {
+            QList<QPair<int, QString>> again;
+            std::vector<QString> html;
+            for (const CHtmlFormatter::Block& b : m_blocks)
+                if (b.parent < 0)
+                    again.append({b.node, Finish(m_fmt.AssembleBlock(b, m_replies, m_req.style, html, true))});
+            if (m_delivered && !again.isEmpty())
+                m_delivered(again, m_nShown, long(m_blocks.size()));
+        }
+        return out;
+    }
+
+    bool anyTranslated = false;
+    int crashes = 0;
+    HRESULT hr = S_OK;
+    QString reason;
+
+private:
+    struct Piece {
+        std::vector<int> units;
+    };
+
+    std::optional<QByteArray> Supply() {
+        std::optional<Piece> piece;
+        if (!m_retry.empty()) {
+            piece = m_retry.front();
+            m_retry.pop_front();
+        } else {
+            piece = NextPiece();
+        }
+        if (!piece)
+            return std::nullopt;
+        QByteArray body;
+        for (int u : piece->units)
+            body += m_body[size_t(u)];
+        m_issued.push_back(*piece);
+        return body;
+    }
+
+    // Blocks in the order asked for, small ones together; a big block's
+    // units go in several requests, so its first part is not held up.
+    std::optional<Piece> NextPiece() {
+        Piece piece;
+        qsizetype bytes = 0;
+        QList<QPair<int, QString>> ready;
+        while (bytes < m_tuning.requestBytes) {
+            if (m_split.empty()) {
+                std::optional<int> block = m_order.Next();
+                if (!block && !m_outsideSent) {
+                    m_outsideSent = true;
+                    for (int u : m_outside)
+                        m_split.push_back(u);
+                }
+                if (block)
+                    for (int u : m_blocks[size_t(*block)].units)
+                        m_split.push_back(u);
+                if (!block && m_split.empty())
+                    break;
+            }
+            while (!m_split.empty() && bytes < 4 * m_tuning.requestBytes) {
+                const int u = m_split.front();
+                if (!piece.units.empty() && bytes + m_body[size_t(u)].size() > 4 * m_tuning.requestBytes)
+                    break;
+                m_split.pop_front();
+                if (!HasLetters(m_body[size_t(u)])) {
+                    // Only marks and reserved words: nothing to ask the pair.
+                    m_fmt.ReadReplies(m_body[size_t(u)], m_replies, false);
+                    UnitDone(u, ready);
+                    continue;
+                }
+                piece.units.push_back(u);
+                bytes += m_body[size_t(u)].size();
+            }
+        }
+        Deliver(ready);
+        if (piece.units.empty()) {
+            m_done = true;
+            return std::nullopt;
+        }
+        return piece;
+    }
+
+    void Answered(int i, const CPipelineReply& reply) {
+        const Piece& piece = m_issued[size_t(i)];
+        QList<QPair<int, QString>> ready;
+        auto keepSource = [&] {
+            for (int u : piece.units) {
+                m_fmt.ReadReplies(m_body[size_t(u)], m_replies, true);
+                UnitDone(u, ready);
+            }
+        };
+        switch (reply.status) {
+        case CPipelineReply::Ok: {
+            // As for a whole document: an answer without letters is the
+            // source kept.
+            if (HasLetters(reply.text)) {
+                m_fmt.ReadReplies(reply.text, m_replies, false);
+                anyTranslated = true;
+            }
+            keepSource(); // units the answer did not hold keep their text
+            break;
+        }
+        case CPipelineReply::Lost:
+            keepSource();
+            break;
+        case CPipelineReply::Exited:
+            ++crashes;
+            if (!m_firstCrash)
+                m_firstCrash = std::chrono::steady_clock::now();
+            if (piece.units.size() > 1) {
+                // One unit at a time, so one bad sentence costs only itself.
+                for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it)
+                    m_retry.push_front({{*it}});
+            } else {
+                keepSource();
+            }
+            break;
+        case CPipelineReply::TimedOut:
+            ++m_timeouts;
+            m_timeoutReason = reply.reason;
+            keepSource();
+            break;
+        case CPipelineReply::Stopped:
+        case CPipelineReply::Failed:
+            break; // the caller ends the job or sends it again
+        }
+        Deliver(ready);
+    }
+
+    void UnitDone(int u, QList<QPair<int, QString>>& ready) {
+        const int b = m_ownerOf[size_t(u)];
+        if (b < 0 || m_remaining[size_t(b)] <= 0)
+            return;
+        if (--m_remaining[size_t(b)] == 0)
+            ready.append({b, QString()});
+    }
+
+    QString Finish(const QString& html) const {
+        if (m_req.fontSubstitutions.empty())
+            return html;
+        return QString::fromUtf8(ApplyFontSubstitutions(html.toUtf8(), m_req.fontSubstitutions));
+    }
+
+    void Deliver(QList<QPair<int, QString>>& ready) {
+        if (ready.isEmpty())
+            return;
+        std::vector<QString> html;
+        for (auto& [b, contents] : ready) {
+            contents = Finish(m_fmt.AssembleBlock(m_blocks[size_t(b)], m_replies, m_req.style, html));
+            if (!m_shown[size_t(b)]) {
+                m_shown[size_t(b)] = true;
+                ++m_nShown;
+            }
+            b = m_blocks[size_t(b)].node;
+        }
+        if (m_delivered)
+            m_delivered(ready, m_nShown, long(m_blocks.size()));
+        ready.clear();
+    }
+
+    bool Fail(HRESULT code, const QString& why) {
+        hr = code;
+        reason = why;
+        return false;
+    }
+
+    const CJobRequest& m_req;
+    const CHtmlFormatter& m_fmt;
+    CBlockOrder& m_order;
+    const CStreamedJob::Delivered& m_delivered;
+    const CStreamTuning m_tuning;
+
+    std::vector<CHtmlFormatter::Block> m_blocks;
+    std::vector<int> m_outside;
+    bool m_outsideSent = false;
+    CHtmlFormatter::Replies m_replies;
+    std::vector<QByteArray> m_body; // each unit as sent
+    std::vector<int> m_ownerOf;
+    std::vector<int> m_remaining; // units of each block not back yet
+    std::vector<bool> m_shown;
+    long m_nShown = 0;
+    std::deque<int> m_split;    // units of the block being sent
+    std::deque<Piece> m_retry;  // sent again before anything new
+    std::vector<Piece> m_issued; // the requests of the current stream, in order
+    bool m_done = false;
+    int m_timeouts = 0;
+    QString m_timeoutReason;
+    std::optional<std::chrono::steady_clock::time_point> m_firstCrash;
+};
+
+} // namespace
+
+CJobResult CStreamedJob::Run(const CJobRequest& req, const QString& nodeAttribute, CBlockOrder& order,
+                             const std::atomic_bool& stop, const Delivered& delivered, CStreamTuning tuning) {
+    QByteArray bytes;
+    QString readError;
+    if (!ReadSourceFile(req.sourcePath, &bytes, &readError))
+        return Failure(STG_E_FILENOTFOUND, QStringLiteral("cannot read %1: %2").arg(req.sourcePath, readError));
+    if (!req.pipeline)
+        return Failure(E_FAIL, QStringLiteral("no pipeline for the direction"));
+    const CDecodedSource decoded = DecodeSource(bytes, true, req.charsetHint);
+    bytes.clear();
+    const CHtmlFormatter formatter(DeclareUtf8(decoded.text), req.formatter);
+
+    CStreamer streamer(req, formatter, nodeAttribute, order, delivered, tuning);
+    if (!streamer.Run(stop))
+        return Failure(streamer.hr, streamer.reason);
+    if (streamer.crashes > 0 && !streamer.anyTranslated)
+        return Failure(E_FAIL, QStringLiteral("the translation pipeline crashed on the text"));
+    CWordList words;
+    const QByteArray document =
+        ApplyFontSubstitutions(streamer.Document(&words).toUtf8(), req.fontSubstitutions);
+    QString writeError;
+    if (!WriteTargetFile(req.targetPath, document, &writeError))
+        return Failure(E_ACCESSDENIED, QStringLiteral("cannot write %1: %2").arg(req.targetPath, writeError));
+    CJobResult result;
+    result.hr = S_OK;
+    result.unknownWords = words.words;
+    return result;
+}
+
+} // namespace lingwin::mt

@@ -1,0 +1,304 @@
+#include "MtTestSupport.h"
+#include "helpers/ManualPage.h"
+
+#include <mt/BlockOrder.h>
+#include <mt/HtmlFormatter.h>
+#include <mt/HtmlTokens.h>
+#include <mt/ModeFile.h>
+#include <mt/StreamedJob.h>
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace lingwin;
+using namespace lingwin::mt;
+using namespace lingwin::mt::test;
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+const QString kNode = QStringLiteral("data-n");
+
+// What a pair would answer, without a pair: the text upper-cased, blanks
+// and markers as they were.
+QByteArray Shout(const QByteArray& stream) {
+    QByteArray out;
+    for (const CStreamToken& t : TokenizeStream(stream))
+        out += t.blank ? t.raw : t.raw.toUpper();
+    return out;
+}
+
+// What the pane does with a translated block: the element's contents
+// replaced, found by its node number.
+void ReplaceContents(QString& page, int node, const QString& contents) {
+    const QString mark = QStringLiteral("data-lingwin-node=\"%1\"").arg(node);
+    const qsizetype at = page.indexOf(mark);
+    QVERIFY(at > 0);
+    const qsizetype start = page.indexOf(QLatin1Char('>'), at) + 1;
+    const QList<CHtmlToken> tokens = TokenizeHtml(page.mid(start));
+    qsizetype end = start;
+    int depth = 0;
+    for (const CHtmlToken& t : tokens) {
+        if (t.kind == CHtmlToken::StartTag && !IsVoidElement(t.name))
+            ++depth;
+        else if (t.kind == CHtmlToken::EndTag && depth-- == 0)
+            break;
+        end += t.raw.size();
+    }
+    page.replace(start, end - start, contents);
+}
+
+std::vector<int> Drain(CBlockOrder& order, int count = -1) {
+    std::vector<int> taken;
+    while (count < 0 || int(taken.size()) < count) {
+        const std::optional<int> b = order.Next();
+        if (!b)
+            break;
+        taken.push_back(*b);
+    }
+    return taken;
+}
+
+struct CRun {
+    CJobResult result;
+    QList<int> order; // nodes, as handed over
+    QHash<int, QString> last; // each node's contents as last handed over
+    QString shown;            // the page with the blocks replaced as they came
+    long lastDone = 0;
+    long total = 0;
+};
+
+} // namespace
+
+class TestStreamedJob : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    CJobRequest Request(const QByteArray& page, std::shared_ptr<CPipeline> pipeline, const QString& name) {
+        CJobRequest req;
+        req.sourcePath = m_dir.filePath(name + ".html");
+        req.targetPath = m_dir.filePath(name + ".out.html");
+        WriteAll(req.sourcePath, page);
+        req.pipeline = std::move(pipeline);
+        return req;
+    }
+
+    CRun Stream(const CJobRequest& req, CBlockOrder& order, CStreamTuning tuning,
+                const std::function<void(CRun&)>& onDelivered = {}, std::atomic_bool* stopFlag = nullptr) {
+        CRun run;
+        run.shown = QString::fromUtf8(ReadAll(req.sourcePath));
+        std::atomic_bool own{false};
+        std::atomic_bool& stop = stopFlag ? *stopFlag : own;
+        run.result = CStreamedJob::Run(
+            req, QStringLiteral("data-lingwin-node"), order, stop,
+            [&](const QList<QPair<int, QString>>& blocks, long done, long total) {
+                for (const auto& [node, html] : blocks) {
+                    if (!run.last.contains(node))
+                        run.order << node;
+                    run.last[node] = html;
+                    ReplaceContents(run.shown, node, html);
+                }
+                run.lastDone = done;
+                run.total = total;
+                if (onDelivered)
+                    onDelivered(run);
+            },
+            tuning);
+        return run;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // Blocks 0..7; block 0 holds 1..7 (a body with text of its own).
+    void viewComesFirstThenBelowThenAbove_data() {
+        QTest::addColumn<std::vector<int>>("parents");
+        QTest::addColumn<QList<QList<int>>>("view");
+        QTest::addColumn<std::vector<int>>("expected");
+        const std::vector<int> flat(8, -1);
+        const std::vector<int> body = {-1, 0, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("nothing in view: top down") << flat << QList<QList<int>>{} << std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("middle") << flat << QList<QList<int>>{{40}, {30}} << std::vector<int>{3, 4, 5, 6, 7, 2, 1, 0};
+        QTest::newRow("blocks between the points count as in view")
+            << flat << QList<QList<int>>{{20}, {50}} << std::vector<int>{2, 3, 4, 5, 6, 7, 1, 0};
+        QTest::newRow("the block around the view goes with it")
+            << body << QList<QList<int>>{{50, 0}} << std::vector<int>{0, 5, 6, 7, 4, 3, 2, 1};
+        QTest::newRow("nodes that are no block are passed over")
+            << flat << QList<QList<int>>{{999, 61, 60}} << std::vector<int>{6, 7, 5, 4, 3, 2, 1, 0};
+        QTest::newRow("unknown nodes only: top down")
+            << flat << QList<QList<int>>{{999}} << std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    }
+    void viewComesFirstThenBelowThenAbove() {
+        QFETCH(std::vector<int>, parents);
+        QFETCH(QList<QList<int>>, view);
+        QFETCH(std::vector<int>, expected);
+        CBlockOrder order;
+        order.SetView(view); // before the blocks are known: kept for them
+        order.SetBlocks({0, 10, 20, 30, 40, 50, 60, 70}, parents);
+        QCOMPARE(Drain(order), expected);
+        QCOMPARE(order.Taken(), 8);
+    }
+
+    void scrollingReordersWhatIsLeft() {
+        CBlockOrder order;
+        order.SetBlocks({0, 10, 20, 30, 40, 50, 60, 70}, std::vector<int>(8, -1));
+        QCOMPARE(Drain(order, 2), (std::vector<int>{0, 1}));
+        order.SetView({{60}});
+        QCOMPARE(Drain(order, 2), (std::vector<int>{6, 7}));
+        order.PutBack(7); // sent, but the pipeline broke: goes again first
+        order.PutBack(3); // never taken: nothing changes
+        QCOMPARE(Drain(order), (std::vector<int>{7, 5, 4, 3, 2}));
+    }
+
+    void blocksAreTheElementsThatOwnText() {
+        const QString html =
+            "<html data-n=\"0\"><head data-n=\"1\"><title data-n=\"2\">The title</title></head>"
+            "<body data-n=\"3\">Loose text <div data-n=\"4\"><p data-n=\"5\" title=\"A tip\">One <b data-n=\"6\">bold</b> "
+            "word.</p><p data-n=\"7\">Two.</p><pre data-n=\"8\">kept as written</pre></div>"
+            "<p>No number here.</p></body></html>";
+        CHtmlFormatter f(html);
+        std::vector<int> outside;
+        const auto blocks = f.Blocks(kNode, &outside);
+        QStringList seen;
+        for (const auto& b : blocks)
+            seen << QStringLiteral("%1^%2:%3/%4").arg(b.node).arg(b.parent).arg(b.units.size()).arg(b.rangeUnits.size());
+        // node^parent block:owned units/units inside. The title; the body
+        // owns its loose text and the unnumbered paragraph; the division
+        // owns the tip on the paragraph inside it (a tag belongs to what
+        // holds it); the bold word is inline, so its paragraph holds it; the
+        // block of code has no text to translate.
+        QCOMPARE(seen, QStringList({"2^-1:1/1", "3^-1:2/5", "4^1:1/3", "5^2:1/1", "7^2:1/1"}));
+        QVERIFY(outside.empty());
+
+        // Every block's contents are the ones the whole document gets, with
+        // all replies or with none.
+        const QByteArray translated = Shout(f.Stream());
+        const QString whole = f.Assemble(translated, {}, nullptr);
+        QVERIFY2(whole.contains("ONE <b data-n=\"6\">BOLD</b> WORD."), qPrintable(whole));
+        QVERIFY(whole.contains("title=\"A TIP\""));
+        CHtmlFormatter::Replies all = f.EmptyReplies();
+        f.ReadReplies(translated, all);
+        CHtmlFormatter::Replies none = f.EmptyReplies();
+        std::vector<QString> html1, html2;
+        for (const auto& b : blocks) {
+            const QString contents = f.AssembleBlock(b, all, {}, html1);
+            QVERIFY2(whole.contains(contents), qPrintable(contents));
+            QVERIFY(!contents.isEmpty());
+            QVERIFY2(html.contains(f.AssembleBlock(b, none, {}, html2)), "no reply: the source");
+        }
+        // Only the second paragraph's reply: that block is translated, the
+        // one beside it is not.
+        CHtmlFormatter::Replies one = f.EmptyReplies();
+        f.ReadReplies(Shout(f.UnitStream(blocks[4].units.front())), one);
+        QCOMPARE(f.AssembleBlock(blocks[4], one, {}, html2), QStringLiteral("TWO."));
+        QCOMPARE(f.AssembleBlock(blocks[3], one, {}, html2), QStringLiteral("One <b data-n=\"6\">bold</b> word."));
+        QCOMPARE(f.AssembleReplies(all, {}, nullptr), whole);
+    }
+
+    // With one request in flight at a time, the order is exact: the view,
+    // then below, then above; a new view takes over at once.
+    void blocksComeInTheOrderAsked() {
+        CFakeEngineHome home;
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), CPipelineTimings{5000, 1500});
+        // ("exits" would make the stand-in stage exit.)
+        const QByteArray page = ManualPage(6000, QStringLiteral("data-lingwin-node")).replace("exits", "ends");
+        const CJobRequest req = Request(page, pipeline, "order");
+        const auto blocks = CHtmlFormatter(QString::fromUtf8(page)).Blocks("data-lingwin-node");
+        QVERIFY(blocks.size() > 30);
+        size_t m = blocks.size() / 2;
+        while (blocks[m].parent >= 0) // a block inside another brings that one first
+            ++m;
+        const int middle = blocks[m].node;
+        const int nearTop = blocks[3].node;
+        CBlockOrder order;
+        order.SetView({{100000, middle}}); // the node at the point first, then those around it
+        const CStreamTuning oneAtATime{1, 1};
+        int movedAt = -1;
+        const CRun run = Stream(req, order, oneAtATime, [&](CRun& r) {
+            if (r.order.size() == 5 && movedAt < 0) {
+                movedAt = r.order.size();
+                order.SetView({{nearTop}});
+            }
+        });
+        QCOMPARE(run.result.hr, S_OK);
+        QVERIFY(run.total > 30);
+        QCOMPARE(run.lastDone, run.total);
+        QCOMPARE(run.order.size(), int(run.total));
+        // The block in view first, then those after it.
+        QCOMPARE(run.order.first(), middle);
+        for (int i = 1; i < movedAt; ++i)
+            QVERIFY(run.order[i] > run.order[i - 1]);
+        // Then the new view, then below it, then above it.
+        QCOMPARE(run.order[movedAt], nearTop);
+        QCOMPARE(run.order[movedAt + 1], blocks[4].node);
+        QCOMPARE(run.order.last(), blocks[0].node);
+        // Every block came back translated, and the document is the one a
+        // whole-document translation writes.
+        for (auto it = run.last.cbegin(); it != run.last.cend(); ++it)
+            QVERIFY2(!it.value().contains("The shell") && !it.value().contains("Section "), qPrintable(it.value()));
+        const QByteArray streamed = ReadAll(req.targetPath);
+        std::atomic_bool stop{false};
+        CJobRequest whole = req;
+        whole.targetPath = m_dir.filePath("order.whole.html");
+        QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
+        QCOMPARE(streamed, ReadAll(whole.targetPath));
+        QVERIFY(streamed.contains("THE SHELL"));
+    }
+
+    void stopKeepsWhatCameAndWritesNothing() {
+        CFakeEngineHome home;
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)), CPipelineTimings{5000, 1500});
+        const CJobRequest req = Request(ManualPage(6000, QStringLiteral("data-lingwin-node")), pipeline, "stop");
+        CBlockOrder order;
+        std::atomic_bool stop{false};
+        const CRun run = Stream(req, order, {1, 1}, [&](CRun& r) {
+            if (r.order.size() == 4)
+                stop = true;
+        }, &stop);
+        QCOMPARE(run.result.hr, E_ABORT);
+        QVERIFY(run.order.size() >= 4 && run.order.size() < run.total);
+        QVERIFY(!QFile::exists(req.targetPath));
+    }
+
+    // The pair's own answers, on a long page: the streamed document equals
+    // the whole-document translation byte for byte, colours and all.
+    void longPageEqualsTheWholeDocumentTranslation_data() {
+        QTest::addColumn<bool>("colours");
+        QTest::newRow("plain") << false;
+        QTest::newRow("unknown words coloured") << true;
+    }
+    void longPageEqualsTheWholeDocumentTranslation() {
+        QFETCH(bool, colours);
+        const QString mode = QStringLiteral("/usr/share/apertium/modes/eng-spa.mode");
+        if (!QFile::exists(mode))
+            QSKIP("eng-spa is not installed");
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(mode), CPipelineTimings{30000, 1500});
+        QByteArray page = ManualPage(60000, QStringLiteral("data-lingwin-node"));
+        page.replace("The old library", "The old zzqx library"); // an unknown word
+        CJobRequest req = Request(page, pipeline, colours ? "real-colours" : "real");
+        req.style.useColors = colours;
+        req.reservedWords = {"shell"};
+        CBlockOrder order;
+        order.SetView({{300}});
+        const CRun run = Stream(req, order, {});
+        QCOMPARE(run.result.hr, S_OK);
+        QCOMPARE(run.lastDone, run.total);
+        std::atomic_bool stop{false};
+        CJobRequest whole = req;
+        whole.targetPath = req.targetPath + ".whole";
+        const CJobResult w = CTranslationJob::Run(whole, stop, {});
+        QCOMPARE(w.hr, S_OK);
+        const QByteArray streamed = ReadAll(req.targetPath);
+        QCOMPARE(streamed, ReadAll(whole.targetPath));
+        QVERIFY(streamed.contains("biblioteca"));
+        QCOMPARE(run.result.unknownWords, w.unknownWords);
+        QVERIFY(w.unknownWords.contains("zzqx"));
+        // The page with every block replaced as it came is the document.
+        QCOMPARE(run.shown, QString::fromUtf8(streamed));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreamedJob)
+#include "test_streamed_job.moc"
