@@ -187,8 +187,11 @@ CColumn Measure(const QString& name, const CFolders& folders) {
     const std::vector<CProcInfo> children = Descendants(getpid());
     long engine = 0, pipeline = 0, zombies = 0, childFds = 0, childRss = 0;
     for (const CProcInfo& p : children) {
-        if (p.state == 'Z')
+        if (p.state == 'Z') {
             ++zombies;
+            std::fprintf(stderr, "soak: %s: a child not waited for: %s (%d)\n", qPrintable(name), p.comm.c_str(),
+                         int(p.pid));
+        }
         else if (IsEngineProcess(p.comm))
             ++engine;
         else
