@@ -9,4 +9,6 @@ suffix=
 build=${LINGWIN_BUILD_DIR:-$root/build$suffix}
 bash "$root/scripts/build.sh"
 cd "$build"
+[ -z "$suffix" ] || echo "test.sh: ASan and UBSan build; the tests that show pages (label webengine) run with" \
+  "ASan's sized-delete check off and leaks of the browser engine's libraries suppressed (tests/CMakeLists.txt)"
 ctest --output-on-failure "$@"

@@ -41,7 +41,7 @@ std::shared_ptr<IHtmlWindow> CFrameDriverHost::GetPaneWindow(int pane) {
     CBrowserView* view = m_frame.GetPane(pane);
     if (!view)
         return nullptr;
-    auto window = std::make_shared<CWebWindow>(view->Page(), QList<int>());
+    auto window = std::make_shared<CWebWindow>(view->Page(), QList<int>(), pane == 0);
     std::shared_ptr<IHtmlDocument> document;
     return SUCCEEDED(window->get_document(&document)) ? window : nullptr;
 }

@@ -152,6 +152,7 @@ void CMainFrame::SaveWindowPlacement() {
 }
 
 CMainFrame::~CMainFrame() {
+    *m_pAlive = false;
     // A window nobody could see (headless runs, offscreen tests) keeps the
     // last placement a person gave it.
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
@@ -263,10 +264,13 @@ void CMainFrame::CheckDeclaredLanguage() {
         " var l = document.documentElement && document.documentElement.getAttribute('lang');"
         " if (!l) { var m = document.querySelector('meta[http-equiv=\"content-language\" i]'); if (m) l = m.content; }"
         " return l || ''; })()");
-    QPointer<CBrowserPage> page(m_pViews[0]->Page());
+    // The browser engine answers a call still waiting when the page goes, in
+    // the page's destructor: by then neither this window nor our page class
+    // is whole, and the answer is dropped.
+    QPointer<QWebEnginePage> page(m_pViews[0]->Page());
     const QUrl url = page->url();
-    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, page, url](const QVariant& result) {
-        if (!page || page->url() != url)
+    auto answered = [this, alive = m_pAlive, page, url](const QVariant& result) {
+        if (!*alive || !page || page->url() != url)
             return;
         m_strPageLanguage = CDeclaredLanguage::Code(result.toString());
         const QString direction = m_pChoices ? m_pChoices->CurrentDirectionName() : QString();
@@ -279,7 +283,8 @@ void CMainFrame::CheckDeclaredLanguage() {
                           direction.section(QLatin1String(" - "), 0, 0).section(QLatin1String(" ("), 0, 0).toLower()});
         if (!m_flags.m_bTranslating)
             SetMessageText(m_strLanguageHint);
-    });
+    };
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, answered);
 }
 
 void CMainFrame::EndRun() {

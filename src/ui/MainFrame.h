@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QComboBox;
 class QDialog;
@@ -254,6 +255,8 @@ private:
     int m_nTextSize = 2;
     std::unique_ptr<QPrinter> m_pPrinter;
     QPointer<QDialog> m_findDialog; // one find window, kept open between searches
+    // False once the window is being destroyed, for answers that come late.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };
 
 } // namespace lingwin

@@ -225,9 +225,20 @@ HRESULT CWebWindow::get_document(std::shared_ptr<IHtmlDocument>* document) {
         return hr;
     const QVariantMap m = r.toMap();
     *document = std::make_shared<CWebDocument>(
-        *this, CDocumentSnapshot{m.value(QStringLiteral("u")).toString(), m.value(QStringLiteral("s")).toString(),
+        *this, CDocumentSnapshot{DocumentAddress(m.value(QStringLiteral("u")).toString()), m.value(QStringLiteral("s")).toString(),
                                  m.value(QStringLiteral("m")).toString(), m.value(QStringLiteral("c")).toString()});
     return S_OK;
+}
+
+QString CWebWindow::DocumentAddress(const QString& url) const {
+    // The browser engine's page for a load of the source pane that failed has
+    // an address of its own, which no pane can load; it stands for the address
+    // that failed, so the translation pane is sent there and fails the same
+    // way. (The translation pane's own error page stays what it is: a page
+    // that did not come.)
+    if (m_bSource && m_path.isEmpty() && m_page && url.startsWith(QLatin1String("chrome-error:")))
+        return m_page->url().toString();
+    return url;
 }
 
 HRESULT CWebWindow::get_length(long* frames) {
@@ -279,7 +290,10 @@ HRESULT CWebDocument::get_URL(QString* url) {
         *url = m_snapshot->url;
         return S_OK;
     }
-    return String("d.URL", url);
+    const HRESULT hr = String("d.URL", url);
+    if (SUCCEEDED(hr))
+        *url = m_window.DocumentAddress(*url);
+    return hr;
 }
 
 HRESULT CWebDocument::get_readyState(QString* state) {

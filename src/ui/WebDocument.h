@@ -16,7 +16,10 @@ namespace lingwin {
 // script world and waits for its answer while events go on.
 class CWebWindow : public IHtmlWindow {
 public:
-    CWebWindow(QWebEnginePage* page, QList<int> path) : m_page(page), m_path(std::move(path)) {}
+    // `source`: the window of the pane the user navigates, whose error pages
+    // stand for the address that failed (see DocumentAddress).
+    CWebWindow(QWebEnginePage* page, QList<int> path, bool source = false)
+        : m_page(page), m_path(std::move(path)), m_bSource(source) {}
 
     HRESULT get_document(std::shared_ptr<IHtmlDocument>* document) override;
     HRESULT get_length(long* frames) override;
@@ -26,6 +29,8 @@ public:
     // Runs `body` with `w` (the window) and `d` (its document, unless the
     // frame is of another origin) defined; the result travels back as JSON.
     HRESULT Call(const QString& body, QVariant* result, bool needsDocument = true) const;
+    // A document's address as the program knows it (see the definition).
+    QString DocumentAddress(const QString& url) const;
 
 private:
     QPointer<QWebEnginePage> m_page;
@@ -33,6 +38,7 @@ private:
     // The frame count this window last read: a frame below it needs no
     // second count (every script call finds out when a frame has gone).
     long m_nKnownFrames = -1;
+    bool m_bSource = false;
 };
 
 // What a document is at the moment it is handed out; read in the same call

@@ -42,7 +42,9 @@ public:
         p.start(QStringLiteral(LINGWIN_DICT_TOOL), args);
         p.waitForStarted();
         p.closeWriteChannel();
-        p.waitForFinished(120000);
+        // Generous: the first run builds the paradigm indexes, which takes
+        // minutes under the sanitizers.
+        p.waitForFinished(600000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }

@@ -429,6 +429,39 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
     }
 
+    // The source pane's own load fails: the browser engine shows its error
+    // page, whose own address no pane can load. The translation pane is sent
+    // to the address that failed, fails the same way, and the run gives up
+    // with the error banner at once, instead of waiting out the load time-out.
+    void sourcePageLoadFails_data() {
+        QTest::addColumn<QString>("url");
+        m_server.SetPage("/cut.html", "<html><body><p>The dog is sleeping.</p></body></html>");
+        m_server.SetAnswerLimit("/cut.html", 0);
+        QTest::newRow("cut off") << m_server.Url("/cut.html");
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/gone.html").arg(port);
+    }
+    void sourcePageLoadFails() {
+        QFETCH(QString, url);
+        // Shorter than the wait below, so a run that waits it out is seen
+        // leaving the translation pane where it was.
+        Frame()->Driver()->SetLoadTimeout(20000);
+        QSignalSpy ended(Frame(), &CMainFrame::TranslationRunEnded);
+        Frame()->NavigateSource(url);
+        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == url && !Source()->isLoading(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && !Frame()->Flags().m_bTranslating, 40000);
+        Frame()->Driver()->SetLoadTimeout(CPaneSynchronizer::kDefaultLoadTimeoutMs);
+        QCOMPARE(Translation()->url().toString(), url);
+        QVERIFY(Frame()->Driver()->LastRunGaveUp());
+        QTRY_VERIFY(Text(Translation()).contains(QStringLiteral("Translation error.")));
+        QVERIFY(Frame()->CanStartPageWork());
+        Open(m_server.Url("/simple.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
+    }
+
     // A page from disk (an old saved translation with its scripts) reads
     // neither other files nor folders; files below its own folder it still can.
     void pageFromDiskCannotReadOtherFiles() {
