@@ -24,6 +24,14 @@ constexpr unsigned IDS_PLEASE_WAIT = 32788;
 // Ends a rendered copy: a comment with a hash of the copy as made.
 constexpr char kCopyStampMark[] = "<!--lingwin-copy ";
 
+qint64 TextChars(const CDomSnapshot& snapshot) {
+    qint64 chars = 0;
+    for (const CDomItem& item : snapshot.items)
+        if (item.kind == CDomItem::Text)
+            chars += item.text.size();
+    return chars;
+}
+
 // The copy's stamp is the cache's business, not the reader's.
 QString WithoutStamp(QString content) {
     qsizetype stamp = content.lastIndexOf(QLatin1String(kCopyStampMark));
@@ -297,7 +305,8 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     if (!translating)
         return false;
     CDomSnapshot snapshot;
-    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
+    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty() ||
+        TextChars(snapshot) < m_nStreamAboveChars)
         return std::nullopt;
     CRenderedHtmlOptions options;
     options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);

@@ -47,6 +47,10 @@ public:
     // Off: every document translated whole, as when there is no stream
     // translation (for measurements side by side).
     bool m_bStreamDocuments = true;
+    // A document with less text than this is translated whole: the engine
+    // takes a moment over it either way, and whole it goes through the
+    // memory of translated segments.
+    qint64 m_nStreamAboveChars = 32 * 1024;
     // The nodes of the last streamed document's blocks, in the order they came.
     const QList<int>& LastStreamOrder() const { return m_lastStreamOrder; }
     // Of the last streamed document, by the host's clock: when its run

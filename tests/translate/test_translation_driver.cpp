@@ -38,6 +38,9 @@ public:
     }
     HRESULT InsertBanner(const QString& html) override { m_page.banners << html; return S_OK; }
     HRESULT Write(const QString& content, bool) override { m_page.written = content; return S_OK; }
+    HRESULT OpenForWriting() override { m_page.written.clear(); return S_OK; }
+    HRESULT WritePart(const QString& part) override { m_page.written += part; return S_OK; }
+    HRESULT CloseWriting() override { return S_OK; }
     HRESULT ScrollToAnchor(const QString&) override { return S_FALSE; }
     HRESULT put_charset(const QString&) override { return S_OK; }
     HRESULT get_characterSet(QString* charset) override { *charset = m_page.characterSet; return S_OK; }
@@ -299,6 +302,35 @@ private Q_SLOTS:
         }
         QVERIFY2(run.source.readAt >= readFrom && run.source.readAt <= readBy, qPrintable(QString::number(run.source.readAt)));
         QCOMPARE(int(run.calls.size()), 1);
+    }
+
+    // A page with little text is translated whole (through the engine's
+    // memory, as fast); a long one is shown at once and filled in by blocks.
+    void streamedOnlyWhenLong_data() {
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("a short page") << 2000 << false;
+        QTest::newRow("just short of the line") << 32 * 1024 - 1 << false;
+        QTest::newRow("a long page") << 32 * 1024 << true;
+    }
+    void streamedOnlyWhenLong() {
+        QFETCH(int, chars);
+        QFETCH(bool, streamed);
+        Run run;
+        CDomBuilder b;
+        b.Open("html").Open("body").Element("p", QString(chars, QLatin1Char('a'))).Close().Close();
+        run.source.snapshot = b.Take();
+        int streamCalls = 0;
+        run.driver.SetStreamTranslation(
+            [&](const QString&, const QString& in, const QString& out, const QString&, IStreamedRun&) {
+                ++streamCalls;
+                return QFile::copy(in, out) ? 0L : 2L;
+            });
+        run.driver.TranslatePage();
+        QVERIFY(run.driver.LastRunCompleted());
+        QCOMPARE(streamCalls, streamed ? 1 : 0);
+        QCOMPARE(int(run.calls.size()), streamed ? 0 : 1);
+        QVERIFY(run.translation.written.contains(QString(chars, QLatin1Char('a'))));
     }
 
     // A page whose scripts put all of its text there after its load is
