@@ -304,20 +304,11 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     WaitUntilSettled(source);
     if (!translating)
         return false;
-    CDomSnapshot snapshot;
-    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty() ||
-        TextChars(snapshot) < m_nStreamAboveChars)
+    const std::optional<CRenderedCopy> copy = MakeRenderedCopy(source, direction, m_nStreamAboveChars);
+    if (!copy)
         return std::nullopt;
-    CRenderedHtmlOptions options;
-    options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
-    const QString path = LocalFile(m_cache.TemporaryFile(direction));
-    if (path.isEmpty())
-        return std::nullopt;
-    const QString html = WriteRenderedCopy(std::move(snapshot), options, path);
-    if (html.isEmpty()) {
-        QFile::remove(path);
-        return std::nullopt;
-    }
+    const QString& path = copy->path;
+    const QString& html = copy->html;
     const QString cacheFile = m_cache.Reserve(direction, address);
     if (cacheFile.isEmpty()) {
         QFile::remove(path);
@@ -329,7 +320,8 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     m_lastStreamOrder.clear();
     long result = -1; // the pane refused the copy
     if (pane.WriteCopy(WithoutStamp(html)))
-        result = translating ? m_translateStream(address, path, cacheFile, options.nodeIdAttribute, pane) : 1;
+        result = translating ? m_translateStream(address, path, cacheFile, QString::fromLatin1(kCopyNodeAttribute), pane)
+                             : 1;
     QFile::remove(path);
     pane.Flush();
     m_lastStreamOrder = pane.Order();
@@ -355,27 +347,37 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     WaitUntilSettled(source);
     if (!m_host.Translating())
         return std::nullopt;
+    const std::optional<CRenderedCopy> copy = MakeRenderedCopy(source, direction, 0);
+    if (!copy)
+        return std::nullopt;
+    ISourceFetcher::Result result;
+    result.ok = true;
+    result.path = copy->path;
+    result.isTemporary = true;
+    result.charset = QStringLiteral("utf-8"); // the copy says so itself
+    return result;
+}
+
+std::optional<CTranslationDriver::CRenderedCopy>
+CTranslationDriver::MakeRenderedCopy(IHtmlDocument& source, std::int32_t direction, qint64 minTextChars) {
     CDomSnapshot snapshot;
-    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
+    if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty() ||
+        TextChars(snapshot) < minTextChars)
         return std::nullopt;
     // Each element of the copy names its source node, for whoever follows
     // the source after the run (the engine keeps attributes as they are).
     CRenderedHtmlOptions options;
     options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
-    const QString path = LocalFile(m_cache.TemporaryFile(direction));
-    if (path.isEmpty())
+    CRenderedCopy copy;
+    copy.path = LocalFile(m_cache.TemporaryFile(direction));
+    if (copy.path.isEmpty())
         return std::nullopt;
-    const QString html = WriteRenderedCopy(std::move(snapshot), options, path);
-    if (html.isEmpty()) {
-        QFile::remove(path);
+    copy.html = WriteRenderedCopy(std::move(snapshot), options, copy.path);
+    if (copy.html.isEmpty()) {
+        QFile::remove(copy.path);
         return std::nullopt;
     }
-    ISourceFetcher::Result result;
-    result.ok = true;
-    result.path = path;
-    result.isTemporary = true;
-    result.charset = QStringLiteral("utf-8"); // the copy says so itself
-    return result;
+    return copy;
 }
 
 QString CTranslationDriver::WriteRenderedCopy(CDomSnapshot snapshot, const CRenderedHtmlOptions& options,

@@ -96,6 +96,13 @@ private:
     // numbers its nodes again, the same way).
     bool CachedCopyStillTrue(IHtmlDocument& source, const QString& cacheFile);
     static QString CopyStamp(const QString& html);
+    // The document as the source pane shows it, stamped, in a temporary
+    // file; nothing when it cannot be read or has less text than asked.
+    struct CRenderedCopy {
+        QString path;
+        QString html;
+    };
+    std::optional<CRenderedCopy> MakeRenderedCopy(IHtmlDocument& source, std::int32_t direction, qint64 minTextChars);
     // The copy's HTML, stamped, written to `path` off the window's thread;
     // empty when it could not be written.
     QString WriteRenderedCopy(CDomSnapshot snapshot, const CRenderedHtmlOptions& options, const QString& path);
