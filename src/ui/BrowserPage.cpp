@@ -17,15 +17,10 @@ namespace lingwin {
 
 namespace {
 
-// Runs in every frame of a pane, in a world page scripts cannot see. It
-// reports the clicks and form submissions that start navigations, and the
-// completion of every frame's document, as console messages carrying a token
-// that only this process knows.
-const char* kPaneScript = R"JS(
-(function () {
-  if (window.__lingwinPaneInstall) { window.__lingwinPaneInstall(); return; }
-  var token = %1;
-  function framePath() {
+// The frame's place in its pane, the index of each frame on the way down
+// from the top window: both pane scripts report it, and get it where they
+// say /*framePath*/.
+const char* kFramePathScript = R"JS(function framePath() {
     var path = [], w = window;
     try {
       while (w !== w.top) {
@@ -38,7 +33,21 @@ const char* kPaneScript = R"JS(
       }
     } catch (e) {}
     return path;
-  }
+  })JS";
+
+QString WithFramePath(const char* script) {
+    return QString::fromUtf8(script).replace(QLatin1String("/*framePath*/"), QString::fromUtf8(kFramePathScript));
+}
+
+// Runs in every frame of a pane, in a world page scripts cannot see. It
+// reports the clicks and form submissions that start navigations, and the
+// completion of every frame's document, as console messages carrying a token
+// that only this process knows.
+const char* kPaneScript = R"JS(
+(function () {
+  if (window.__lingwinPaneInstall) { window.__lingwinPaneInstall(); return; }
+  var token = %1;
+  /*framePath*/
   function report(o) { o.path = framePath(); console.log(token + JSON.stringify(o)); }
   // The translation pane hands what the reader does in its copy to the
   // source node of the element it was done to (numbered when the copy was
@@ -134,20 +143,7 @@ const char* kLiveScript = R"JS(
 (function () {
   if (window.__lingwinLiveWatch) return;
   var token = %1, most = %2, copied = %3;
-  function framePath() {
-    var path = [], w = window;
-    try {
-      while (w !== w.top) {
-        var parent = w.parent, index = -1;
-        for (var i = 0; i < parent.frames.length; i++) {
-          if (parent.frames[i] === w) { index = i; break; }
-        }
-        path.unshift(index);
-        w = parent;
-      }
-    } catch (e) {}
-    return path;
-  }
+  /*framePath*/
   var live = null;
   var hidden = {script: 1, style: 1, link: 1, meta: 1, noscript: 1, template: 1};
   function unseen(list) {
@@ -323,7 +319,7 @@ void CBrowserPage::InstallScripts() {
     script.setRunsOnSubFrames(true);
     const QString token = QString::fromUtf8(QJsonDocument(QJsonArray{m_strToken}).toJson(QJsonDocument::Compact));
     const QString tokenJs = token.mid(1, token.size() - 2);
-    script.setSourceCode(QString::fromUtf8(kPaneScript)
+    script.setSourceCode(WithFramePath(kPaneScript)
                              .arg(tokenJs, m_nPaneIndex == 1 ? QStringLiteral("true") : QStringLiteral("false")));
     scripts().insert(script);
     if (m_nPaneIndex == 0) {
@@ -339,7 +335,7 @@ void CBrowserPage::InstallScripts() {
         live.setWorldId(QWebEngineScript::ApplicationWorld);
         live.setInjectionPoint(QWebEngineScript::DocumentCreation);
         live.setRunsOnSubFrames(true);
-        live.setSourceCode(QString::fromUtf8(kLiveScript)
+        live.setSourceCode(WithFramePath(kLiveScript)
                                .arg(tokenJs)
                                .arg(kMaxLiveChanges)
                                .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(CopiedAttributes()))
