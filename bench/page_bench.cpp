@@ -7,11 +7,11 @@
 
 #include <app/PromptService.h>
 #include <engine/EngineClient.h>
-#include <translate/RenderedDocument.h>
-#include <ui/WebDocument.h>
-#include <translate/TranslationDriver.h>
 #include <lingwin/Commands.h>
+#include <translate/RenderedDocument.h>
+#include <translate/TranslationDriver.h>
 #include <ui/LingwinApp.h>
+#include <ui/WebDocument.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,7 +92,8 @@ public:
             m_pane->runJavaScript(
                 "(function () { var t = []; for (var r = 0; r < 12; r++) {"
                 " var e = document.elementFromPoint(innerWidth / 2, innerHeight * (r + 0.5) / 12);"
-                " if (e && e.id !== 'ZORBAMELXY' && !(e.closest && e.closest('#ZORBAMELXY'))) t.push(e.innerText); }"
+                " if (e && e.id !== 'ZORBAMELXY' && !(e.closest && e.closest('#ZORBAMELXY'))) "
+                "t.push(e.innerText); }"
                 " return t.join('\\n'); })()",
                 QWebEngineScript::ApplicationWorld, [this](const QVariant& v) {
                     m_asking = false;
@@ -139,21 +140,32 @@ int main(int argc, char* argv[]) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // "page [ROUNDS] [long]": with "long", only the long page.
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const bool longOnly = argc > 2 && qstrcmp(argv[2], "long") == 0;
 
     // About 30 KB of text: the top document and three frames.
     CTestHttpServer server;
-    const QByteArray page = "<html><head><title>Bench</title></head><body>" +
-                            Paragraphs("The old library in the centre of the town is open on weekdays.", 120) +
-                            "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe>"
-                            "<iframe src='/f3.html'></iframe></body></html>";
+    const QByteArray page =
+        "<html><head><title>Bench</title></head><body>" +
+        Paragraphs("The old library in the centre of the town is open on weekdays.", 120) +
+        "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe>"
+        "<iframe src='/f3.html'></iframe></body></html>";
     server.SetPage("/page.html", page);
     for (const char* f : {"/f1.html", "/f2.html", "/f3.html"})
-        server.SetPage(f, "<html><body>" + Paragraphs("She reads the newspaper every morning before work.", 110) +
+        server.SetPage(f, "<html><body>" +
+                              Paragraphs("She reads the newspaper every morning before work.", 110) +
                               "</body></html>");
 
     QTemporaryDir dir;
-    CPaths paths{dir.filePath("user.reg"), dir.filePath("system.reg"), dir.filePath("data"), dir.filePath("cache")};
+    CPaths paths{dir.filePath("user.reg"), dir.filePath("system.reg"), dir.filePath("data"),
+                 dir.filePath("cache")};
+    // Without the memory of translated segments: every run is the engine's
+    // own work, as for a page never seen (the pages here repeat their
+    // sentences, which the memory would answer at once).
+    if (QFile hive(paths.userHive); hive.open(QIODevice::WriteOnly))
+        hive.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Options]\n"
+                   "\"SegmentMemoryMB\"=dword:00000000\n");
     CConsolePrompts prompts;
     CNoLauncher launcher;
     CLingwinApp lingwin(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &prompts, &launcher);
@@ -167,108 +179,124 @@ int main(int argc, char* argv[]) {
     frame->m_bAutoTranslate = false;
     frame->resize(1000, 800);
 
+    // Still, with the lower pane at the upper pane's page (shown untranslated
+    // or translated): as a reader finds the window before pressing F9.
     auto idle = [&] {
         (void)WaitUntil(
             [&] {
-                return frame->CanStartPageWork() && !frame->GetPane(0)->Page()->isLoading() &&
-                       !frame->GetPane(1)->Page()->isLoading();
+                QWebEnginePage* source = frame->GetPane(0)->Page();
+                QWebEnginePage* translation = frame->GetPane(1)->Page();
+                return frame->CanStartPageWork() && !source->isLoading() && !translation->isLoading() &&
+                       source->url().adjusted(QUrl::RemoveFragment) ==
+                           translation->url().adjusted(QUrl::RemoveFragment);
             },
             60000);
     };
-    frame->NavigateSource(server.Url("/page.html"));
-    idle();
+    // Opens a page and waits until both panes show it.
+    auto open = [&](const QString& address) {
+        frame->NavigateSource(address);
+        (void)WaitUntil([&] { return frame->GetPane(0)->Page()->url() == QUrl(address); }, 60000);
+        idle();
+    };
+    if (!longOnly) {
+        open(server.Url("/page.html"));
 
-    std::printf("page of 4 documents, ~30 KB of text, eng-spa, %d rounds\n", rounds);
-    std::printf("%-8s %12s %12s %14s %16s\n", "round", "F9 (s)", "engine (s)", "program (ms)", "from cache (ms)");
-    // Shown while translated, then translated whole (the reference).
-    for (int r = 1; r <= 2 * rounds; ++r) {
-        frame->Driver()->m_bStreamDocuments = r <= rounds;
-        if (r == rounds + 1)
-            std::printf("translated whole (reference):\n");
-        const qint64 engineBefore = lingwin.EngineClient()->TotalTranslateMs();
-        QElapsedTimer timer;
-        timer.start();
-        frame->Driver()->TranslatePage(); // forgets the page, then translates it
-        const qint64 total = timer.elapsed();
-        const qint64 engine = lingwin.EngineClient()->TotalTranslateMs() - engineBefore;
-        idle();
+        std::printf("page of 4 documents, ~30 KB of text, eng-spa, %d rounds, no memory of segments\n",
+                    rounds);
+        std::printf("%-8s %12s %12s %14s %16s\n", "round", "F9 (s)", "engine (s)", "program (ms)",
+                    "from cache (ms)");
+        // Shown while translated, then translated whole (the reference).
+        for (int r = 1; r <= 2 * rounds; ++r) {
+            frame->Driver()->m_bStreamDocuments = r <= rounds;
+            if (r == rounds + 1)
+                std::printf("translated whole (reference):\n");
+            const qint64 engineBefore = lingwin.EngineClient()->TotalTranslateMs();
+            QElapsedTimer timer;
+            timer.start();
+            frame->Driver()->TranslatePage(); // forgets the page, then translates it
+            const qint64 total = timer.elapsed();
+            const qint64 engine = lingwin.EngineClient()->TotalTranslateMs() - engineBefore;
+            idle();
 
-        // A reload with automatic translation, every document from the
-        // cache: from the source page's load to the end of the run.
-        qint64 loaded = -1, ended = -1;
-        QElapsedTimer t;
-        auto onLoad = QObject::connect(frame->GetPane(0)->Page(), &QWebEnginePage::loadFinished, [&] {
-            if (loaded < 0)
-                loaded = t.elapsed();
-        });
-        auto onEnd = QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] { ended = t.elapsed(); });
-        frame->m_bAutoTranslate = true;
-        t.start();
-        frame->GetPane(0)->Page()->triggerAction(QWebEnginePage::Reload);
-        (void)WaitUntil([&] { return loaded >= 0 && ended >= 0; }, 60000);
-        idle();
-        frame->m_bAutoTranslate = false;
-        QObject::disconnect(onLoad);
-        QObject::disconnect(onEnd);
-        const qint64 cached = ended - loaded;
-        std::printf("%-8d %12.3f %12.3f %14lld %16lld\n", r, total / 1000.0, engine / 1000.0, total - engine, cached);
-    }
-    frame->Driver()->m_bStreamDocuments = true;
-    // A new page opened with automatic translation on: from the navigation to
-    // the end of its run, beside the engine's time in it.
-    std::printf("\n%-8s %16s %12s %14s\n", "page", "opened (s)", "engine (s)", "program (ms)");
-    for (int r = 1; r <= rounds; ++r) {
-        idle();
-        qint64 ended = -1;
-        auto onEnd = QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] { ended = 1; });
-        frame->m_bAutoTranslate = true;
-        const qint64 engineBefore = lingwin.EngineClient()->TotalTranslateMs();
-        QElapsedTimer t;
-        t.start();
-        const QByteArray path = "/visit" + QByteArray::number(r) + ".html";
-        server.SetPage(path, page);
-        frame->NavigateSource(server.Url(QString::fromLatin1(path)));
-        (void)WaitUntil(
-            [&] { return ended >= 0 && lingwin.EngineClient()->TotalTranslateMs() > engineBefore; }, 60000);
-        const qint64 total = t.elapsed();
-        const qint64 engine = lingwin.EngineClient()->TotalTranslateMs() - engineBefore;
-        QObject::disconnect(onEnd);
-        frame->m_bAutoTranslate = false;
-        std::printf("%-8d %16.3f %12.3f %14lld\n", r, total / 1000.0, engine / 1000.0, total - engine);
-    }
+            // A reload with automatic translation, every document from the
+            // cache: from the source page's load to the end of the run.
+            qint64 loaded = -1, ended = -1;
+            QElapsedTimer t;
+            auto onLoad = QObject::connect(frame->GetPane(0)->Page(), &QWebEnginePage::loadFinished, [&] {
+                if (loaded < 0)
+                    loaded = t.elapsed();
+            });
+            auto onEnd =
+                QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] { ended = t.elapsed(); });
+            frame->m_bAutoTranslate = true;
+            t.start();
+            frame->GetPane(0)->Page()->triggerAction(QWebEnginePage::Reload);
+            (void)WaitUntil([&] { return loaded >= 0 && ended >= 0; }, 60000);
+            idle();
+            frame->m_bAutoTranslate = false;
+            QObject::disconnect(onLoad);
+            QObject::disconnect(onEnd);
+            const qint64 cached = ended - loaded;
+            std::printf("%-8d %12.3f %12.3f %14lld %16lld\n", r, total / 1000.0, engine / 1000.0,
+                        total - engine, cached);
+        }
+        frame->Driver()->m_bStreamDocuments = true;
+        // A new page opened with automatic translation on: from the navigation to
+        // the end of its run, beside the engine's time in it.
+        std::printf("\n%-8s %16s %12s %14s\n", "page", "opened (s)", "engine (s)", "program (ms)");
+        for (int r = 1; r <= rounds; ++r) {
+            idle();
+            qint64 ended = -1;
+            auto onEnd = QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] { ended = 1; });
+            frame->m_bAutoTranslate = true;
+            const qint64 engineBefore = lingwin.EngineClient()->TotalTranslateMs();
+            QElapsedTimer t;
+            t.start();
+            const QByteArray path = "/visit" + QByteArray::number(r) + ".html";
+            server.SetPage(path, page);
+            frame->NavigateSource(server.Url(QString::fromLatin1(path)));
+            (void)WaitUntil(
+                [&] { return ended >= 0 && lingwin.EngineClient()->TotalTranslateMs() > engineBefore; },
+                60000);
+            const qint64 total = t.elapsed();
+            const qint64 engine = lingwin.EngineClient()->TotalTranslateMs() - engineBefore;
+            QObject::disconnect(onEnd);
+            frame->m_bAutoTranslate = false;
+            std::printf("%-8d %16.3f %12.3f %14lld\n", r, total / 1000.0, engine / 1000.0, total - engine);
+        }
 
-    // Stop pressed at several moments of a run: the time until the run ends.
-    std::printf("\n%-22s %16s\n", "Stop pressed after", "run ended (ms)");
-    for (int delay : {40, 100, 200, 300}) {
-        idle();
-        qint64 pressed = -1, ended = -1;
-        QElapsedTimer t;
-        QTimer::singleShot(delay, [&] {
-            pressed = t.elapsed();
-            frame->Commands().Execute(ID_GO_STOP);
-        });
-        auto onEnd = QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] {
-            if (ended < 0)
-                ended = t.elapsed();
-        });
-        t.start();
-        frame->Driver()->TranslatePage();
-        (void)WaitUntil([&] { return ended >= 0 && pressed >= 0; }, 60000);
-        QObject::disconnect(onEnd);
-        if (pressed < 0 || ended < pressed)
-            std::printf("%-19d ms %16s\n", delay, "ended before");
-        else
-            std::printf("%-19d ms %16lld\n", delay, ended - pressed);
+        // Stop pressed at several moments of a run: the time until the run ends.
+        std::printf("\n%-22s %16s\n", "Stop pressed after", "run ended (ms)");
+        for (int delay : {40, 100, 200, 300}) {
+            idle();
+            qint64 pressed = -1, ended = -1;
+            QElapsedTimer t;
+            QTimer::singleShot(delay, [&] {
+                pressed = t.elapsed();
+                frame->Commands().Execute(ID_GO_STOP);
+            });
+            auto onEnd = QObject::connect(frame, &CMainFrame::TranslationRunEnded, [&] {
+                if (ended < 0)
+                    ended = t.elapsed();
+            });
+            t.start();
+            frame->Driver()->TranslatePage();
+            (void)WaitUntil([&] { return ended >= 0 && pressed >= 0; }, 60000);
+            QObject::disconnect(onEnd);
+            if (pressed < 0 || ended < pressed)
+                std::printf("%-19d ms %16s\n", delay, "ended before");
+            else
+                std::printf("%-19d ms %16lld\n", delay, ended - pressed);
+        }
+        std::printf("from cache: the end of the run after the reloaded page's load (negative: before it)\n");
     }
-    std::printf("from cache: the end of the run after the reloaded page's load (negative: before it)\n");
 
     // A long manual page: shown while it is translated, beside the same
     // page translated whole (today's path for every document before).
     idle();
     const QByteArray manual = ManualPage(800 * 1024);
     server.SetPage("/manual.html", manual);
-    frame->NavigateSource(server.Url("/manual.html"));
-    idle();
+    open(server.Url("/manual.html"));
     // The engine alone, on the copy the run translates.
     double engineAlone = -1;
     {
@@ -292,9 +320,8 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    std::printf("\nlong page, %.0f KB, eng-spa (engine alone on its copy, warm, with the program's memory of"
-                " segments: %.2f s; bench/stream compares without it)\n",
-                manual.size() / 1024.0, engineAlone);
+    std::printf("\nlong page, %.0f KB, eng-spa (engine alone on its copy: %.2f s)\n", manual.size() / 1024.0,
+                engineAlone);
     std::printf("%-28s %14s %12s %14s\n", "path", "first screen", "whole page", "longest stall");
     CStallWatch stalls;
     CFirstScreenWatch screen(frame->GetPane(1)->Page());
@@ -302,8 +329,7 @@ int main(int argc, char* argv[]) {
         for (int r = 1; r <= std::min(rounds, 2); ++r) {
             // A fresh address each time, so the pane starts from the page untranslated.
             const QString address = server.Url("/manual.html") + QStringLiteral("?%1%2").arg(streamed).arg(r);
-            frame->NavigateSource(address);
-            idle();
+            open(address);
             frame->Driver()->m_bStreamDocuments = streamed;
             screen.Start();
             stalls.Start();
@@ -324,10 +350,11 @@ int main(int argc, char* argv[]) {
                 const auto& times = frame->Driver()->LastStreamTimes();
                 const double firstScreen =
                     times.firstScreen < 0 ? -1.0 : whole - (times.ended - times.firstScreen) / 1000.0;
-                std::printf("  the run's record: copy in the pane after %.2f s, its first view translated %.2f s"
-                            " later\n",
-                            whole - (times.ended - times.copyWritten) / 1000.0,
-                            (times.firstScreen - times.copyWritten) / 1000.0);
+                std::printf(
+                    "  the run's record: copy in the pane after %.2f s, its first view translated %.2f s"
+                    " later\n",
+                    whole - (times.ended - times.copyWritten) / 1000.0,
+                    (times.firstScreen - times.copyWritten) / 1000.0);
                 std::printf("first screen translated after %.2f s\n", firstScreen);
                 std::printf("whole page %.2f s, engine alone %.2f s\n", whole, engineAlone);
                 std::printf("longest stall %.3f s\n", stall);
@@ -336,8 +363,9 @@ int main(int argc, char* argv[]) {
     }
     std::printf("first screen column: when no English word is left where the pane looks (kept unknown words"
                 " count too, so it overstates); the run's record is the figure\n");
-    std::printf("goals for the long page: first screen within 0.5 s, whole page within 1.1 x the engine alone,"
-                " no stall over 0.05 s\n");
+    std::printf(
+        "goals for the long page: first screen within 0.5 s, whole page within 1.1 x the engine alone,"
+        " no stall over 0.05 s\n");
     std::printf("goals: the program adds at most 150 ms to the engine; a cached page is shown within 150 ms;"
                 " Stop ends a run within 500 ms\n");
     return 0;

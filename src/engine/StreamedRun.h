@@ -16,6 +16,9 @@ public:
     // run's own work. True with `view` set when what the pane shows changed:
     // at each point looked at, the nodes from the one there out to the top.
     virtual bool Step(QList<QList<int>>* view) = 0;
+    // A small document of the blocks the reader sees first, translated
+    // before the whole one (see CStreamedJob::Run); empty for none.
+    virtual QString FirstScreen() const { return {}; }
 };
 
 } // namespace lingwin

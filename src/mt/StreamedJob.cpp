@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <deque>
+#include <future>
+#include <memory>
 #include <optional>
 
 namespace lingwin::mt {
@@ -98,7 +100,8 @@ public:
             std::vector<QString> html;
             for (const CHtmlFormatter::Block& b : m_blocks)
                 if (b.parent < 0)
-                    again.append({b.node, Finish(m_fmt.AssembleBlock(b, m_replies, m_req.style, html, true))});
+                    again.append(
+                        {b.node, Finish(m_fmt.AssembleBlock(b, m_replies, m_req.style, html, true))});
             if (m_delivered && !again.isEmpty())
                 m_delivered(again, m_nShown, long(m_blocks.size()));
         }
@@ -274,8 +277,8 @@ private:
     std::vector<int> m_remaining; // units of each block not back yet
     std::vector<bool> m_shown;
     long m_nShown = 0;
-    std::deque<int> m_split;    // units of the block being sent
-    std::deque<Piece> m_retry;  // sent again before anything new
+    std::deque<int> m_split;     // units of the block being sent
+    std::deque<Piece> m_retry;   // sent again before anything new
     std::vector<Piece> m_issued; // the requests of the current stream, in order
     bool m_done = false;
     int m_timeouts = 0;
@@ -286,16 +289,40 @@ private:
 } // namespace
 
 CJobResult CStreamedJob::Run(const CJobRequest& req, const QString& nodeAttribute, CBlockOrder& order,
-                             const std::atomic_bool& stop, const Delivered& delivered, CStreamTuning tuning) {
+                             const std::atomic_bool& stop, const Delivered& delivered, CStreamTuning tuning,
+                             const QString& firstScreen) {
     QByteArray bytes;
     QString readError;
     if (!ReadSourceFile(req.sourcePath, &bytes, &readError))
-        return Failure(STG_E_FILENOTFOUND, QStringLiteral("cannot read %1: %2").arg(req.sourcePath, readError));
+        return Failure(STG_E_FILENOTFOUND,
+                       QStringLiteral("cannot read %1: %2").arg(req.sourcePath, readError));
     if (!req.pipeline)
         return Failure(E_FAIL, QStringLiteral("no pipeline for the direction"));
-    const CDecodedSource decoded = DecodeSource(bytes, true, req.charsetHint);
-    bytes.clear();
-    const CHtmlFormatter formatter(DeclareUtf8(decoded.text), req.formatter);
+    // A big page takes a while to read: what the reader sees first goes to
+    // the pipeline meanwhile.
+    auto reading = std::async(std::launch::async, [&bytes, &req] {
+        const CDecodedSource decoded = DecodeSource(bytes, true, req.charsetHint);
+        bytes.clear();
+        return std::make_unique<CHtmlFormatter>(DeclareUtf8(decoded.text), req.formatter);
+    });
+    if (!firstScreen.isEmpty()) {
+        const CHtmlFormatter first(firstScreen, req.formatter);
+        CBlockOrder firstOrder;
+        // Its blocks come again with the page's: no progress of their own.
+        const Delivered shown = [&delivered](const QList<QPair<int, QString>>& blocks, long, long) {
+            if (delivered)
+                delivered(blocks, 0, 0);
+        };
+        CStreamer streamer(req, first, nodeAttribute, firstOrder, shown, tuning);
+        // A failure here is the page's too, and is reported with it; only a
+        // Stop ends the job now.
+        if (!streamer.Run(stop) && stop.load()) {
+            reading.wait();
+            return Failure(E_ABORT, QStringLiteral("stopped"));
+        }
+    }
+    const std::unique_ptr<CHtmlFormatter> whole = reading.get();
+    const CHtmlFormatter& formatter = *whole;
 
     CStreamer streamer(req, formatter, nodeAttribute, order, delivered, tuning);
     if (!streamer.Run(stop))

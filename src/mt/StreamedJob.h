@@ -26,8 +26,12 @@ public:
     // done so far and of all of them; called on the engine's threads.
     using Delivered = std::function<void(const QList<QPair<int, QString>>& blocks, long done, long total)>;
 
+    // `firstScreen` (may be empty) is a small document of blocks the reader
+    // sees first (each a <div> carrying its node in `nodeAttribute`), translated and handed over before
+    // the whole document is even read; its blocks come again with the rest.
     static CJobResult Run(const CJobRequest& request, const QString& nodeAttribute, CBlockOrder& order,
-                          const std::atomic_bool& stop, const Delivered& delivered, CStreamTuning tuning = {});
+                          const std::atomic_bool& stop, const Delivered& delivered, CStreamTuning tuning = {},
+                          const QString& firstScreen = {});
 };
 
 } // namespace lingwin::mt

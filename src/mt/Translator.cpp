@@ -52,7 +52,8 @@ HRESULT CTranslator::SetProperty(const QString& name, const QVariant& value) {
 }
 
 bool CTranslator::Prepare(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
-                          const QString& targetFile, const QString& charsetHint, CJobRequest* out, HRESULT* hr) {
+                          const QString& targetFile, const QString& charsetHint, CJobRequest* out,
+                          HRESULT* hr) {
     *hr = S_OK;
     if (m_bRunning) {
         *hr = E_UNEXPECTED;
@@ -98,8 +99,7 @@ bool CTranslator::Prepare(std::shared_ptr<ITranslationSettings> settings, const 
     return true;
 }
 
-template <typename Work>
-void CTranslator::Start(Work work, std::shared_ptr<CUnknownWords> unknown) {
+template <typename Work> void CTranslator::Start(Work work, std::shared_ptr<CUnknownWords> unknown) {
     m_stop = std::make_shared<std::atomic_bool>(false);
     m_bRunning = true;
     m_strError.clear();
@@ -143,9 +143,10 @@ HRESULT CTranslator::Translate(std::shared_ptr<ITranslationSettings> settings, c
     return S_OK;
 }
 
-HRESULT CTranslator::TranslateStreamed(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
-                                       const QString& targetFile, const QString& nodeAttribute,
-                                       std::shared_ptr<CBlockOrder> order, CStreamTuning tuning) {
+HRESULT CTranslator::TranslateStreamed(std::shared_ptr<ITranslationSettings> settings,
+                                       const QString& sourceFile, const QString& targetFile,
+                                       const QString& nodeAttribute, std::shared_ptr<CBlockOrder> order,
+                                       CStreamTuning tuning, const QString& firstScreen) {
     if (m_nKind != kHtmlTranslator || !order)
         return E_INVALIDARG;
     CJobRequest req;
@@ -155,7 +156,7 @@ HRESULT CTranslator::TranslateStreamed(std::shared_ptr<ITranslationSettings> set
         return hr;
     auto* own = dynamic_cast<CTranslationSettings*>(settings.get());
     Start(
-        [this, req, nodeAttribute, order, tuning](const std::atomic_bool& stop) {
+        [this, req, nodeAttribute, order, tuning, firstScreen](const std::atomic_bool& stop) {
             return CStreamedJob::Run(
                 req, nodeAttribute, *order, stop,
                 [this](const QList<QPair<int, QString>>& blocks, long done, long total) {
@@ -167,7 +168,7 @@ HRESULT CTranslator::TranslateStreamed(std::shared_ptr<ITranslationSettings> set
                         },
                         Qt::QueuedConnection);
                 },
-                tuning);
+                tuning, firstScreen);
         },
         own->UnknownWords());
     return S_OK;

@@ -31,10 +31,13 @@ public:
     // An HTML document shown while it is translated: its blocks (elements
     // carrying `nodeAttribute`) go in the order `order` gives, each reported
     // by BlocksTranslated as it is done; progress counts blocks. The target
-    // gets the whole document, as Translate writes it.
+    // gets the whole document, as Translate writes it. `firstScreen` (may be
+    // empty): blocks the reader sees first, translated before all else (see
+    // CStreamedJob::Run).
     HRESULT TranslateStreamed(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
                               const QString& targetFile, const QString& nodeAttribute,
-                              std::shared_ptr<CBlockOrder> order, CStreamTuning tuning = {});
+                              std::shared_ptr<CBlockOrder> order, CStreamTuning tuning = {},
+                              const QString& firstScreen = {});
     HRESULT Stop() override;
     QString LastError() const override { return m_strError; }
 
@@ -48,10 +51,9 @@ Q_SIGNALS:
 private:
     void Join();
     // The request of either kind of translation; false when it cannot start.
-    bool Prepare(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile, const QString& targetFile,
-                 const QString& charsetHint, struct CJobRequest* req, HRESULT* hr);
-    template <typename Work>
-    void Start(Work work, std::shared_ptr<class CUnknownWords> unknown);
+    bool Prepare(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
+                 const QString& targetFile, const QString& charsetHint, struct CJobRequest* req, HRESULT* hr);
+    template <typename Work> void Start(Work work, std::shared_ptr<class CUnknownWords> unknown);
 
     const short m_nKind;
     std::shared_ptr<CEngineContext> m_context;

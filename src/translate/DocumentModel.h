@@ -76,7 +76,9 @@ public:
     // each element whose source node is `first` with the HTML `second`,
     // keeping the pane where it is scrolled. Numbers no element of the copy
     // has (any more) are skipped, and listed in `missing` when given:
-    // S_FALSE then, S_OK when all were applied.
+    // S_FALSE then, S_OK when all were applied. While a copy is being written
+    // in pieces, those not written yet and those the parser has not closed
+    // yet are missing too.
     virtual HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>&, QList<int>* missing = nullptr) {
         (void)missing;
         return E_NOTIMPL;
@@ -100,7 +102,7 @@ public:
     }
     // A document written in pieces, shown as it comes: opened (empty),
     // each piece parsed as it is added, then closed (a copy's elements are
-    // indexed by source node then, as Write does).
+    // indexed by source node as they are written, as Write does).
     virtual HRESULT OpenForWriting() { return E_NOTIMPL; }
     virtual HRESULT WritePart(const QString&) { return E_NOTIMPL; }
     virtual HRESULT CloseWriting() { return E_NOTIMPL; }

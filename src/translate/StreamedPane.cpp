@@ -2,28 +2,67 @@
 
 namespace lingwin {
 
-CStreamedPane::CStreamedPane(IDriverHost& host, IHtmlDocument& pane, IHtmlDocument& view, QString viewAttribute)
-    : m_host(host), m_pane(pane), m_viewDocument(view), m_strViewAttribute(std::move(viewAttribute)) {}
+CStreamedPane::CStreamedPane(IDriverHost& host, IHtmlDocument& pane, IHtmlDocument& view,
+                             QString viewAttribute)
+    : m_host(host), m_pane(pane), m_viewDocument(view), m_strViewAttribute(std::move(viewAttribute)) {
+}
 
-bool CStreamedPane::WriteCopy(const QString& html) {
+bool CStreamedPane::BeginCopy(const QString& html) {
     if (FAILED(m_pane.OpenForWriting()))
         return false;
-    qsizetype at = 0;
-    while (at < html.size()) {
-        qsizetype size = std::min<qsizetype>(std::max(m_nStepChars, 2), html.size() - at);
+    m_copy = html;
+    m_nWritten = 0;
+    m_nPieces = 0;
+    m_bWriting = true;
+    return true;
+}
+
+bool CStreamedPane::WriteSome() {
+    if (!m_bWriting)
+        return true;
+    if (m_nWritten < m_copy.size()) {
+        // The first pieces are small, so the top of the page comes soon; the
+        // rest in bigger ones, each of which makes the pane lay out its page.
+        const qsizetype step = qsizetype(std::max(m_nStepChars, 2)) * (m_nPieces < 2 ? 1 : 4);
+        qsizetype size = std::min<qsizetype>(step, m_copy.size() - m_nWritten);
         // Never between the two halves of a character.
-        if (at + size < html.size() && html[at + size].isLowSurrogate())
+        if (m_nWritten + size < m_copy.size() && m_copy[m_nWritten + size].isLowSurrogate())
             ++size;
-        if (FAILED(m_pane.WritePart(html.mid(at, size))))
+        if (FAILED(m_pane.WritePart(m_copy.mid(m_nWritten, size)))) {
+            m_bWriting = false;
+            m_bFailed = true;
             return false;
-        at += size;
+        }
+        m_nWritten += size;
+        ++m_nPieces;
+    }
+    if (m_nWritten >= m_copy.size()) {
+        m_bWriting = false;
+        m_copy.clear();
+        if (FAILED(m_pane.CloseWriting())) {
+            m_bFailed = true;
+            return false;
+        }
+        m_copyWrittenAt = m_host.ElapsedMs();
+    }
+    // What waited for this piece may be in it.
+    m_pending = m_waiting + m_pending;
+    m_waiting.clear();
+    FollowView();
+    return true;
+}
+
+bool CStreamedPane::WriteCopy(const QString& html) {
+    if (!BeginCopy(html))
+        return false;
+    while (m_bWriting) {
+        if (!WriteSome())
+            return false;
         // A Stop on the way waits for the end: a copy cut short would be
         // a page with its end missing.
-        m_host.PumpMessages();
+        if (m_bWriting)
+            m_host.PumpMessages();
     }
-    if (FAILED(m_pane.CloseWriting()))
-        return false;
-    m_copyWrittenAt = m_host.ElapsedMs();
     return true;
 }
 
@@ -59,60 +98,92 @@ void CStreamedPane::BlocksTranslated(const QList<QPair<int, QString>>& blocks) {
 }
 
 bool CStreamedPane::PutSome() {
-    if (m_nNext >= m_pending.size())
+    if (m_pending.isEmpty())
         return true;
     QList<QPair<int, QString>> batch;
     qsizetype chars = 0;
+    qsizetype taken = 0;
     // At least one block, however big: it cannot be cut.
-    while (m_nNext < m_pending.size() && (batch.isEmpty() || chars + m_pending[m_nNext].second.size() <= m_nStepChars)) {
-        chars += m_pending[m_nNext].second.size();
-        batch << m_pending[m_nNext++];
+    while (taken < m_pending.size() &&
+           (batch.isEmpty() || chars + m_pending[taken].second.size() <= m_nStepChars)) {
+        chars += m_pending[taken].second.size();
+        batch << m_pending[taken++];
     }
-    if (m_nNext == m_pending.size()) {
-        m_pending.clear();
-        m_nNext = 0;
-    }
-    if (FAILED(m_pane.ReplaceNodeContents(batch))) {
+    m_pending.remove(0, taken);
+    QList<int> missing;
+    if (FAILED(m_pane.ReplaceNodeContents(batch, &missing))) {
         m_bFailed = true;
         return false;
     }
-    m_nShown += int(batch.size());
     const std::int64_t now = m_host.ElapsedMs();
-    for (const auto& block : batch)
+    for (const auto& block : batch) {
+        if (missing.contains(block.first)) {
+            // Not written yet: again after the next piece. Once the copy is
+            // whole, a block it does not hold has nowhere to go.
+            if (m_bWriting)
+                m_waiting << block;
+            continue;
+        }
+        ++m_nShown;
         if (!m_shownAt.contains(block.first))
             m_shownAt.insert(block.first, now);
+    }
     return true;
 }
 
 bool CStreamedPane::Flush() {
-    while (!m_bFailed && m_nNext < m_pending.size()) {
+    // The copy is finished whatever became of the blocks: a page with its
+    // end missing would be worse than one left untranslated.
+    while (m_bWriting) {
+        if (!WriteSome())
+            return false;
+    }
+    while (!m_bFailed && !m_pending.isEmpty()) {
         if (!PutSome())
             return false;
     }
     return !m_bFailed;
 }
 
+void CStreamedPane::FollowView() {
+    if (m_follow && m_pane.ScrollToNode(m_follow->first, m_follow->second) == S_OK)
+        m_follow.reset();
+}
+
 bool CStreamedPane::Step(QList<QList<int>>* view) {
     const std::int64_t now = m_host.ElapsedMs();
-    if (!m_bFailed && m_nNext < m_pending.size() && (m_lastPut < 0 || now - m_lastPut >= m_nPutEveryMs)) {
-        m_lastPut = now;
-        PutSome();
+    bool changed = false;
+    if (m_lastView < 0 || now - m_lastView >= m_nViewEveryMs) {
+        const bool first = m_lastView < 0;
+        m_lastView = now;
+        QList<QList<int>> current;
+        double top = 0;
+        if (SUCCEEDED(m_viewDocument.GetViewNodes(m_strViewAttribute, &current, &top)) && current != m_view) {
+            m_view = current;
+            if (m_firstView.isEmpty())
+                m_firstView = current;
+            *view = current;
+            changed = true;
+            // The pane follows the source: the reader sees the blocks that go first.
+            if (&m_viewDocument != &m_pane && !current.isEmpty() && !current.first().isEmpty()) {
+                m_follow = QPair<int, double>(current.first().first(), top);
+                FollowView();
+            }
+        }
+        // The engine waits for the first view; the rest of the step can wait.
+        if (first && changed)
+            return true;
     }
-    if (m_lastView >= 0 && now - m_lastView < m_nViewEveryMs)
-        return false;
-    m_lastView = now;
-    QList<QList<int>> current;
-    double top = 0;
-    if (FAILED(m_viewDocument.GetViewNodes(m_strViewAttribute, &current, &top)) || current == m_view)
-        return false;
-    m_view = current;
-    if (m_firstView.isEmpty())
-        m_firstView = current;
-    *view = current;
-    // The pane follows the source: the reader sees the blocks that go first.
-    if (&m_viewDocument != &m_pane && !current.isEmpty() && !current.first().isEmpty())
-        m_pane.ScrollToNode(current.first().first(), top);
-    return true;
+    if (!m_bFailed && !m_pending.isEmpty() && (m_lastPut < 0 || now - m_lastPut >= m_nPutEveryMs)) {
+        const int shown = m_nShown;
+        PutSome();
+        // Only a put that changed the pane makes the next one wait.
+        if (m_nShown != shown)
+            m_lastPut = now;
+    }
+    if (m_bWriting)
+        WriteSome();
+    return changed;
 }
 
 } // namespace lingwin

@@ -2,18 +2,21 @@
 
 #include "translate/DriverHost.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
-#include <QHash>
 #include <QSet>
+
+#include <optional>
 
 namespace lingwin {
 
 // The translation pane while a document is translated block by block: the
-// copy is written first, in pieces, so the pane is never blank; translated
-// blocks replace their source blocks a few at a time, so no step holds the
-// window long; what the pane shows is looked up now and then, and handed to
-// the engine when it changed.
+// copy is written in pieces, a piece a step while the engine already works,
+// so the pane is never blank and what is at its top can be shown translated
+// before its end is written; translated blocks replace their source blocks
+// a few at a time, so no step holds the window long; what the pane shows is
+// looked up now and then, and handed to the engine when it changed.
 class CStreamedPane : public IStreamedRun {
 public:
     // `view` is the document whose view says what goes first, its nodes
@@ -21,20 +24,29 @@ public:
     // which numbers the copy's nodes too).
     CStreamedPane(IDriverHost& host, IHtmlDocument& pane, IHtmlDocument& view, QString viewAttribute = {});
 
-    // Most characters of HTML one step writes or replaces.
+    // Most characters of HTML one step replaces, or writes of the copy's
+    // first two pieces (the later ones are four times as big).
     int m_nStepChars = 64 * 1024;
     // How often the view is looked up.
     int m_nViewEveryMs = 150;
     // How often blocks are put into the pane after the first: each time
     // makes the pane lay out its page again, which takes the processor
     // from the engine.
-    int m_nPutEveryMs = 200;
+    int m_nPutEveryMs = 500;
 
+    // Opens the pane for `html`, written a piece each Step from then on (and
+    // what is left by Flush); false when the pane refused.
+    bool BeginCopy(const QString& html);
     // Writes `html` in pieces, with events between them; false when the pane
     // refused.
     bool WriteCopy(const QString& html);
-    // Puts every block that came into the pane; false when the pane refused.
+    // Writes what is left of the copy, then puts every block that came into
+    // the pane; false when the pane refused.
     bool Flush();
+
+    // The blocks in view, to be translated before the rest (FirstScreenDocument).
+    void SetFirstScreen(QString html) { m_strFirstScreen = std::move(html); }
+    QString FirstScreen() const override { return m_strFirstScreen; }
 
     void BlocksTranslated(const QList<QPair<int, QString>>& blocks) override;
     bool Step(QList<QList<int>>* view) override;
@@ -50,14 +62,22 @@ public:
     std::int64_t FirstScreenAt() const;
 
 private:
-    bool PutSome(); // one step's worth of the pending blocks
+    bool WriteSome();  // the next piece of the copy, and its end after the last
+    bool PutSome();    // one step's worth of the pending blocks
+    void FollowView(); // the pane to where the source's view starts, once it is written
 
     IDriverHost& m_host;
     IHtmlDocument& m_pane;
     IHtmlDocument& m_viewDocument;
     const QString m_strViewAttribute;
+    QString m_strFirstScreen;
+    QString m_copy; // the copy while it is written
+    qsizetype m_nWritten = 0;
+    int m_nPieces = 0;
+    bool m_bWriting = false;
     QList<QPair<int, QString>> m_pending;
-    qsizetype m_nNext = 0; // the first pending block not in the pane yet
+    QList<QPair<int, QString>> m_waiting;       // blocks whose part of the copy is not written yet
+    std::optional<QPair<int, double>> m_follow; // where the pane is still to be scrolled to
     QList<int> m_order;
     QSet<int> m_seen;
     int m_nShown = 0;

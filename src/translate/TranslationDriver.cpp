@@ -1,5 +1,6 @@
 #include "translate/TranslationDriver.h"
 
+#include "translate/FirstScreen.h"
 #include "translate/StreamedPane.h"
 
 #include <lingwin/StringTable.h>
@@ -50,7 +51,8 @@ bool Contains(const QStringList& list, const QString& address) {
 }
 
 QString LocalFile(const QString& pathOrAddress) {
-    return pathOrAddress.startsWith(QLatin1String("file:")) ? LocalPathFromAddress(pathOrAddress) : pathOrAddress;
+    return pathOrAddress.startsWith(QLatin1String("file:")) ? LocalPathFromAddress(pathOrAddress)
+                                                            : pathOrAddress;
 }
 
 // Two frame addresses name the same document; frames without an address of
@@ -58,16 +60,18 @@ QString LocalFile(const QString& pathOrAddress) {
 bool SameFrameAddress(const QString& source, const QString& translation) {
     if (source.startsWith(QLatin1String("about:"), Qt::CaseInsensitive))
         return translation.startsWith(QLatin1String("about:"), Qt::CaseInsensitive);
-    return StripFragment(NormalizeUrl(source)).compare(StripFragment(NormalizeUrl(translation)), Qt::CaseInsensitive) == 0;
+    return StripFragment(NormalizeUrl(source))
+               .compare(StripFragment(NormalizeUrl(translation)), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
 CTranslationDriver::CTranslationDriver(IDriverHost& host, IPageCache& cache, ISourceFetcher& fetcher,
                                        TranslateFileFn translate)
     : m_strBannerTranslating(LoadString(IDS_BANNER_TRANSLATING)),
-      m_strBannerInterrupted(LoadString(IDS_BANNER_INTERRUPTED)), m_strBannerError(LoadString(IDS_BANNER_ERROR)),
-      m_host(host), m_cache(cache), m_fetcher(fetcher), m_translate(std::move(translate)),
-      m_sync(host, m_translatedUrls) {}
+      m_strBannerInterrupted(LoadString(IDS_BANNER_INTERRUPTED)),
+      m_strBannerError(LoadString(IDS_BANNER_ERROR)), m_host(host), m_cache(cache), m_fetcher(fetcher),
+      m_translate(std::move(translate)), m_sync(host, m_translatedUrls) {
+}
 
 QString CTranslationDriver::PageAddress(IHtmlDocument& document, HRESULT* hr) {
     QString url;
@@ -166,7 +170,8 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
         return false;
     }
     // A frameset, or a body without text, is not translated itself.
-    const bool translate = body.hasBody && body.tagName.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0 &&
+    const bool translate = body.hasBody &&
+                           body.tagName.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0 &&
                            (body.hasText || known);
     if (translate && !TranslateDocument(*sourceDoc, *translationDoc)) {
         if (frames == 0 || !translating)
@@ -269,17 +274,19 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
             return false;
         }
         m_cache.Commit(direction, address, cacheFile);
-        m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
+        m_translatedUrls.removeIf(
+            [&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
     }
     if (!WriteTranslatedDocument(translation, cacheFile, isText))
         return false;
     m_translatedUrls.append(address);
     translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
-                                                           : QStringLiteral("windows-1252"));
+                                                            : QStringLiteral("windows-1252"));
     return true;
 }
 
-bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText) {
+bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const QString& file,
+                                                 bool plainText) {
     QFile in(LocalPathFromAddress(file));
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -304,7 +311,7 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     WaitUntilSettled(source);
     if (!translating)
         return false;
-    const std::optional<CRenderedCopy> copy = MakeRenderedCopy(source, direction, m_nStreamAboveChars);
+    const std::optional<CRenderedCopy> copy = MakeRenderedCopy(source, direction, m_nStreamAboveChars, true);
     if (!copy)
         return std::nullopt;
     const QString& path = copy->path;
@@ -317,10 +324,13 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     }
     // The page as it is, at once; its blocks are replaced as they come.
     CStreamedPane pane(m_host, translation, source);
+    pane.SetFirstScreen(copy->firstScreen);
     m_lastStreamOrder.clear();
     long result = -1; // the pane refused the copy
-    if (pane.WriteCopy(WithoutStamp(html)))
-        result = translating ? m_translateStream(address, path, cacheFile, QString::fromLatin1(kCopyNodeAttribute), pane)
+    // The engine starts at once; the copy goes in while it works.
+    if (pane.BeginCopy(WithoutStamp(html)))
+        result = translating ? m_translateStream(address, path, cacheFile,
+                                                 QString::fromLatin1(kCopyNodeAttribute), pane)
                              : 1;
     QFile::remove(path);
     pane.Flush();
@@ -338,12 +348,12 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
     m_translatedUrls.append(address);
     translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
-                                                           : QStringLiteral("windows-1252"));
+                                                            : QStringLiteral("windows-1252"));
     return true;
 }
 
 std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDocument& source,
-                                                                        std::int32_t direction) {
+                                                                         std::int32_t direction) {
     WaitUntilSettled(source);
     if (!m_host.Translating())
         return std::nullopt;
@@ -358,8 +368,10 @@ std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDo
     return result;
 }
 
-std::optional<CTranslationDriver::CRenderedCopy>
-CTranslationDriver::MakeRenderedCopy(IHtmlDocument& source, std::int32_t direction, qint64 minTextChars) {
+std::optional<CTranslationDriver::CRenderedCopy> CTranslationDriver::MakeRenderedCopy(IHtmlDocument& source,
+                                                                                      std::int32_t direction,
+                                                                                      qint64 minTextChars,
+                                                                                      bool firstScreen) {
     CDomSnapshot snapshot;
     if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty() ||
         TextChars(snapshot) < minTextChars)
@@ -369,6 +381,10 @@ CTranslationDriver::MakeRenderedCopy(IHtmlDocument& source, std::int32_t directi
     CRenderedHtmlOptions options;
     options.nodeIdAttribute = QString::fromLatin1(kCopyNodeAttribute);
     CRenderedCopy copy;
+    // The view is read in the numbers of the reading just made.
+    QList<QList<int>> view;
+    if (firstScreen && SUCCEEDED(source.GetViewNodes(QString(), &view)))
+        copy.firstScreen = FirstScreenDocument(snapshot, view, options.nodeIdAttribute);
     copy.path = LocalFile(m_cache.TemporaryFile(direction));
     if (copy.path.isEmpty())
         return std::nullopt;
@@ -387,7 +403,8 @@ QString CTranslationDriver::WriteRenderedCopy(CDomSnapshot snapshot, const CRend
     auto copy = std::async(std::launch::async, [snapshot = std::move(snapshot), options, path]() -> QString {
         QString html = SerializeRenderedDocument(snapshot, options);
         // What the copy was made of, for the day it is found in the cache.
-        html += QLatin1String("\n") + QLatin1String(kCopyStampMark) + CopyStamp(html) + QLatin1String("-->\n");
+        html +=
+            QLatin1String("\n") + QLatin1String(kCopyStampMark) + CopyStamp(html) + QLatin1String("-->\n");
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit())
             return QString();
@@ -408,7 +425,8 @@ bool CTranslationDriver::CachedCopyStillTrue(IHtmlDocument& source, const QStrin
     const qsizetype at = tail.lastIndexOf(QLatin1String(kCopyStampMark));
     if (at < 0)
         return false;
-    const QString stamp = tail.mid(at + qsizetype(qstrlen(kCopyStampMark))).section(QLatin1String("-->"), 0, 0);
+    const QString stamp =
+        tail.mid(at + qsizetype(qstrlen(kCopyStampMark))).section(QLatin1String("-->"), 0, 0);
     CDomSnapshot snapshot;
     if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
         return false;
@@ -475,7 +493,8 @@ bool CTranslationDriver::WaitForFrames(IHtmlWindow& source, IHtmlWindow& transla
             if (!SameFrameAddress(sourceUrl, translationUrl)) {
                 ready = false;
                 // Loaded elsewhere than the source frame is now: sent there once.
-                if (state.compare(QLatin1String("complete"), Qt::CaseInsensitive) == 0 && !asked.contains(sourceUrl)) {
+                if (state.compare(QLatin1String("complete"), Qt::CaseInsensitive) == 0 &&
+                    !asked.contains(sourceUrl)) {
                     asked.append(sourceUrl);
                     t->navigate(sourceUrl);
                 }

@@ -150,14 +150,22 @@ QString CopyIndexBody() { return QString::fromUtf8(kCopyIndexBody).arg(Json(QStr
 const char* kReplaceContentsBody = R"JS(
 var list = %1, missing = [];
 if (!lwCopy) return list.map(function (p) { return p[0]; });
+// While the copy is still being written, the elements the parser has not
+// closed yet (those holding its last node) would get the rest of their
+// contents after ours: they wait, as those not written yet do.
+var open = null;
+if (lwCopy.writing) { open = d; while (open.lastChild) open = open.lastChild; }
 var sx = w.scrollX, sy = w.scrollY;
 // A field the reader is typing in keeps the focus and the caret when the
 // contents around it are replaced.
-var active = d.activeElement, activeNode = active && active.__lingwinNode, caret = null;
+var active = d.activeElement, activeNode = active ? active.__lingwinNode : undefined, caret = null;
 if (activeNode !== undefined) { try { caret = [active.selectionStart, active.selectionEnd]; } catch (x) {} }
 for (var i = 0; i < list.length; i++) {
   var el = lwCopy.map.get(list[i][0]);
-  if (!el || !el.isConnected || el.ownerDocument !== d) { missing.push(list[i][0]); continue; }
+  if (!el || !el.isConnected || el.ownerDocument !== d || (open && el.contains(open))) {
+    missing.push(list[i][0]);
+    continue;
+  }
   // The old descendants leave the index with the old contents.
   var old = el.getElementsByTagName('*');
   for (var j = 0; j < old.length; j++) {
@@ -517,25 +525,28 @@ HRESULT CWebDocument::get_activity(CDocumentActivity* activity) {
 
 HRESULT CWebDocument::OpenForWriting() {
     m_snapshot.reset();
-    // As Write does it, without the content: the pieces follow.
+    // As Write does it, without the content: the pieces follow. The index of
+    // the copy's nodes grows with them.
     return m_window.Call(QStringLiteral("if (w.scrollX || w.scrollY) w.scrollTo(0, 0);"
                                         "var u = d.URL; d.open('text/html');"
                                         "if (d.URL !== u) { try { w.history.replaceState(w.history.state, '', u); }"
                                         " catch (x) {} }"
-                                        "w.__lingwinCopy = null;"
+                                        "w.__lingwinCopy = {map: new Map(), writing: true};"
                                         "return true;"),
                          nullptr);
 }
 
 HRESULT CWebDocument::WritePart(const QString& html) {
-    return m_window.Call(QStringLiteral("d.write(%1); return true;").arg(Json(html)), nullptr);
+    return m_window.Call(QStringLiteral("d.write(%1); if (!w.__lingwinCopy) return true;").arg(Json(html)) +
+                             CopyIndexBody() + QStringLiteral("lwIndex(d); return true;"),
+                         nullptr);
 }
 
 HRESULT CWebDocument::CloseWriting() {
-    // As Write ends: the pane's listeners again, and a new index of the
-    // copy's nodes.
+    // As Write ends: the pane's listeners again, and the index made whole.
     return m_window.Call(QStringLiteral("d.close(); if (w.__lingwinPaneInstall) w.__lingwinPaneInstall();"
-                                        "w.__lingwinCopy = {map: new Map()};") +
+                                        "if (!w.__lingwinCopy) w.__lingwinCopy = {map: new Map()};"
+                                        "w.__lingwinCopy.writing = false;") +
                              CopyIndexBody() + QStringLiteral("lwIndex(d); return true;"),
                          nullptr);
 }

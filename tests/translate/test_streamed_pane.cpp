@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace lingwin;
 
 namespace {
@@ -30,13 +32,22 @@ public:
         calls << "close";
         return S_OK;
     }
-    HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>*) override {
+    HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>* missing) override {
         if (refuse)
             return E_FAIL;
-        batches << contents;
-        return S_OK;
+        QList<QPair<int, QString>> applied;
+        for (const auto& c : contents) {
+            if (written && !written->contains(c.first))
+                missing->append(c.first);
+            else
+                applied << c;
+        }
+        batches << applied;
+        return applied.size() == contents.size() ? S_OK : S_FALSE;
     }
     HRESULT ScrollToNode(int node, double top) override {
+        if (written && !written->contains(node))
+            return S_FALSE;
         scrolledTo << QPair<int, double>(node, top);
         return S_OK;
     }
@@ -58,6 +69,7 @@ public:
     int viewAsked = 0;
     QString askedWith;
     bool refuse = false;
+    std::optional<QSet<int>> written; // set: only these nodes are in the pane yet
 };
 
 class FakeHost : public IDriverHost {
@@ -92,8 +104,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("pieces");
         QTest::newRow("short: one piece") << QString("<p>a</p>") << 100 << 1;
-        QTest::newRow("exact steps") << QString(40, 'x') << 10 << 4;
-        QTest::newRow("a last short piece") << QString(41, 'x') << 10 << 5;
+        // Two small pieces, so the top of the page comes soon, then bigger ones.
+        QTest::newRow("small pieces first, then bigger") << QString(100, 'x') << 10 << 4;
+        QTest::newRow("a last short piece") << QString(61, 'x') << 10 << 4;
         // A character outside the basic plane straddling a step boundary
         // goes whole into the first piece.
         QTest::newRow("surrogate pair kept together")
@@ -112,12 +125,12 @@ private Q_SLOTS:
         QCOMPARE(pane.calls, QStringList({"open", "close"}));
         QCOMPARE(pane.parts.size(), pieces);
         QCOMPARE(pane.parts.join(QString()), html);
-        for (const QString& part : pane.parts) {
-            QVERIFY(part.size() <= step + 1);
-            QVERIFY(!part.front().isLowSurrogate());
+        for (qsizetype i = 0; i < pane.parts.size(); ++i) {
+            QVERIFY(pane.parts[i].size() <= (i < 2 ? step : 4 * step) + 1);
+            QVERIFY(!pane.parts[i].front().isLowSurrogate());
         }
         // Events run between the pieces, so the window stays alive.
-        QCOMPARE(host.pumps, pieces);
+        QCOMPARE(host.pumps, std::max(0, pieces - 1));
     }
 
     void stopDuringTheCopyStillClosesIt() {
@@ -153,7 +166,8 @@ private Q_SLOTS:
         QCOMPARE(pane.batches[1], (QList<QPair<int, QString>>{{3, "cccc"}}));
         host.clock = 200;
         streamed.Step(&view);
-        QCOMPARE(pane.batches[2], (QList<QPair<int, QString>>{{4, QString(25, 'd')}})); // too big, still whole
+        QCOMPARE(pane.batches[2],
+                 (QList<QPair<int, QString>>{{4, QString(25, 'd')}})); // too big, still whole
         QVERIFY(streamed.Flush());
         QCOMPARE(pane.batches[3], (QList<QPair<int, QString>>{{1, "AAAA"}}));
         QVERIFY(streamed.Flush());
@@ -163,6 +177,68 @@ private Q_SLOTS:
         pane.refuse = true;
         streamed.BlocksTranslated({{5, "e"}});
         QVERIFY(!streamed.Flush());
+    }
+
+    // While the engine works, the copy goes in a piece a step; a block whose
+    // part is not written yet waits for the next piece, and the pane follows
+    // the source's view once that part is there. The first step only looks
+    // at the view: the engine waits for it.
+    void copyGoesInWhileBlocksCome() {
+        FakeHost host;
+        FakePane pane, source;
+        pane.written = QSet<int>();
+        source.view = {{7, 1}};
+        CStreamedPane streamed(host, pane, source);
+        streamed.m_nStepChars = 10;
+        streamed.m_nPutEveryMs = 0;
+        QVERIFY(streamed.BeginCopy(QString(100, 'x')));
+        QList<QList<int>> view;
+        QVERIFY(streamed.Step(&view));
+        QVERIFY(pane.parts.isEmpty());
+        QVERIFY(pane.scrolledTo.isEmpty()); // node 7 is not written yet
+        // The first piece holds node 5.
+        streamed.BlocksTranslated({{5, "five"}, {7, "seven"}});
+        pane.written = QSet<int>{5};
+        host.clock = 10;
+        QVERIFY(!streamed.Step(&view));
+        QCOMPARE(pane.batches.last(), (QList<QPair<int, QString>>{{5, "five"}}));
+        QCOMPARE(pane.parts.size(), 1);
+        // The second holds node 7: it goes in, and the pane goes there.
+        pane.written = QSet<int>{5, 7};
+        host.clock = 20;
+        streamed.Step(&view);
+        QCOMPARE(pane.parts.size(), 2);
+        QCOMPARE(pane.scrolledTo, (QList<QPair<int, double>>{{7, 0}}));
+        host.clock = 30;
+        streamed.Step(&view);
+        QCOMPARE(pane.batches.last(), (QList<QPair<int, QString>>{{7, "seven"}}));
+        QCOMPARE(streamed.Shown(), 2);
+        QCOMPARE(streamed.CopyWrittenAt(), -1);
+        // The rest of the copy at the end; a block the whole copy lacks is dropped.
+        streamed.BlocksTranslated({{9, "nine"}});
+        QVERIFY(streamed.Flush());
+        QCOMPARE(pane.parts.join(QString()), QString(100, 'x'));
+        QCOMPARE(pane.calls, QStringList({"open", "close"}));
+        QCOMPARE(streamed.Shown(), 2);
+        QVERIFY(streamed.CopyWrittenAt() >= 0);
+        QCOMPARE(streamed.Order(), QList<int>({5, 7, 9}));
+    }
+
+    // A pane that refuses a block still gets the whole copy: a page with its
+    // end missing would be worse than one left untranslated.
+    void refusedBlockStillFinishesTheCopy() {
+        FakeHost host;
+        FakePane pane;
+        CStreamedPane streamed(host, pane, pane);
+        streamed.m_nStepChars = 10;
+        QVERIFY(streamed.BeginCopy(QString(50, 'x')));
+        streamed.BlocksTranslated({{1, "one"}});
+        pane.refuse = true;
+        QList<QList<int>> view;
+        streamed.Step(&view);
+        QVERIFY(!streamed.Flush());
+        QCOMPARE(pane.parts.join(QString()), QString(50, 'x'));
+        QCOMPARE(pane.calls, QStringList({"open", "close"}));
     }
 
     // The view is looked up at most every so often, and handed on only when
