@@ -44,13 +44,10 @@ CEngineClient::~CEngineClient() {
 }
 
 void CEngineClient::ShowClassError(const char* className) {
-    m_prompts.Tell(FormatString(LoadString(IDS_CANNOT_CREATE), {QLatin1String(className)}),
-                   IPromptService::Error);
+    m_prompts.Tell(FormatString(LoadString(IDS_CANNOT_CREATE), {QLatin1String(className)}), IPromptService::Error);
 }
 
-bool CEngineClient::InitKernel() {
-    return InitCtlDirections() && OpenDirection() && (ApplySavedChoice(), true);
-}
+bool CEngineClient::InitKernel() { return InitCtlDirections() && OpenDirection() && (ApplySavedChoice(), true); }
 
 bool CEngineClient::InitCtlDirections() {
     if (m_spDirections)
@@ -118,8 +115,8 @@ QStringList CEngineClient::UnknownWords() const {
     return words ? words->Words() : QStringList();
 }
 
-long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceFile,
-                                  const QString& targetFile, bool plainText, const QString& charsetHint) {
+long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceFile, const QString& targetFile,
+                                  bool plainText, const QString& charsetHint) {
     const QString source = LocalPathFromAddress(sourceFile);
     const QString target = LocalPathFromAddress(targetFile);
     if (m_pSink)
@@ -141,8 +138,7 @@ long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceF
         m_prompts.Tell(LoadString(IDS_CANNOT_CONVERT), IPromptService::Error);
         return plainText ? kTextFailed : kHtmlFailed;
     }
-    const HRESULT hr =
-        TranslateCore(*m_pSink, *translator, source, target, !plainText, charsetHint, m_options.m_bClearUW);
+    const HRESULT hr = TranslateCore(*m_pSink, *translator, source, target, !plainText, charsetHint, m_options.m_bClearUW);
     m_nTotalMs += timer.elapsed();
     if (hr == S_FALSE)
         return kStoppedByUser;
@@ -153,14 +149,12 @@ long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceF
     return kTranslated;
 }
 
-long CEngineClient::TranslateFileQuietly(IEngineEventSink& sink, const QString& sourceFile,
-                                         const QString& targetFile) {
+long CEngineClient::TranslateFileQuietly(IEngineEventSink& sink, const QString& sourceFile, const QString& targetFile) {
     if (!m_spKernel)
         return kNoManager;
     auto manager = m_components.Create<mt::IFTManager>(QLatin1String(mt::kFTManagerClass));
     std::shared_ptr<mt::ITranslator> translator;
-    if (!manager ||
-        FAILED(manager->CreateTranslator(mt::kHtmlTranslator, mt::kHtmlTranslator, &translator)) ||
+    if (!manager || FAILED(manager->CreateTranslator(mt::kHtmlTranslator, mt::kHtmlTranslator, &translator)) ||
         !translator)
         return kNoHtmlTranslator;
     QElapsedTimer timer;
@@ -174,16 +168,15 @@ long CEngineClient::TranslateFileQuietly(IEngineEventSink& sink, const QString& 
     return FAILED(hr) ? kHtmlFailed : kTranslated;
 }
 
-HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator,
-                                     const QString& source, const QString& target, bool colours,
-                                     const QString& charsetHint, bool clearUnknown) {
+HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, const QString& source,
+                                     const QString& target, bool colours, const QString& charsetHint,
+                                     bool clearUnknown) {
     bool done = false;
     long endState = 0;
     QObject guard; // ends the connections with this call
     connect(&translator, &mt::ITranslator::PropertyChange, &guard,
             [&sink](const QVariant& n, const QVariant& v) { sink.PropertyChange(n, v); });
-    connect(&translator, &mt::ITranslator::ProgressChange, &guard,
-            [&sink](long d, long t) { sink.ProgressChange(d, t); });
+    connect(&translator, &mt::ITranslator::ProgressChange, &guard, [&sink](long d, long t) { sink.ProgressChange(d, t); });
     connect(&translator, &mt::ITranslator::StateChange, &guard, [&sink, &done, &endState](long state) {
         if (state >= mt::kStateDone && state <= mt::kStateFailed) {
             done = true;
@@ -258,9 +251,8 @@ int CEngineClient::WaitForEngine(IEngineEventSink& sink, const bool& done, IStre
     }
 }
 
-long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sourceFile,
-                                      const QString& targetFile, const QString& nodeAttribute,
-                                      IStreamedRun& run) {
+long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sourceFile, const QString& targetFile,
+                                      const QString& nodeAttribute, IStreamedRun& run) {
     const QString source = LocalPathFromAddress(sourceFile);
     const QString target = LocalPathFromAddress(targetFile);
     if (m_pSink)
@@ -271,8 +263,7 @@ long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sou
         return kNoManager;
     }
     std::shared_ptr<mt::ITranslator> translator;
-    if (FAILED(manager->CreateTranslator(mt::kHtmlTranslator, mt::kHtmlTranslator, &translator)) ||
-        !translator) {
+    if (FAILED(manager->CreateTranslator(mt::kHtmlTranslator, mt::kHtmlTranslator, &translator)) || !translator) {
         ShowClassError("HtmlTranslator");
         return kNoHtmlTranslator;
     }
@@ -293,8 +284,7 @@ long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sou
     QObject guard; // ends the connections with this call
     connect(streaming, &mt::ITranslator::PropertyChange, &guard,
             [&sink](const QVariant& n, const QVariant& v) { sink.PropertyChange(n, v); });
-    connect(streaming, &mt::ITranslator::ProgressChange, &guard,
-            [&sink](long d, long t) { sink.ProgressChange(d, t); });
+    connect(streaming, &mt::ITranslator::ProgressChange, &guard, [&sink](long d, long t) { sink.ProgressChange(d, t); });
     connect(streaming, &mt::CTranslator::BlocksTranslated, &guard,
             [&run](const QList<QPair<int, QString>>& blocks) { run.BlocksTranslated(blocks); });
     connect(streaming, &mt::ITranslator::StateChange, &guard, [&sink, &done, &endState](long state) {

@@ -100,8 +100,7 @@ public:
             std::vector<QString> html;
             for (const CHtmlFormatter::Block& b : m_blocks)
                 if (b.parent < 0)
-                    again.append(
-                        {b.node, Finish(m_fmt.AssembleBlock(b, m_replies, m_req.style, html, true))});
+                    again.append({b.node, Finish(m_fmt.AssembleBlock(b, m_replies, m_req.style, html, true))});
             if (m_delivered && !again.isEmpty())
                 m_delivered(again, m_nShown, long(m_blocks.size()));
         }
@@ -277,8 +276,8 @@ private:
     std::vector<int> m_remaining; // units of each block not back yet
     std::vector<bool> m_shown;
     long m_nShown = 0;
-    std::deque<int> m_split;     // units of the block being sent
-    std::deque<Piece> m_retry;   // sent again before anything new
+    std::deque<int> m_split;    // units of the block being sent
+    std::deque<Piece> m_retry;  // sent again before anything new
     std::vector<Piece> m_issued; // the requests of the current stream, in order
     bool m_done = false;
     int m_timeouts = 0;
@@ -294,8 +293,7 @@ CJobResult CStreamedJob::Run(const CJobRequest& req, const QString& nodeAttribut
     QByteArray bytes;
     QString readError;
     if (!ReadSourceFile(req.sourcePath, &bytes, &readError))
-        return Failure(STG_E_FILENOTFOUND,
-                       QStringLiteral("cannot read %1: %2").arg(req.sourcePath, readError));
+        return Failure(STG_E_FILENOTFOUND, QStringLiteral("cannot read %1: %2").arg(req.sourcePath, readError));
     if (!req.pipeline)
         return Failure(E_FAIL, QStringLiteral("no pipeline for the direction"));
     // A big page takes a while to read: what the reader sees first goes to

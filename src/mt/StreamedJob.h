@@ -27,8 +27,9 @@ public:
     using Delivered = std::function<void(const QList<QPair<int, QString>>& blocks, long done, long total)>;
 
     // `firstScreen` (may be empty) is a small document of blocks the reader
-    // sees first (each a <div> carrying its node in `nodeAttribute`), translated and handed over before
-    // the whole document is even read; its blocks come again with the rest.
+    // sees first, each a <div> carrying its node in `nodeAttribute`: they are
+    // translated and handed over before the whole document is even read, and
+    // come again with the rest.
     static CJobResult Run(const CJobRequest& request, const QString& nodeAttribute, CBlockOrder& order,
                           const std::atomic_bool& stop, const Delivered& delivered, CStreamTuning tuning = {},
                           const QString& firstScreen = {});

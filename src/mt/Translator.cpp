@@ -52,8 +52,7 @@ HRESULT CTranslator::SetProperty(const QString& name, const QVariant& value) {
 }
 
 bool CTranslator::Prepare(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
-                          const QString& targetFile, const QString& charsetHint, CJobRequest* out,
-                          HRESULT* hr) {
+                          const QString& targetFile, const QString& charsetHint, CJobRequest* out, HRESULT* hr) {
     *hr = S_OK;
     if (m_bRunning) {
         *hr = E_UNEXPECTED;
@@ -99,7 +98,8 @@ bool CTranslator::Prepare(std::shared_ptr<ITranslationSettings> settings, const 
     return true;
 }
 
-template <typename Work> void CTranslator::Start(Work work, std::shared_ptr<CUnknownWords> unknown) {
+template <typename Work>
+void CTranslator::Start(Work work, std::shared_ptr<CUnknownWords> unknown) {
     m_stop = std::make_shared<std::atomic_bool>(false);
     m_bRunning = true;
     m_strError.clear();

@@ -51,9 +51,10 @@ Q_SIGNALS:
 private:
     void Join();
     // The request of either kind of translation; false when it cannot start.
-    bool Prepare(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile,
-                 const QString& targetFile, const QString& charsetHint, struct CJobRequest* req, HRESULT* hr);
-    template <typename Work> void Start(Work work, std::shared_ptr<class CUnknownWords> unknown);
+    bool Prepare(std::shared_ptr<ITranslationSettings> settings, const QString& sourceFile, const QString& targetFile,
+                 const QString& charsetHint, struct CJobRequest* req, HRESULT* hr);
+    template <typename Work>
+    void Start(Work work, std::shared_ptr<class CUnknownWords> unknown);
 
     const short m_nKind;
     std::shared_ptr<CEngineContext> m_context;

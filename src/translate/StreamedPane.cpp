@@ -116,8 +116,9 @@ bool CStreamedPane::PutSome() {
         return false;
     }
     const std::int64_t now = m_host.ElapsedMs();
+    const QSet<int> notThere(missing.cbegin(), missing.cend());
     for (const auto& block : batch) {
-        if (missing.contains(block.first)) {
+        if (notThere.contains(block.first)) {
             // Not written yet: again after the next piece. Once the copy is
             // whole, a block it does not hold has nowhere to go.
             if (m_bWriting)

@@ -51,8 +51,7 @@ bool Contains(const QStringList& list, const QString& address) {
 }
 
 QString LocalFile(const QString& pathOrAddress) {
-    return pathOrAddress.startsWith(QLatin1String("file:")) ? LocalPathFromAddress(pathOrAddress)
-                                                            : pathOrAddress;
+    return pathOrAddress.startsWith(QLatin1String("file:")) ? LocalPathFromAddress(pathOrAddress) : pathOrAddress;
 }
 
 // Two frame addresses name the same document; frames without an address of
@@ -60,18 +59,16 @@ QString LocalFile(const QString& pathOrAddress) {
 bool SameFrameAddress(const QString& source, const QString& translation) {
     if (source.startsWith(QLatin1String("about:"), Qt::CaseInsensitive))
         return translation.startsWith(QLatin1String("about:"), Qt::CaseInsensitive);
-    return StripFragment(NormalizeUrl(source))
-               .compare(StripFragment(NormalizeUrl(translation)), Qt::CaseInsensitive) == 0;
+    return StripFragment(NormalizeUrl(source)).compare(StripFragment(NormalizeUrl(translation)), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
 CTranslationDriver::CTranslationDriver(IDriverHost& host, IPageCache& cache, ISourceFetcher& fetcher,
                                        TranslateFileFn translate)
     : m_strBannerTranslating(LoadString(IDS_BANNER_TRANSLATING)),
-      m_strBannerInterrupted(LoadString(IDS_BANNER_INTERRUPTED)),
-      m_strBannerError(LoadString(IDS_BANNER_ERROR)), m_host(host), m_cache(cache), m_fetcher(fetcher),
-      m_translate(std::move(translate)), m_sync(host, m_translatedUrls) {
-}
+      m_strBannerInterrupted(LoadString(IDS_BANNER_INTERRUPTED)), m_strBannerError(LoadString(IDS_BANNER_ERROR)),
+      m_host(host), m_cache(cache), m_fetcher(fetcher), m_translate(std::move(translate)),
+      m_sync(host, m_translatedUrls) {}
 
 QString CTranslationDriver::PageAddress(IHtmlDocument& document, HRESULT* hr) {
     QString url;
@@ -170,8 +167,7 @@ bool CTranslationDriver::RecurseTranslate(IHtmlWindow& source, IHtmlWindow& tran
         return false;
     }
     // A frameset, or a body without text, is not translated itself.
-    const bool translate = body.hasBody &&
-                           body.tagName.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0 &&
+    const bool translate = body.hasBody && body.tagName.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0 &&
                            (body.hasText || known);
     if (translate && !TranslateDocument(*sourceDoc, *translationDoc)) {
         if (frames == 0 || !translating)
@@ -274,19 +270,17 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
             return false;
         }
         m_cache.Commit(direction, address, cacheFile);
-        m_translatedUrls.removeIf(
-            [&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
+        m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
     }
     if (!WriteTranslatedDocument(translation, cacheFile, isText))
         return false;
     m_translatedUrls.append(address);
     translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
-                                                            : QStringLiteral("windows-1252"));
+                                                           : QStringLiteral("windows-1252"));
     return true;
 }
 
-bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const QString& file,
-                                                 bool plainText) {
+bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText) {
     QFile in(LocalPathFromAddress(file));
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -348,12 +342,12 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
     m_translatedUrls.append(address);
     translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
-                                                            : QStringLiteral("windows-1252"));
+                                                           : QStringLiteral("windows-1252"));
     return true;
 }
 
 std::optional<ISourceFetcher::Result> CTranslationDriver::RenderedSource(IHtmlDocument& source,
-                                                                         std::int32_t direction) {
+                                                                        std::int32_t direction) {
     WaitUntilSettled(source);
     if (!m_host.Translating())
         return std::nullopt;
@@ -403,8 +397,7 @@ QString CTranslationDriver::WriteRenderedCopy(CDomSnapshot snapshot, const CRend
     auto copy = std::async(std::launch::async, [snapshot = std::move(snapshot), options, path]() -> QString {
         QString html = SerializeRenderedDocument(snapshot, options);
         // What the copy was made of, for the day it is found in the cache.
-        html +=
-            QLatin1String("\n") + QLatin1String(kCopyStampMark) + CopyStamp(html) + QLatin1String("-->\n");
+        html += QLatin1String("\n") + QLatin1String(kCopyStampMark) + CopyStamp(html) + QLatin1String("-->\n");
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit())
             return QString();
@@ -425,8 +418,7 @@ bool CTranslationDriver::CachedCopyStillTrue(IHtmlDocument& source, const QStrin
     const qsizetype at = tail.lastIndexOf(QLatin1String(kCopyStampMark));
     if (at < 0)
         return false;
-    const QString stamp =
-        tail.mid(at + qsizetype(qstrlen(kCopyStampMark))).section(QLatin1String("-->"), 0, 0);
+    const QString stamp = tail.mid(at + qsizetype(qstrlen(kCopyStampMark))).section(QLatin1String("-->"), 0, 0);
     CDomSnapshot snapshot;
     if (FAILED(source.GetRenderedDocument(&snapshot)) || snapshot.tooBig || snapshot.items.empty())
         return false;
@@ -493,8 +485,7 @@ bool CTranslationDriver::WaitForFrames(IHtmlWindow& source, IHtmlWindow& transla
             if (!SameFrameAddress(sourceUrl, translationUrl)) {
                 ready = false;
                 // Loaded elsewhere than the source frame is now: sent there once.
-                if (state.compare(QLatin1String("complete"), Qt::CaseInsensitive) == 0 &&
-                    !asked.contains(sourceUrl)) {
+                if (state.compare(QLatin1String("complete"), Qt::CaseInsensitive) == 0 && !asked.contains(sourceUrl)) {
                     asked.append(sourceUrl);
                     t->navigate(sourceUrl);
                 }

@@ -11,8 +11,7 @@ namespace lingwin {
 // pane, document by document, frames included, from the cache when it can.
 class CTranslationDriver {
 public:
-    CTranslationDriver(IDriverHost& host, IPageCache& cache, ISourceFetcher& fetcher,
-                       TranslateFileFn translate);
+    CTranslationDriver(IDriverHost& host, IPageCache& cache, ISourceFetcher& fetcher, TranslateFileFn translate);
 
     // F9: forget the page's translations, then translate unless a run is active.
     void TranslatePage();
@@ -35,9 +34,7 @@ public:
 
     // Pieces of HTML translated in one engine call, for work on parts of a
     // written copy.
-    void SetFragmentTranslator(TranslateFragmentsFn translate) {
-        m_translateFragments = std::move(translate);
-    }
+    void SetFragmentTranslator(TranslateFragmentsFn translate) { m_translateFragments = std::move(translate); }
     const TranslateFragmentsFn& FragmentTranslator() const { return m_translateFragments; }
 
     // How many runs have started: copies written by a later run than a
@@ -83,8 +80,8 @@ private:
     bool WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText);
     // The document streamed into the pane; nothing when it cannot be (it is
     // translated whole then), else whether it was translated.
-    std::optional<bool> TranslateStreamed(IHtmlDocument& source, IHtmlDocument& translation,
-                                          const QString& address, std::int32_t direction);
+    std::optional<bool> TranslateStreamed(IHtmlDocument& source, IHtmlDocument& translation, const QString& address,
+                                          std::int32_t direction);
     // The document as the source pane shows it, in a temporary file; nothing
     // when it cannot be read (the delivered source is used then).
     std::optional<ISourceFetcher::Result> RenderedSource(IHtmlDocument& source, std::int32_t direction);
@@ -110,8 +107,7 @@ private:
                                                   qint64 minTextChars, bool firstScreen = false);
     // The copy's HTML, stamped, written to `path` off the window's thread;
     // empty when it could not be written.
-    QString WriteRenderedCopy(CDomSnapshot snapshot, const CRenderedHtmlOptions& options,
-                              const QString& path);
+    QString WriteRenderedCopy(CDomSnapshot snapshot, const CRenderedHtmlOptions& options, const QString& path);
 
     IDriverHost& m_host;
     IPageCache& m_cache;

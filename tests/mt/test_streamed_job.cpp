@@ -62,7 +62,7 @@ std::vector<int> Drain(CBlockOrder& order, int count = -1) {
 
 struct CRun {
     CJobResult result;
-    QList<int> order;         // nodes, as handed over
+    QList<int> order; // nodes, as handed over
     QHash<int, QString> last; // each node's contents as last handed over
     QString shown;            // the page with the blocks replaced as they came
     long lastDone = 0;
@@ -120,10 +120,8 @@ private Q_SLOTS:
         QTest::addColumn<std::vector<int>>("expected");
         const std::vector<int> flat(8, -1);
         const std::vector<int> body = {-1, 0, 0, 0, 0, 0, 0, 0};
-        QTest::newRow("nothing in view: top down")
-            << flat << QList<QList<int>>{} << std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("middle") << flat << QList<QList<int>>{{40}, {30}}
-                                << std::vector<int>{3, 4, 5, 6, 7, 2, 1, 0};
+        QTest::newRow("nothing in view: top down") << flat << QList<QList<int>>{} << std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("middle") << flat << QList<QList<int>>{{40}, {30}} << std::vector<int>{3, 4, 5, 6, 7, 2, 1, 0};
         QTest::newRow("blocks between the points count as in view")
             << flat << QList<QList<int>>{{20}, {50}} << std::vector<int>{2, 3, 4, 5, 6, 7, 1, 0};
         QTest::newRow("the block around the view goes with it")
@@ -167,11 +165,7 @@ private Q_SLOTS:
         const auto blocks = f.Blocks(kNode, &outside);
         QStringList seen;
         for (const auto& b : blocks)
-            seen << QStringLiteral("%1^%2:%3/%4")
-                        .arg(b.node)
-                        .arg(b.parent)
-                        .arg(b.units.size())
-                        .arg(b.rangeUnits.size());
+            seen << QStringLiteral("%1^%2:%3/%4").arg(b.node).arg(b.parent).arg(b.units.size()).arg(b.rangeUnits.size());
         // node^parent block:owned units/units inside. The title; the body
         // owns its loose text and the unnumbered paragraph; the division
         // owns the tip on the paragraph inside it (a tag belongs to what
@@ -201,8 +195,7 @@ private Q_SLOTS:
         CHtmlFormatter::Replies one = f.EmptyReplies();
         f.ReadReplies(Shout(f.UnitStream(blocks[4].units.front())), one);
         QCOMPARE(f.AssembleBlock(blocks[4], one, {}, html2), QStringLiteral("TWO."));
-        QCOMPARE(f.AssembleBlock(blocks[3], one, {}, html2),
-                 QStringLiteral("One <b data-n=\"6\">bold</b> word."));
+        QCOMPARE(f.AssembleBlock(blocks[3], one, {}, html2), QStringLiteral("One <b data-n=\"6\">bold</b> word."));
         QCOMPARE(f.AssembleReplies(all, {}, nullptr), whole);
     }
 
@@ -210,11 +203,9 @@ private Q_SLOTS:
     // then below, then above; a new view takes over at once.
     void blocksComeInTheOrderAsked() {
         CFakeEngineHome home;
-        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)),
-                                                    CPipelineTimings{5000, 1500});
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), CPipelineTimings{5000, 1500});
         // ("exits" would make the stand-in stage exit.)
-        const QByteArray page =
-            ManualPage(6000, QStringLiteral("data-lingwin-node")).replace("exits", "ends");
+        const QByteArray page = ManualPage(6000, QStringLiteral("data-lingwin-node")).replace("exits", "ends");
         const CJobRequest req = Request(page, pipeline, "order");
         const auto blocks = CHtmlFormatter(QString::fromUtf8(page)).Blocks("data-lingwin-node");
         QVERIFY(blocks.size() > 30);
@@ -248,8 +239,7 @@ private Q_SLOTS:
         // Every block came back translated, and the document is the one a
         // whole-document translation writes.
         for (auto it = run.last.cbegin(); it != run.last.cend(); ++it)
-            QVERIFY2(!it.value().contains("The shell") && !it.value().contains("Section "),
-                     qPrintable(it.value()));
+            QVERIFY2(!it.value().contains("The shell") && !it.value().contains("Section "), qPrintable(it.value()));
         const QByteArray streamed = ReadAll(req.targetPath);
         std::atomic_bool stop{false};
         CJobRequest whole = req;
@@ -303,19 +293,14 @@ private Q_SLOTS:
 
     void stopKeepsWhatCameAndWritesNothing() {
         CFakeEngineHome home;
-        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)),
-                                                    CPipelineTimings{5000, 1500});
-        const CJobRequest req =
-            Request(ManualPage(6000, QStringLiteral("data-lingwin-node")), pipeline, "stop");
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)), CPipelineTimings{5000, 1500});
+        const CJobRequest req = Request(ManualPage(6000, QStringLiteral("data-lingwin-node")), pipeline, "stop");
         CBlockOrder order;
         std::atomic_bool stop{false};
-        const CRun run = Stream(
-            req, order, {1, 1},
-            [&](CRun& r) {
-                if (r.order.size() == 4)
-                    stop = true;
-            },
-            &stop);
+        const CRun run = Stream(req, order, {1, 1}, [&](CRun& r) {
+            if (r.order.size() == 4)
+                stop = true;
+        }, &stop);
         QCOMPARE(run.result.hr, E_ABORT);
         QVERIFY(run.order.size() >= 4 && run.order.size() < run.total);
         QVERIFY(!QFile::exists(req.targetPath));

@@ -10,8 +10,7 @@ namespace {
 using Attrs = QList<QPair<QString, QString>>;
 
 // A page of the usual shape around `body`.
-CDomSnapshot Page(const std::function<void(CDomBuilder&)>& body,
-                  const std::function<void(CDomBuilder&)>& head = {}) {
+CDomSnapshot Page(const std::function<void(CDomBuilder&)>& body, const std::function<void(CDomBuilder&)>& head = {}) {
     CDomBuilder b;
     b.Doctype("html").Open("html").Open("head");
     if (head)
@@ -73,106 +72,78 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("absent");
 
         QTest::newRow("doctype with its ids")
-            <<
-            [] {
-                CDomBuilder b;
-                b.Doctype("html", "-//W3C//DTD HTML 4.01//EN", "http://www.w3.org/TR/html4/strict.dtd")
-                    .Open("html")
-                    .Open("body")
-                    .Text("x")
-                    .Close()
-                    .Close();
-                return b.Take();
-            }()
+            << [] {
+                   CDomBuilder b;
+                   b.Doctype("html", "-//W3C//DTD HTML 4.01//EN", "http://www.w3.org/TR/html4/strict.dtd")
+                       .Open("html").Open("body").Text("x").Close().Close();
+                   return b.Take();
+               }()
             << QStringList{"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
                            "\"http://www.w3.org/TR/html4/strict.dtd\">"}
             << QStringList{};
-        QTest::newRow("script kept in place, inert and empty") << Page([](CDomBuilder& b) {
-            b.Element("script", "document.write('twice')", Attrs{{"src", "/app.js"}, {"type", "module"}});
-        }) << QStringList{"<script type=\"text/plain\"></script>"}
-                                                               << QStringList{"twice", "app.js", "module"};
-        QTest::newRow("event handler attributes in any case") << Page([](CDomBuilder& b) {
-            b.Element("button", "Go",
-                      Attrs{{"onclick", "steal()"}, {"ONMOUSEOVER", "steal()"}, {"class", "b"}});
-        }) << QStringList{"<button class=\"b\">Go</button>"} << QStringList{"steal", "onmouseover"};
-        QTest::newRow("script addresses") << Page([](CDomBuilder& b) {
-            b.Element("a", "Run", Attrs{{"href", " java\tScript:steal()"}})
-                .Element("iframe", "", Attrs{{"src", "javascript:steal()"}})
-                .Element("a", "Home", Attrs{{"href", "/home.html"}});
-        }) << QStringList{"<a href=\"#\">Run</a>", "<iframe></iframe>", "<a href=\"/home.html\">Home</a>"}
-                                          << QStringList{"steal"};
+        QTest::newRow("script kept in place, inert and empty")
+            << Page([](CDomBuilder& b) {
+                   b.Element("script", "document.write('twice')", Attrs{{"src", "/app.js"}, {"type", "module"}});
+               })
+            << QStringList{"<script type=\"text/plain\"></script>"} << QStringList{"twice", "app.js", "module"};
+        QTest::newRow("event handler attributes in any case")
+            << Page([](CDomBuilder& b) {
+                   b.Element("button", "Go", Attrs{{"onclick", "steal()"}, {"ONMOUSEOVER", "steal()"}, {"class", "b"}});
+               })
+            << QStringList{"<button class=\"b\">Go</button>"} << QStringList{"steal", "onmouseover"};
+        QTest::newRow("script addresses")
+            << Page([](CDomBuilder& b) {
+                   b.Element("a", "Run", Attrs{{"href", " java\tScript:steal()"}})
+                       .Element("iframe", "", Attrs{{"src", "javascript:steal()"}})
+                       .Element("a", "Home", Attrs{{"href", "/home.html"}});
+               })
+            << QStringList{"<a href=\"#\">Run</a>", "<iframe></iframe>", "<a href=\"/home.html\">Home</a>"}
+            << QStringList{"steal"};
         QTest::newRow("form values as they are now")
             << Page([](CDomBuilder& b) {
                    b.Open("form")
-                       .Open("input", Attrs{{"name", "q"}, {"value", "default"}})
-                       .Value("typed \"words\"")
-                       .Close()
-                       .Open("input", Attrs{{"type", "checkbox"}})
-                       .Checked(true)
-                       .Close()
-                       .Open("input", Attrs{{"type", "radio"}, {"checked", ""}})
-                       .Checked(false)
-                       .Close()
-                       .Open("input", Attrs{{"type", "password"}})
-                       .Value("secret")
-                       .Close()
-                       .Open("select")
-                       .Open("option")
-                       .Selected(false)
-                       .Text("One")
-                       .Close()
-                       .Open("option")
-                       .Selected(true)
-                       .Text("Two")
-                       .Close()
-                       .Close()
-                       .Open("textarea")
-                       .Value("\nnow <b>")
-                       .Text("then")
-                       .Close()
+                       .Open("input", Attrs{{"name", "q"}, {"value", "default"}}).Value("typed \"words\"").Close()
+                       .Open("input", Attrs{{"type", "checkbox"}}).Checked(true).Close()
+                       .Open("input", Attrs{{"type", "radio"}, {"checked", ""}}).Checked(false).Close()
+                       .Open("input", Attrs{{"type", "password"}}).Value("secret").Close()
+                       .Open("select").Open("option").Selected(false).Text("One").Close()
+                       .Open("option").Selected(true).Text("Two").Close().Close()
+                       .Open("textarea").Value("\nnow <b>").Text("then").Close()
                        .Close();
                })
-            << QStringList{"<input name=\"q\" value=\"typed &quot;words&quot;\">",
-                           "<input type=\"checkbox\" checked>",
-                           "<input type=\"radio\">",
-                           "<input type=\"password\">",
-                           "<option>One</option>",
-                           "<option selected>Two</option>",
-                           "<textarea>\n\nnow &lt;b&gt;</textarea>"}
+            << QStringList{"<input name=\"q\" value=\"typed &quot;words&quot;\">", "<input type=\"checkbox\" checked>",
+                           "<input type=\"radio\">", "<input type=\"password\">", "<option>One</option>",
+                           "<option selected>Two</option>", "<textarea>\n\nnow &lt;b&gt;</textarea>"}
             << QStringList{"default", "secret", "then"};
-        QTest::newRow("noscript as a page with scripts shows it") << Page([](CDomBuilder& b) {
-            b.Element("noscript", "<img src=\"/pixel\">")
-                .Open("noscript")
-                .Element("p", "Enable scripts")
-                .Close();
-        }) << QStringList{"<noscript></noscript>", "<noscript><p>Enable scripts</p></noscript>"}
-                                                                  << QStringList{"pixel"};
+        QTest::newRow("noscript as a page with scripts shows it")
+            << Page([](CDomBuilder& b) {
+                   b.Element("noscript", "<img src=\"/pixel\">").Open("noscript").Element("p", "Enable scripts").Close();
+               })
+            << QStringList{"<noscript></noscript>", "<noscript><p>Enable scripts</p></noscript>"}
+            << QStringList{"pixel"};
         QTest::newRow("charset declared once, refresh gone")
             << Page([](CDomBuilder& b) { b.Text("x"); },
                     [](CDomBuilder& b) {
                         b.Element("meta", "", Attrs{{"charset", "windows-1252"}})
-                            .Element("meta", "",
-                                     Attrs{{"http-equiv", "Refresh"}, {"content", "0; url=/away"}})
-                            .Element("meta", "",
-                                     Attrs{{"http-equiv", "content-type"},
-                                           {"content", "text/html; charset=koi8-r"}})
-                            .Element("meta", "",
-                                     Attrs{{"name", "viewport"}, {"content", "width=device-width"}})
+                            .Element("meta", "", Attrs{{"http-equiv", "Refresh"}, {"content", "0; url=/away"}})
+                            .Element("meta", "", Attrs{{"http-equiv", "content-type"}, {"content", "text/html; charset=koi8-r"}})
+                            .Element("meta", "", Attrs{{"name", "viewport"}, {"content", "width=device-width"}})
                             .Element("title", "T");
                     })
             << QStringList{"<head><meta charset=\"utf-8\"><meta name=\"viewport\"", "<title>T</title>"}
             << QStringList{"windows-1252", "away", "koi8-r"};
-        QTest::newRow("text and attributes escaped") << Page([](CDomBuilder& b) {
-            b.Element("p", QString::fromUtf8("a < b & c > d\u00a0e \"q\""), Attrs{{"title", "x\"<y>&z"}});
-        }) << QStringList{"<p title=\"x&quot;&lt;y&gt;&amp;z\">a &lt; b &amp; c &gt; d&nbsp;e \"q\"</p>"}
-                                                     << QStringList{};
+        QTest::newRow("text and attributes escaped")
+            << Page([](CDomBuilder& b) {
+                   b.Element("p", QString::fromUtf8("a < b & c > d\u00a0e \"q\""), Attrs{{"title", "x\"<y>&z"}});
+               })
+            << QStringList{"<p title=\"x&quot;&lt;y&gt;&amp;z\">a &lt; b &amp; c &gt; d&nbsp;e \"q\"</p>"}
+            << QStringList{};
         QTest::newRow("the engine's stream characters stay text")
             << Page([](CDomBuilder& b) { b.Element("p", "[a] ^b$ @c *d #e /f \\g {h}"); })
             << QStringList{"<p>[a] ^b$ @c *d #e /f \\g {h}</p>"} << QStringList{};
         QTest::newRow("style cannot end itself early")
-            << Page(
-                   [](CDomBuilder& b) { b.Text("x"); },
-                   [](CDomBuilder& b) { b.Element("style", "p{color:red}</STYLE><script>steal()</script>"); })
+            << Page([](CDomBuilder& b) { b.Text("x"); },
+                    [](CDomBuilder& b) { b.Element("style", "p{color:red}</STYLE><script>steal()</script>"); })
             << QStringList{"<style>p{color:red}<\\/STYLE><script>steal()</script></style>"}
             << QStringList{"</STYLE><script>"};
         QTest::newRow("control characters dropped")
@@ -180,27 +151,17 @@ private Q_SLOTS:
             << QStringList{"<p>ab\tc</p>"} << QStringList{};
         QTest::newRow("void elements and foreign names")
             << Page([](CDomBuilder& b) {
-                   b.Text("one")
-                       .Element("br", "")
-                       .Element("img", "", Attrs{{"src", "a.png"}})
-                       .Open("svg", Attrs{{"viewBox", "0 0 1 1"}})
-                       .Element("linearGradient", "")
-                       .Close();
+                   b.Text("one").Element("br", "").Element("img", "", Attrs{{"src", "a.png"}})
+                       .Open("svg", Attrs{{"viewBox", "0 0 1 1"}}).Element("linearGradient", "").Close();
                })
             << QStringList{"one<br><img src=\"a.png\"><svg viewBox=\"0 0 1 "
                            "1\"><linearGradient></linearGradient></svg>"}
             << QStringList{"</br>", "</img>"};
         QTest::newRow("frames at their documents now")
             << Page([](CDomBuilder& b) {
-                   b.Open("iframe", Attrs{{"src", "/first.html"}})
-                       .FrameUrl("http://127.0.0.1/moved.html")
-                       .Close()
-                       .Open("iframe", Attrs{{"srcdoc", "<script>steal()</script>"}})
-                       .FrameUrl("about:srcdoc")
-                       .Close()
-                       .Open("iframe")
-                       .FrameUrl("about:blank")
-                       .Close()
+                   b.Open("iframe", Attrs{{"src", "/first.html"}}).FrameUrl("http://127.0.0.1/moved.html").Close()
+                       .Open("iframe", Attrs{{"srcdoc", "<script>steal()</script>"}}).FrameUrl("about:srcdoc").Close()
+                       .Open("iframe").FrameUrl("about:blank").Close()
                        .Element("iframe", "", Attrs{{"src", "http://127.0.0.2/other.html"}});
                })
             << QStringList{"<iframe "
@@ -213,13 +174,13 @@ private Q_SLOTS:
         QTest::newRow("a line break kept after pre")
             << Page([](CDomBuilder& b) { b.Element("pre", "\nline"); }) << QStringList{"<pre>\n\nline</pre>"}
             << QStringList{};
-        QTest::newRow("items that do not nest") <<
-            [] {
-                CDomBuilder b;
-                b.Close().Open("html").Open("body").Open("div").Text("open");
-                return b.Take();
-            }() << QStringList{"<html><meta charset=\"utf-8\"><body><div>open</div></body></html>"}
-                                                << QStringList{};
+        QTest::newRow("items that do not nest")
+            << [] {
+                   CDomBuilder b;
+                   b.Close().Open("html").Open("body").Open("div").Text("open");
+                   return b.Take();
+               }()
+            << QStringList{"<html><meta charset=\"utf-8\"><body><div>open</div></body></html>"} << QStringList{};
     }
 
     void copy() {
@@ -288,8 +249,7 @@ private Q_SLOTS:
         QCOMPARE(snapshot.items[7].text, QString::fromUtf8("café"));
         QCOMPARE(snapshot.items[8].kind, CDomItem::Comment);
         const QString html = SerializeRenderedDocument(snapshot);
-        QVERIFY2(html.contains(QString::fromUtf8(
-                     "<body class=\"x\"><input type=\"checkbox\" checked><iframe></iframe>café</body>")),
+        QVERIFY2(html.contains(QString::fromUtf8("<body class=\"x\"><input type=\"checkbox\" checked><iframe></iframe>café</body>")),
                  qPrintable(html));
     }
 
