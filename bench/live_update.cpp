@@ -3,6 +3,7 @@
 // median of 20 changes (argument: another count), each a new sentence, far
 // enough apart that no rate limit holds one back. Printed beside the
 // engine's own time for the same paragraph, and the time allowed.
+#include "BenchWait.h"
 #include "../tests/helpers/TestHttpServer.h"
 
 #include <app/PromptService.h>
@@ -23,27 +24,6 @@
 using namespace lingwin;
 
 namespace {
-
-// Waits with the event loop running freely (a sleeping wait holds the
-// browser engine back and skews the figures).
-template <class Predicate> bool WaitUntil(Predicate done, int timeoutMs) {
-    QTimer tick;
-    tick.start(2);
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void Pause(int ms) {
-    QElapsedTimer t;
-    t.start();
-    WaitUntil([&] { return t.elapsed() >= ms; }, ms + 1000);
-}
 
 class CNoLauncher : public IProcessLauncher {
 public:
@@ -109,7 +89,7 @@ int main(int argc, char* argv[]) {
         std::printf("the page did not load\n");
         return 1;
     }
-    Pause(1500); // the run's end and the engine warm
+    Pump(1500); // the run's end and the engine warm
 
     int applied = 0;
     qint64 engineMs = 0;
@@ -144,7 +124,7 @@ int main(int argc, char* argv[]) {
         e.start();
         lingwin.EngineClient()->TranslateFileQuietly(sink, in, out);
         engineAlone.push_back(double(e.nsecsElapsed()) / 1e6);
-        Pause(600); // past the rate limit: every change is a first one
+        Pump(600); // past the rate limit: every change is a first one
     }
     std::printf("one paragraph changed by the page, %d times (medians):\n", rounds);
     std::printf("  in the translation pane after  %7.1f ms   (allowed 150 ms)\n", Median(live));

@@ -2,6 +2,7 @@
 // beside the engine's own time for the same documents in the same run (the
 // difference is what the program adds), and the page shown again from the
 // cache after a reload.
+#include "BenchWait.h"
 #include "../tests/helpers/ManualPage.h"
 #include "../tests/helpers/TestHttpServer.h"
 
@@ -34,21 +35,6 @@ QByteArray Paragraphs(const char* sentence, int count) {
     for (int i = 0; i < count; ++i)
         out += QByteArray("<p>") + sentence + " (" + QByteArray::number(i) + ")</p>\n";
     return out;
-}
-
-// Waits with the event loop running freely (QTest::qWaitFor sleeps between
-// its rounds, which holds the browser engine back and skews the figures).
-template <class Predicate> bool WaitUntil(Predicate done, int timeoutMs) {
-    QTimer tick;
-    tick.start(2);
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 // The longest time the window's thread went without running its timers
@@ -146,15 +132,13 @@ int main(int argc, char* argv[]) {
 
     // About 30 KB of text: the top document and three frames.
     CTestHttpServer server;
-    const QByteArray page =
-        "<html><head><title>Bench</title></head><body>" +
-        Paragraphs("The old library in the centre of the town is open on weekdays.", 120) +
-        "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe>"
-        "<iframe src='/f3.html'></iframe></body></html>";
+    const QByteArray page = "<html><head><title>Bench</title></head><body>" +
+                            Paragraphs("The old library in the centre of the town is open on weekdays.", 120) +
+                            "<iframe src='/f1.html'></iframe><iframe src='/f2.html'></iframe>"
+                            "<iframe src='/f3.html'></iframe></body></html>";
     server.SetPage("/page.html", page);
     for (const char* f : {"/f1.html", "/f2.html", "/f3.html"})
-        server.SetPage(f, "<html><body>" +
-                              Paragraphs("She reads the newspaper every morning before work.", 110) +
+        server.SetPage(f, "<html><body>" + Paragraphs("She reads the newspaper every morning before work.", 110) +
                               "</body></html>");
 
     QTemporaryDir dir;
@@ -350,11 +334,10 @@ int main(int argc, char* argv[]) {
                 const auto& times = frame->Driver()->LastStreamTimes();
                 const double firstScreen =
                     times.firstScreen < 0 ? -1.0 : whole - (times.ended - times.firstScreen) / 1000.0;
-                std::printf(
-                    "  the run's record: copy in the pane after %.2f s, its first view translated %.2f s"
-                    " later\n",
-                    whole - (times.ended - times.copyWritten) / 1000.0,
-                    (times.firstScreen - times.copyWritten) / 1000.0);
+                std::printf("  the run's record: copy in the pane after %.2f s, its first view translated %.2f s"
+                            " later\n",
+                            whole - (times.ended - times.copyWritten) / 1000.0,
+                            (times.firstScreen - times.copyWritten) / 1000.0);
                 std::printf("first screen translated after %.2f s\n", firstScreen);
                 std::printf("whole page %.2f s, engine alone %.2f s\n", whole, engineAlone);
                 std::printf("longest stall %.3f s\n", stall);
@@ -363,9 +346,8 @@ int main(int argc, char* argv[]) {
     }
     std::printf("first screen column: when no English word is left where the pane looks (kept unknown words"
                 " count too, so it overstates); the run's record is the figure\n");
-    std::printf(
-        "goals for the long page: first screen within 0.5 s, whole page within 1.1 x the engine alone,"
-        " no stall over 0.05 s\n");
+    std::printf("goals for the long page: first screen within 0.5 s, whole page within 1.1 x the engine alone,"
+                " no stall over 0.05 s\n");
     std::printf("goals: the program adds at most 150 ms to the engine; a cached page is shown within 150 ms;"
                 " Stop ends a run within 500 ms\n");
     return 0;

@@ -8,6 +8,7 @@
 // are printed side by side, the start being the reference.
 //   soak [--loads N] [--seed S] [--every K] [--only KIND]
 // (200 loads, seed 1, a column every 50, pages of every kind)
+#include "BenchWait.h"
 #include "../tests/helpers/TestHttpServer.h"
 
 #include <app/PromptService.h>
@@ -350,26 +351,6 @@ public:
     }
     int started = 0;
 };
-
-// Runs the event loop freely (QTest::qWait sleeps between rounds).
-template <class Predicate> bool WaitUntil(Predicate done, int timeoutMs) {
-    QTimer tick;
-    tick.start(5);
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    (void)WaitUntil([&] { return t.elapsed() >= ms; }, ms + 1000);
-}
 
 struct CTally {
     int loads = 0, stops = 0, f9 = 0, f9Keys = 0, frameLinks = 0, closes = 0, closesDeferred = 0, stuck = 0;
