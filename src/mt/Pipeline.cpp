@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 namespace lingwin::mt {
 
 namespace {
+// How much lower than the program the translation stages run.
+constexpr int kStageNiceness = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -184,6 +187,9 @@ bool CPipeline::Start(QString* reason) {
             if (::getppid() != parent)
                 ::_exit(126);
             ::signal(SIGPIPE, SIG_DFL);
+            // Below the window and its panes: a long translation must not
+            // hold back what the reader sees of it.
+            (void)::setpriority(PRIO_PROCESS, 0, kStageNiceness);
             ::dup2(prevRead, 0);
             ::dup2(p[1], 1);
             if (devNull >= 0)

@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <cerrno>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -47,6 +50,16 @@ private Q_SLOTS:
         }
         QCOMPARE(p.StartCount(), 1); // kept warm
         QCOMPARE(int(p.ProcessIds().size()), 3);
+        // The stages run below the program, so a long translation leaves the
+        // window and its panes the processor they need.
+        errno = 0;
+        const int own = ::getpriority(PRIO_PROCESS, 0);
+        for (int pid : p.ProcessIds()) {
+            errno = 0;
+            const int stage = ::getpriority(PRIO_PROCESS, id_t(pid));
+            QCOMPARE(errno, 0);
+            QVERIFY2(stage > own || stage == 19, qPrintable(QString("stage %1, program %2").arg(stage).arg(own)));
+        }
     }
 
     // Each fault is followed by an ordinary request, which must come back
