@@ -3,6 +3,7 @@
 // difference is what the program adds), and the page shown again from the
 // cache after a reload.
 #include "BenchWait.h"
+#include "ProcessorTime.h"
 #include "../tests/helpers/ManualPage.h"
 #include "../tests/helpers/TestHttpServer.h"
 
@@ -98,7 +99,9 @@ public:
         m_asking = false;
         m_armed = false;
         m_clock.start();
-        m_timer.start(10);
+        // Each look makes the pane lay out what changed at once; looked
+        // at more often, the watch itself would slow the run it times.
+        m_timer.start(100);
     }
     qint64 Stop() {
         m_timer.stop();
@@ -283,6 +286,7 @@ int main(int argc, char* argv[]) {
     open(server.Url("/manual.html"));
     // The engine alone, on the copy the run translates.
     double engineAlone = -1;
+    CProcessorTime engineAloneCpu;
     {
         std::shared_ptr<IHtmlDocument> doc;
         CDomSnapshot snapshot;
@@ -297,16 +301,21 @@ int main(int argc, char* argv[]) {
                 frame->Flags().m_bTranslating = true;
                 QElapsedTimer t;
                 t.start();
+                const CProcessorTime before = CProcessorTime::Now();
                 if (lingwin.EngineClient()->TranslateFile(server.Url("/manual.html"), f.fileName(),
                                                           dir.filePath("whole.html"), false, "utf-8") == 0)
                     engineAlone = t.elapsed() / 1000.0;
+                engineAloneCpu = CProcessorTime::Now() - before;
                 frame->Flags().m_bTranslating = false;
             }
         }
     }
     std::printf("\nlong page, %.0f KB, eng-spa (engine alone on its copy: %.2f s)\n", manual.size() / 1024.0,
                 engineAlone);
-    std::printf("%-28s %14s %12s %14s\n", "path", "first screen", "whole page", "longest stall");
+    std::printf("processor time of the engine alone: engine %.2f s, program %.2f s, renderers %.2f s\n",
+                engineAloneCpu.engine, engineAloneCpu.program, engineAloneCpu.renderers);
+    std::printf("%-28s %14s %12s %14s %26s\n", "path", "first screen", "whole page", "longest stall",
+                "processor: engine/prog/pane");
     CStallWatch stalls;
     CFirstScreenWatch screen(frame->GetPane(1)->Page());
     for (bool streamed : {true, false}) {
@@ -319,15 +328,18 @@ int main(int argc, char* argv[]) {
             stalls.Start();
             QElapsedTimer timer;
             timer.start();
+            const CProcessorTime before = CProcessorTime::Now();
             frame->Driver()->TranslatePage();
             const double whole = timer.elapsed() / 1000.0;
+            const CProcessorTime cpu = CProcessorTime::Now() - before;
             // A page written whole shows its view a moment after its run.
             (void)WaitUntil([&] { return timer.elapsed() > whole * 1000 + 500; }, 5000);
             const qint64 first = screen.Stop();
             const double stall = stalls.Stop() / 1000.0;
             frame->Driver()->m_bStreamDocuments = true;
             const char* name = streamed ? "shown while translated" : "translated whole (reference)";
-            std::printf("%-28s %12.2f s %10.2f s %12.3f s\n", name, first / 1000.0, whole, stall);
+            std::printf("%-28s %12.2f s %10.2f s %12.3f s %10.2f/%.2f/%.2f s\n", name, first / 1000.0, whole, stall,
+                        cpu.engine, cpu.program, cpu.renderers);
             if (streamed && r == 1) {
                 // The run's own record, counted back from its end (the
                 // page's one document is its last step).

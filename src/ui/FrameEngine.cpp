@@ -27,6 +27,9 @@ namespace lingwin {
 namespace {
 constexpr unsigned IDS_PROGRESS = 32785;
 constexpr int kMaxPumpedEvents = 16;
+// A run pumps hundreds of times a second; the commands' states are looked
+// at no more often than this (each look goes through every command).
+constexpr qint64 kCommandUiEveryMs = 50;
 } // namespace
 
 void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices, CPageParameters* pageParameters,
@@ -163,7 +166,8 @@ void CMainFrame::ApplyTranslationSourceOption() {
 }
 
 bool CMainFrame::PumpMessages() {
-    UpdateCommandUI();
+    if (!m_commandUiClock.isValid() || m_commandUiClock.elapsed() >= kCommandUiEveryMs)
+        UpdateCommandUI();
     // A bounded slice: a flood of events cannot hold the run back.
     for (int i = 0; i < kMaxPumpedEvents && m_flags.m_bTranslating; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

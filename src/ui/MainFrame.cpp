@@ -385,6 +385,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::UpdateCommandUI() {
+    m_commandUiClock.start();
     for (const auto& [id, action] : m_actions) {
         const CCmdState state = m_commands.State(id);
         action->setEnabled(state.enabled);

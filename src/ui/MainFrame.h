@@ -243,6 +243,7 @@ private:
     class QTimer* m_liveTimer = nullptr;
     QList<QList<int>> m_livePaths; // documents with changes to follow
     QElapsedTimer m_liveClock;
+    QElapsedTimer m_commandUiClock; // since the commands' states were last looked at
     bool m_bClosing = false;
     CDirectionCommands* m_pChoices = nullptr;
     CDictionaryCommands* m_pTools = nullptr;
