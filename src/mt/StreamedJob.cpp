@@ -5,6 +5,9 @@
 #include "mt/HtmlFormatter.h"
 #include "mt/TargetFile.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <chrono>
 #include <deque>
 #include <future>
@@ -24,6 +27,15 @@ bool HasLetters(const QByteArray& stream) {
                 return true;
     }
     return false;
+}
+
+// A unit as sent starts with its marker, which numbers it within its
+// document; the memory of segments is keyed by what follows.
+qsizetype UnitMarkerLength(const QByteArray& body) {
+    if (!body.startsWith("[lw:u"))
+        return 0;
+    const qsizetype end = body.indexOf(']');
+    return end < 0 ? 0 : end + 1;
 }
 
 CJobResult Failure(HRESULT hr, const QString& reason) {
@@ -60,9 +72,27 @@ public:
         m_body.resize(m_replies.size());
         for (size_t u = 0; u < m_replies.size(); ++u)
             m_body[u] = ProtectStream(formatter.UnitStream(int(u)), req.reservedWords, req.style);
+        if (req.memory && req.memoryScope.IsValid()) {
+            QList<QByteArray> keys;
+            keys.reserve(qsizetype(m_body.size()));
+            for (const QByteArray& body : m_body)
+                keys << body.mid(UnitMarkerLength(body));
+            m_known = req.memory->Lookup(req.memoryScope, keys);
+        }
     }
 
+    // Sends the blocks; what the pipeline answered whole is remembered,
+    // however the run ends.
     bool Run(const std::atomic_bool& stop) {
+        const bool ok = Send(stop);
+        if (m_req.memory && !m_learned.isEmpty())
+            m_req.memory->Store(m_req.memoryScope, m_learned);
+        m_learned.clear();
+        return ok;
+    }
+
+private:
+    bool Send(const std::atomic_bool& stop) {
         while (!m_done || !m_retry.empty()) {
             m_issued.clear();
             const std::vector<CPipelineReply> replies = m_req.pipeline->RequestStream(
@@ -90,6 +120,7 @@ public:
         return true;
     }
 
+public:
     // The document, and the blocks whose contents in it differ from what
     // was handed over (only when some block could not keep its formatting).
     QString Document(CWordList* unknown) {
@@ -165,6 +196,13 @@ private:
                     UnitDone(u, ready);
                     continue;
                 }
+                if (size_t(u) < m_known.size() && m_known[size_t(u)]) {
+                    // Translated before: the memory answers.
+                    const QByteArray& body = m_body[size_t(u)];
+                    m_fmt.ReadReplies(body.left(UnitMarkerLength(body)) + *m_known[size_t(u)], m_replies, false);
+                    UnitDone(u, ready);
+                    continue;
+                }
                 piece.units.push_back(u);
                 bytes += m_body[size_t(u)].size();
             }
@@ -193,6 +231,7 @@ private:
             if (HasLetters(reply.text)) {
                 m_fmt.ReadReplies(reply.text, m_replies, false);
                 anyTranslated = true;
+                Learn(piece, reply.text);
             }
             keepSource(); // units the answer did not hold keep their text
             break;
@@ -222,6 +261,43 @@ private:
             break; // the caller ends the job or sends it again
         }
         Deliver(ready);
+    }
+
+    // Each unit's answer, as the memory keeps it: what follows its marker up
+    // to the next unit's. A unit whose answer starts inside text kept in the
+    // source, or that came twice, is not kept.
+    void Learn(const Piece& piece, const QByteArray& answer) {
+        if (!m_req.memory || !m_req.memoryScope.IsValid())
+            return;
+        QHash<int, QByteArray> text;
+        QSet<int> unsure;
+        int cur = -1;
+        bool kept = false;
+        for (const CStreamToken& t : TokenizeStream(answer)) {
+            if (t.blank && t.raw.startsWith("[lw:")) {
+                if (t.raw == CHtmlFormatter::KeptMark())
+                    kept = true;
+                else if (t.raw == CHtmlFormatter::TranslatedMark())
+                    kept = false;
+                if (t.raw.startsWith("[lw:u")) {
+                    bool number = false;
+                    cur = t.raw.mid(5, t.raw.size() - 6).toInt(&number);
+                    if (!number || text.contains(cur) || kept)
+                        unsure.insert(cur);
+                    text[cur];
+                    continue;
+                }
+            }
+            if (cur >= 0)
+                text[cur] += t.raw;
+        }
+        for (int u : piece.units) {
+            const auto it = text.constFind(u);
+            if (it == text.constEnd() || unsure.contains(u))
+                continue;
+            const QByteArray& body = m_body[size_t(u)];
+            m_learned.append({body.mid(UnitMarkerLength(body)), it.value()});
+        }
     }
 
     void UnitDone(int u, QList<QPair<int, QString>>& ready) {
@@ -272,6 +348,8 @@ private:
     bool m_outsideSent = false;
     CHtmlFormatter::Replies m_replies;
     std::vector<QByteArray> m_body; // each unit as sent
+    std::vector<std::optional<QByteArray>> m_known; // answers the memory had before the run
+    QList<QPair<QByteArray, QByteArray>> m_learned;  // answers to keep
     std::vector<int> m_ownerOf;
     std::vector<int> m_remaining; // units of each block not back yet
     std::vector<bool> m_shown;

@@ -5,6 +5,7 @@
 #include <mt/HtmlFormatter.h>
 #include <mt/HtmlTokens.h>
 #include <mt/ModeFile.h>
+#include <mt/SegmentMemory.h>
 #include <mt/StreamedJob.h>
 
 #include <QRegularExpression>
@@ -306,6 +307,57 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(req.targetPath));
     }
 
+    // Units translated before are answered by the memory of segments: the
+    // same page again sends nothing and comes out the same; a page with one
+    // sentence changed (wherever it comes) sends little more than that.
+    void rememberedUnitsNeverReachThePipeline() {
+        CFakeEngineHome home;
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)),
+                                                    CPipelineTimings{5000, 1500});
+        const QString log = home.Path("requests.log");
+        qputenv("FAKESTAGE_LOG", QFile::encodeName(log));
+        // What reached the pipeline, in bytes (one line per request).
+        auto requests = [&] { return int(ReadAll(log).size()); };
+        const QByteArray page = ManualPage(6000, QStringLiteral("data-lingwin-node"));
+        CJobRequest req = Request(page, pipeline, "remembered");
+        req.memory = std::make_shared<CSegmentMemory>(m_dir.filePath("segments.db"));
+        req.memoryScope = {"aaa-bbb\nT", "g1"};
+
+        CBlockOrder first;
+        const CRun fresh = Stream(req, first, {});
+        QCOMPARE(fresh.result.hr, S_OK);
+        const int sent = requests();
+        QVERIFY(sent > 0);
+        const QByteArray document = ReadAll(req.targetPath);
+        QVERIFY(document.contains("THE SHELL READS"));
+
+        CBlockOrder again;
+        const CRun remembered = Stream(req, again, {});
+        QCOMPARE(remembered.result.hr, S_OK);
+        QCOMPARE(requests(), sent);
+        QCOMPARE(ReadAll(req.targetPath), document);
+        QCOMPARE(remembered.lastDone, remembered.total);
+
+        QByteArray changed = page;
+        changed.replace("is open every day", "is open every night");
+        const CJobRequest other = Request(changed, pipeline, "remembered-other");
+        CJobRequest withMemory = other;
+        withMemory.memory = req.memory;
+        withMemory.memoryScope = req.memoryScope;
+        CBlockOrder third;
+        QCOMPARE(Stream(withMemory, third, {}).result.hr, S_OK);
+        QVERIFY(requests() > sent);
+        QVERIFY(requests() - sent < sent / 4);
+        QVERIFY(ReadAll(other.targetPath).contains("IS OPEN EVERY NIGHT"));
+        // Another template's scope remembers nothing.
+        withMemory.memoryScope = {"aaa-bbb\nU", "g1"};
+        const int before = requests();
+        CBlockOrder fourth;
+        QCOMPARE(Stream(withMemory, fourth, {}).result.hr, S_OK);
+        QVERIFY(requests() - before >= sent / 2);
+        qunsetenv("FAKESTAGE_LOG");
+    }
+
     // The pair's own answers, on a long page: the streamed document equals
     // the whole-document translation byte for byte, colours and all.
     void longPageEqualsTheWholeDocumentTranslation_data() {
@@ -341,6 +393,21 @@ private Q_SLOTS:
         QVERIFY(w.unknownWords.contains("zzqx"));
         // The page with every block replaced as it came is the document.
         QCOMPARE(run.shown, QString::fromUtf8(streamed));
+
+        // Again with the memory of segments: the run that fills it and the
+        // run it answers both give the same document.
+        CJobRequest remembering = req;
+        remembering.memory = std::make_shared<CSegmentMemory>(req.targetPath + ".segments");
+        remembering.memoryScope = {"eng-spa\nT", "g1"};
+        for (int pass = 0; pass < 2; ++pass) {
+            remembering.targetPath = req.targetPath + ".memory" + QString::number(pass);
+            CBlockOrder again;
+            const CRun r = Stream(remembering, again, {});
+            QCOMPARE(r.result.hr, S_OK);
+            QCOMPARE(ReadAll(remembering.targetPath), streamed);
+            QCOMPARE(r.result.unknownWords, w.unknownWords);
+        }
+        QVERIFY(remembering.memory->Count() > 0);
     }
 };
 

@@ -119,6 +119,14 @@ private Q_SLOTS:
         paths.machineHive = m_dir.filePath("system.reg");
         paths.dataDir = m_dir.filePath("data");
         paths.cacheDir = m_dir.filePath("cache");
+        // The pages repeat a dozen sentences: the memory of segments would
+        // answer all but the first screen at once, and the order in which
+        // the engine works would not show.
+        QFile hive(paths.userHive);
+        QVERIFY(hive.open(QIODevice::WriteOnly));
+        hive.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Options]\n"
+                   "\"SegmentMemoryMB\"=dword:00000000\n");
+        hive.close();
         m_app = std::make_unique<CLingwinApp>(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
                                               &m_launcher);
         QVERIFY(m_app->InitInstance());
