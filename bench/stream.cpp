@@ -1,12 +1,14 @@
 // The engine's side of a page shown while it is translated: a long manual
 // page translated block by block (viewport first) beside the same page
 // translated whole, on one warm pipeline, for a few sizes of what is kept in
-// flight; the time until the first blocks are back and the whole time.
+// flight; the time until the first blocks are back and the whole time; then
+// with the memory of segments, empty (what it costs) and filled (what it saves).
 //   bench/stream [KILOBYTES]   (default 800)
 #include "../tests/helpers/ManualPage.h"
 
 #include <mt/ModeFile.h>
 #include <mt/Pipeline.h>
+#include <mt/SegmentMemory.h>
 #include <mt/StreamedJob.h>
 #include <mt/TranslationJob.h>
 
@@ -68,6 +70,18 @@ int main(int argc, char** argv) {
                       tuning.requestBytes);
         std::printf("%-34s %8.2f s %10.2f s  (%.2fx, %ld blocks)%s\n", name, first / 1000.0, s, s / wholeS, blocks,
                     r.hr == 0 ? "" : "  (failed)");
+    }
+    // With the memory of segments: a page never seen (every unit looked up
+    // and then stored: what the memory costs), then the same page again.
+    CJobRequest remembering = req;
+    remembering.memory = std::make_shared<CSegmentMemory>(dir.filePath("segments.db"));
+    remembering.memoryScope = {"eng-spa\nbench", "1"};
+    for (const char* name : {"streamed, memory empty", "streamed, memory filled"}) {
+        CBlockOrder order;
+        t.restart();
+        const CJobResult r = CStreamedJob::Run(remembering, QStringLiteral("data-lingwin-node"), order, stop, {}, {});
+        const double s = t.elapsed() / 1000.0;
+        std::printf("%-34s %10s %10.2f s  (%.2fx)%s\n", name, "-", s, s / wholeS, r.hr == 0 ? "" : "  (failed)");
     }
     std::printf("columns: first 12 blocks back, whole document; goal: whole within 1.1x the reference\n");
     return 0;

@@ -565,7 +565,9 @@ HRESULT CWebDocument::ScrollToNode(int node, double top) {
 
 HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top) {
     // Without an attribute, the numbers are those of the reading script's
-    // list of nodes (the source pane's own document).
+    // list of nodes (the source pane's own document). The rows of points are
+    // about a line of text apart, so a block of one line is seldom missed; a
+    // point on the same elements as the one before gives nothing new.
     QVariant r;
     const HRESULT hr = m_window.Call(
         QStringLiteral(
@@ -576,14 +578,14 @@ HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* 
             "    map = new Map(); for (var i = 0; i < nodes.length; i++) map.set(nodes[i], i);"
             "    w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; } }"
             "var out = [], top = 0, W = w.innerWidth, H = w.innerHeight;"
-            "for (var r = 0; r < 12; r++) for (var c = 0; c < 3; c++) {"
-            "  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 12), chain = [];"
+            "for (var r = 0; r < 32; r++) for (var c = 0; c < 3; c++) {"
+            "  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 32), chain = [];"
             "  for (; e && chain.length < 64; e = e.parentElement) {"
             "    var n = attr ? e.getAttribute(attr) : map.get(e);"
             "    if (n !== null && n !== undefined && n !== '') {"
             "      if (!out.length && !chain.length) top = e.getBoundingClientRect().top;"
             "      chain.push(Number(n)); } }"
-            "  if (chain.length) out.push(chain); }"
+            "  if (chain.length && (!out.length || String(out[out.length - 1]) !== String(chain))) out.push(chain); }"
             "return {c: out, t: top};")
             .arg(Json(attribute)),
         &r);
