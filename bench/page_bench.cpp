@@ -79,7 +79,8 @@ public:
             m_pane->runJavaScript(
                 "(function () { var t = []; for (var r = 0; r < 12; r++) {"
                 " var e = document.elementFromPoint(innerWidth / 2, innerHeight * (r + 0.5) / 12);"
-                " if (e && e.id !== 'ZORBAMELXY' && !(e.closest && e.closest('#ZORBAMELXY'))) "
+                " if (e && e !== document.body && e !== document.documentElement && e.id !== 'ZORBAMELXY'"
+                " && !(e.closest && e.closest('#ZORBAMELXY'))) "
                 "t.push(e.innerText); }"
                 " return t.join('\\n'); })()",
                 QWebEngineScript::ApplicationWorld, [this](const QVariant& v) {
@@ -94,13 +95,14 @@ public:
                 });
         });
     }
+    // Each look costs the pane a hit test over its whole page (seconds of
+    // processor time over a run of a long page): the runs it watches are
+    // not the ones the other figures come from.
     void Start() {
         m_at = -1;
         m_asking = false;
         m_armed = false;
         m_clock.start();
-        // Each look makes the pane lay out what changed at once; looked
-        // at more often, the watch itself would slow the run it times.
         m_timer.start(100);
     }
     qint64 Stop() {
@@ -324,7 +326,9 @@ int main(int argc, char* argv[]) {
             const QString address = server.Url("/manual.html") + QStringLiteral("?%1%2").arg(streamed).arg(r);
             open(address);
             frame->Driver()->m_bStreamDocuments = streamed;
-            screen.Start();
+            const bool watched = r == 2;
+            if (watched)
+                screen.Start();
             stalls.Start();
             QElapsedTimer timer;
             timer.start();
@@ -334,29 +338,29 @@ int main(int argc, char* argv[]) {
             const CProcessorTime cpu = CProcessorTime::Now() - before;
             // A page written whole shows its view a moment after its run.
             (void)WaitUntil([&] { return timer.elapsed() > whole * 1000 + 500; }, 5000);
-            const qint64 first = screen.Stop();
+            const qint64 first = watched ? screen.Stop() : -1;
             const double stall = stalls.Stop() / 1000.0;
             frame->Driver()->m_bStreamDocuments = true;
             const char* name = streamed ? "shown while translated" : "translated whole (reference)";
-            std::printf("%-28s %12.2f s %10.2f s %12.3f s %10.2f/%.2f/%.2f s\n", name, first / 1000.0, whole, stall,
-                        cpu.engine, cpu.program, cpu.renderers);
+            const QByteArray firstText = watched ? QByteArray::number(first / 1000.0, 'f', 2) + " s" : "-";
+            std::printf("%-28s %14s %10.2f s %12.3f s %10.2f/%.2f/%.2f s%s\n", name, firstText.constData(), whole,
+                        stall, cpu.engine, cpu.program, cpu.renderers, watched ? "  (watched)" : "");
             if (streamed && r == 1) {
                 // The run's own record, counted back from its end (the
                 // page's one document is its last step).
                 const auto& times = frame->Driver()->LastStreamTimes();
                 const double firstScreen =
                     times.firstScreen < 0 ? -1.0 : whole - (times.ended - times.firstScreen) / 1000.0;
-                std::printf("  the run's record: copy in the pane after %.2f s, its first view translated %.2f s"
-                            " later\n",
-                            whole - (times.ended - times.copyWritten) / 1000.0,
-                            (times.firstScreen - times.copyWritten) / 1000.0);
+                std::printf("  the run's record: the copy whole in the pane after %.2f s\n",
+                            whole - (times.ended - times.copyWritten) / 1000.0);
                 std::printf("first screen translated after %.2f s\n", firstScreen);
                 std::printf("whole page %.2f s, engine alone %.2f s\n", whole, engineAlone);
                 std::printf("longest stall %.3f s\n", stall);
             }
         }
     }
-    std::printf("first screen column: when no English word is left where the pane looks (kept unknown words"
+    std::printf("first screen column: in the second round only, which it slows; when no English word is left"
+                " where the pane looks (kept unknown words"
                 " count too, so it overstates); the run's record is the figure\n");
     std::printf("goals for the long page: first screen within 0.5 s, whole page within 1.1 x the engine alone,"
                 " no stall over 0.05 s\n");
