@@ -1,5 +1,7 @@
 #include "mt/StreamText.h"
 
+#include "mt/HtmlTokens.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -271,29 +273,7 @@ bool EndsWithAddedPeriod(const QByteArray& raw) {
 namespace {
 
 QString PlainOrHtml(const QString& text, bool escapeHtml) {
-    if (!escapeHtml)
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case 0xA0:
-            out += QLatin1String("&nbsp;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return escapeHtml ? EscapeHtmlText(text) : text;
 }
 
 } // namespace
