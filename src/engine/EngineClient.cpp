@@ -138,7 +138,10 @@ long CEngineClient::TranslateFile(const QString& pageUrl, const QString& sourceF
         m_prompts.Tell(LoadString(IDS_CANNOT_CONVERT), IPromptService::Error);
         return plainText ? kTextFailed : kHtmlFailed;
     }
-    const HRESULT hr = TranslateCore(*m_pSink, *translator, source, target, !plainText, charsetHint, m_options.m_bClearUW);
+    const HRESULT hr =
+        TranslateCore(*m_pSink, *translator, !plainText, m_options.m_bClearUW, [&](auto settings) {
+            return translator->Translate(settings, source, target, charsetHint);
+        });
     m_nTotalMs += timer.elapsed();
     if (hr == S_FALSE)
         return kStoppedByUser;
@@ -160,17 +163,18 @@ long CEngineClient::TranslateFileQuietly(IEngineEventSink& sink, const QString& 
     QElapsedTimer timer;
     timer.start();
     // The page's list of unknown words is the page run's: kept as it is.
-    const HRESULT hr = TranslateCore(sink, *translator, LocalPathFromAddress(sourceFile),
-                                     LocalPathFromAddress(targetFile), true, QStringLiteral("utf-8"), false);
+    const HRESULT hr = TranslateCore(sink, *translator, true, false, [&](auto settings) {
+        return translator->Translate(settings, LocalPathFromAddress(sourceFile), LocalPathFromAddress(targetFile),
+                                     QStringLiteral("utf-8"));
+    });
     m_nTotalMs += timer.elapsed();
     if (hr == S_FALSE)
         return kStoppedByUser;
     return FAILED(hr) ? kHtmlFailed : kTranslated;
 }
 
-HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, const QString& source,
-                                     const QString& target, bool colours, const QString& charsetHint,
-                                     bool clearUnknown) {
+HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, bool colours,
+                                     bool clearUnknown, const StartTranslation& start, IStreamedRun* run) {
     bool done = false;
     long endState = 0;
     QObject guard; // ends the connections with this call
@@ -191,12 +195,12 @@ HRESULT CEngineClient::TranslateCore(IEngineEventSink& sink, mt::ITranslator& tr
             words->Clear();
     if (colours)
         ApplyPageOptions(translator);
-    const HRESULT started = translator.Translate(settings, source, target, charsetHint);
+    const HRESULT started = start(settings);
     if (FAILED(started)) {
         m_strLastError = translator.LastError();
         return started;
     }
-    return AwaitEnd(sink, translator, done, endState, nullptr);
+    return AwaitEnd(sink, translator, done, endState, run);
 }
 
 void CEngineClient::ApplyPageOptions(mt::ITranslator& translator) {
@@ -276,39 +280,22 @@ long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sou
         m_prompts.Tell(LoadString(IDS_CANNOT_CONVERT), IPromptService::Error);
         return kHtmlFailed;
     }
-    IEngineEventSink& sink = *m_pSink;
     QElapsedTimer timer;
     timer.start();
-    bool done = false;
-    long endState = 0;
-    QObject guard; // ends the connections with this call
-    connect(streaming, &mt::ITranslator::PropertyChange, &guard,
-            [&sink](const QVariant& n, const QVariant& v) { sink.PropertyChange(n, v); });
-    connect(streaming, &mt::ITranslator::ProgressChange, &guard, [&sink](long d, long t) { sink.ProgressChange(d, t); });
+    QObject guard; // ends the connection with this call
     connect(streaming, &mt::CTranslator::BlocksTranslated, &guard,
             [&run](const QList<QPair<int, QString>>& blocks) { run.BlocksTranslated(blocks); });
-    connect(streaming, &mt::ITranslator::StateChange, &guard, [&sink, &done, &endState](long state) {
-        if (state >= mt::kStateDone && state <= mt::kStateFailed) {
-            done = true;
-            endState = state;
-        }
-        sink.StateChange(state);
-    });
-    auto settings = m_spKernel->GetSettings();
-    if (m_options.m_bClearUW && settings)
-        if (auto words = settings->GetUnknownWords())
-            words->Clear();
-    ApplyPageOptions(*streaming);
     m_order = std::make_shared<mt::CBlockOrder>();
     QList<QList<int>> view;
     if (run.Step(&view))
         m_order->SetView(view);
-    HRESULT hr = streaming->TranslateStreamed(settings, source, target, nodeAttribute, m_order, m_tuning,
-                                              run.FirstScreen());
-    if (FAILED(hr))
-        m_strLastError = streaming->LastError();
-    else
-        hr = AwaitEnd(sink, *streaming, done, endState, &run);
+    const HRESULT hr = TranslateCore(
+        *m_pSink, *streaming, true, m_options.m_bClearUW,
+        [&](auto settings) {
+            return streaming->TranslateStreamed(settings, source, target, nodeAttribute, m_order, m_tuning,
+                                                run.FirstScreen());
+        },
+        &run);
     m_order.reset();
     m_nTotalMs += timer.elapsed();
     if (hr == S_FALSE)

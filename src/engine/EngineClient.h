@@ -101,8 +101,11 @@ private:
     bool InitCtlDirections();
     bool OpenDirection();
     void ApplySavedChoice();
-    HRESULT TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, const QString& source,
-                          const QString& target, bool colours, const QString& charsetHint, bool clearUnknown);
+    // One engine call: the translator's events go to `sink`, `start` sets
+    // it going with the kernel's settings, then the wait for its end.
+    using StartTranslation = std::function<HRESULT(std::shared_ptr<mt::ITranslationSettings>)>;
+    HRESULT TranslateCore(IEngineEventSink& sink, mt::ITranslator& translator, bool colours, bool clearUnknown,
+                          const StartTranslation& start, IStreamedRun* run = nullptr);
     int WaitForEngine(IEngineEventSink& sink, const bool& done, IStreamedRun* run = nullptr);
     // The translator's properties from the options.
     void ApplyPageOptions(mt::ITranslator& translator);
