@@ -263,21 +263,34 @@ bool CTranslationDriver::TranslateDocument(IHtmlDocument& source, IHtmlDocument&
         const long result = m_translate ? m_translate(address, src.path, cacheFile, isText, src.charset) : -1;
         if (src.isTemporary)
             QFile::remove(src.path);
-        if (result != 0) {
-            m_cache.Discard(cacheFile);
-            translation.InsertBanner(result == 1 ? m_strBannerInterrupted : m_strBannerError);
-            translating = false;
+        if (!KeepEngineResult(result, translation, direction, address, cacheFile))
             return false;
-        }
-        m_cache.Commit(direction, address, cacheFile);
-        m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
     }
     if (!WriteTranslatedDocument(translation, cacheFile, isText))
         return false;
-    m_translatedUrls.append(address);
+    MarkTranslated(translation, direction, address);
+    return true;
+}
+
+bool CTranslationDriver::KeepEngineResult(long result, IHtmlDocument& translation, std::int32_t direction,
+                                          const QString& address, const QString& cacheFile) {
+    if (result != 0) {
+        m_cache.Discard(cacheFile);
+        translation.InsertBanner(result == 1 ? m_strBannerInterrupted : m_strBannerError);
+        m_host.Translating() = false;
+        return false;
+    }
+    m_cache.Commit(direction, address, cacheFile);
+    // Translated again: not shown as such until its document is written.
+    m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
+    return true;
+}
+
+void CTranslationDriver::MarkTranslated(IHtmlDocument& translation, std::int32_t direction, const QString& address) {
+    if (!Contains(m_translatedUrls, address))
+        m_translatedUrls.append(address);
     translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
                                                            : QStringLiteral("windows-1252"));
-    return true;
 }
 
 bool CTranslationDriver::WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText) {
@@ -332,17 +345,9 @@ std::optional<bool> CTranslationDriver::TranslateStreamed(IHtmlDocument& source,
     m_lastStreamTimes.copyWritten = pane.CopyWrittenAt();
     m_lastStreamTimes.firstScreen = pane.FirstScreenAt();
     m_lastStreamTimes.ended = m_host.ElapsedMs();
-    if (result != 0) {
-        m_cache.Discard(cacheFile);
-        translation.InsertBanner(result == 1 ? m_strBannerInterrupted : m_strBannerError);
-        translating = false;
+    if (!KeepEngineResult(result, translation, direction, address, cacheFile))
         return false;
-    }
-    m_cache.Commit(direction, address, cacheFile);
-    m_translatedUrls.removeIf([&](const QString& u) { return u.compare(address, Qt::CaseInsensitive) == 0; });
-    m_translatedUrls.append(address);
-    translation.put_charset((quint32(direction) >> 16) == 2 ? QStringLiteral("windows-1251")
-                                                           : QStringLiteral("windows-1252"));
+    MarkTranslated(translation, direction, address);
     return true;
 }
 

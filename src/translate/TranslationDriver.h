@@ -86,6 +86,12 @@ private:
     // when it cannot be read (the delivered source is used then).
     std::optional<ISourceFetcher::Result> RenderedSource(IHtmlDocument& source, std::int32_t direction);
     void WaitUntilSettled(IHtmlDocument& source);
+    // After the engine: its document kept in the cache, or (stopped, failed)
+    // the cache entry dropped, the banner shown and the run ended.
+    bool KeepEngineResult(long result, IHtmlDocument& translation, std::int32_t direction, const QString& address,
+                          const QString& cacheFile);
+    // The pane's document is the page's translation, in the direction's charset.
+    void MarkTranslated(IHtmlDocument& translation, std::int32_t direction, const QString& address);
     // Waits until the translation window has the source window's frames,
     // loaded, each at its source frame's address; bounded.
     bool WaitForFrames(IHtmlWindow& source, IHtmlWindow& translation, long frames);
