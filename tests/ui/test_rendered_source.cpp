@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "helpers/AppUnderTest.h"
 #include "helpers/UiTestSupport.h"
 
 using namespace lingwin;
@@ -67,19 +68,9 @@ class TestRenderedSource : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_server.SetPage("/words.txt", "The dog is sleeping.", "text/plain; charset=utf-8");
-        CPaths paths;
-        paths.userHive = m_dir.filePath("user.reg");
-        paths.machineHive = m_dir.filePath("system.reg");
-        paths.dataDir = m_dir.filePath("data");
-        paths.cacheDir = m_dir.filePath("cache");
-        m_app = std::make_unique<CLingwinApp>(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
-                                              &m_launcher);
-        QVERIFY(m_app->InitInstance());
+        m_app = StartEnglishSpanish(m_dir.path(), &m_prompts, &m_launcher);
+        QVERIFY(m_app);
         QVERIFY(!m_app->Options().m_bTranslateDeliveredSource); // off unless the user turns it on
-        mt::IDirections* directions = m_app->EngineClient()->Directions();
-        for (short i = 0; i < directions->GetDirectionCount(); ++i)
-            if (directions->GetDirectionName(i) == QStringLiteral("Английский - Испанский"))
-                QVERIFY(Frame()->Commands().Execute(ID_DIRECTION_FIRST + i));
         QTRY_VERIFY(Frame()->CanStartPageWork());
     }
 

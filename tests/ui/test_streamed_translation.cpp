@@ -1,5 +1,6 @@
 #include "helpers/ManualPage.h"
 #include "helpers/TestHttpServer.h"
+#include "helpers/AppUnderTest.h"
 #include "helpers/UiTestSupport.h"
 
 #include <engine/EngineClient.h>
@@ -114,26 +115,12 @@ private Q_SLOTS:
     void initTestCase() {
         m_server.SetPage("/manual.html", ManualPage(120000));
         m_server.SetPage("/long.html", ManualPage(400000));
-        CPaths& paths = m_paths;
-        paths.userHive = m_dir.filePath("user.reg");
-        paths.machineHive = m_dir.filePath("system.reg");
-        paths.dataDir = m_dir.filePath("data");
-        paths.cacheDir = m_dir.filePath("cache");
+        m_paths = TestPaths(m_dir.path());
         // The pages repeat a dozen sentences: the memory of segments would
         // answer all but the first screen at once, and the order in which
         // the engine works would not show.
-        QFile hive(paths.userHive);
-        QVERIFY(hive.open(QIODevice::WriteOnly));
-        hive.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Options]\n"
-                   "\"SegmentMemoryMB\"=dword:00000000\n");
-        hive.close();
-        m_app = std::make_unique<CLingwinApp>(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
-                                              &m_launcher);
-        QVERIFY(m_app->InitInstance());
-        mt::IDirections* directions = m_app->EngineClient()->Directions();
-        for (short i = 0; i < directions->GetDirectionCount(); ++i)
-            if (directions->GetDirectionName(i) == QStringLiteral("Английский - Испанский"))
-                QVERIFY(Frame()->Commands().Execute(ID_DIRECTION_FIRST + i));
+        m_app = StartEnglishSpanish(m_dir.path(), &m_prompts, &m_launcher, "\"SegmentMemoryMB\"=dword:00000000");
+        QVERIFY(m_app);
         Frame()->resize(1000, 800);
         QTRY_VERIFY(Frame()->CanStartPageWork());
     }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "helpers/AppUnderTest.h"
 #include "helpers/UiTestSupport.h"
 #include "mt_dialogs/DialogDriver.h"
 
@@ -120,20 +121,8 @@ private Q_SLOTS:
         big += "</body></html>";
         m_server.SetPage("/big.html", big);
 
-        CPaths paths;
-        paths.userHive = m_dir.filePath("user.reg");
-        paths.machineHive = m_dir.filePath("system.reg");
-        paths.dataDir = m_dir.filePath("data");
-        paths.cacheDir = m_dir.filePath("cache");
-        CRegistry registry(paths.userHive, paths.machineHive);
-        // English to Spanish: the catalog gives it its id on first start.
-        m_app = std::make_unique<CLingwinApp>(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &m_prompts,
-                                              &m_launcher);
-        QVERIFY(m_app->InitInstance());
-        mt::IDirections* directions = m_app->EngineClient()->Directions();
-        for (short i = 0; i < directions->GetDirectionCount(); ++i)
-            if (directions->GetDirectionName(i) == QStringLiteral("Английский - Испанский"))
-                QVERIFY(Frame()->Commands().Execute(ID_DIRECTION_FIRST + i));
+        m_app = StartEnglishSpanish(m_dir.path(), &m_prompts, &m_launcher);
+        QVERIFY(m_app);
         QTRY_VERIFY(Frame()->CanStartPageWork());
     }
 
