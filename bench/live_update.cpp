@@ -4,7 +4,9 @@
 // enough apart that no rate limit holds one back. Printed beside the
 // engine's own time for the same paragraph, and the time allowed.
 #include "BenchWait.h"
+#include "../tests/helpers/AppUnderTest.h"
 #include "../tests/helpers/TestHttpServer.h"
+#include "../tests/helpers/UiTestSupport.h"
 
 #include <app/PromptService.h>
 #include <lingwin/Commands.h>
@@ -24,11 +26,6 @@
 using namespace lingwin;
 
 namespace {
-
-class CNoLauncher : public IProcessLauncher {
-public:
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
 
 // The engine alone: always willing, no window behind it.
 class CBenchSink : public IEngineEventSink {
@@ -70,17 +67,13 @@ int main(int argc, char* argv[]) {
     server.SetPage("/live.html", page);
 
     QTemporaryDir dir;
-    CPaths paths{dir.filePath("user.reg"), dir.filePath("system.reg"), dir.filePath("data"), dir.filePath("cache")};
     CConsolePrompts prompts;
     CNoLauncher launcher;
-    CLingwinApp lingwin(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &prompts, &launcher);
-    if (!lingwin.InitInstance())
+    const std::unique_ptr<CLingwinApp> started = StartEnglishSpanish(dir.path(), &prompts, &launcher);
+    if (!started)
         return 1;
+    CLingwinApp& lingwin = *started;
     CMainFrame* frame = lingwin.MainFrame();
-    mt::IDirections* directions = lingwin.EngineClient()->Directions();
-    for (short i = 0; i < directions->GetDirectionCount(); ++i)
-        if (directions->GetDirectionName(i) == QStringLiteral("Английский - Испанский"))
-            frame->Commands().Execute(ID_DIRECTION_FIRST + i);
     QWebEnginePage* source = frame->GetPane(0)->Page();
 
     frame->NavigateSource(server.Url("/live.html"));

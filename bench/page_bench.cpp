@@ -5,7 +5,9 @@
 #include "BenchWait.h"
 #include "ProcessorTime.h"
 #include "../tests/helpers/ManualPage.h"
+#include "../tests/helpers/AppUnderTest.h"
 #include "../tests/helpers/TestHttpServer.h"
+#include "../tests/helpers/UiTestSupport.h"
 
 #include <app/PromptService.h>
 #include <engine/EngineClient.h>
@@ -119,11 +121,6 @@ private:
     bool m_armed = false;
 };
 
-class CNoLauncher : public IProcessLauncher {
-public:
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -147,24 +144,17 @@ int main(int argc, char* argv[]) {
                               "</body></html>");
 
     QTemporaryDir dir;
-    CPaths paths{dir.filePath("user.reg"), dir.filePath("system.reg"), dir.filePath("data"),
-                 dir.filePath("cache")};
+    CConsolePrompts prompts;
+    CNoLauncher launcher;
     // Without the memory of translated segments: every run is the engine's
     // own work, as for a page never seen (the pages here repeat their
     // sentences, which the memory would answer at once).
-    if (QFile hive(paths.userHive); hive.open(QIODevice::WriteOnly))
-        hive.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvex\\VELTA 5\\Lingwin\\Options]\n"
-                   "\"SegmentMemoryMB\"=dword:00000000\n");
-    CConsolePrompts prompts;
-    CNoLauncher launcher;
-    CLingwinApp lingwin(paths, CCommandLine::Parse({"lingwin", "-nosplash"}), &prompts, &launcher);
-    if (!lingwin.InitInstance())
+    const std::unique_ptr<CLingwinApp> started =
+        StartEnglishSpanish(dir.path(), &prompts, &launcher, "\"SegmentMemoryMB\"=dword:00000000");
+    if (!started)
         return 1;
+    CLingwinApp& lingwin = *started;
     CMainFrame* frame = lingwin.MainFrame();
-    mt::IDirections* directions = lingwin.EngineClient()->Directions();
-    for (short i = 0; i < directions->GetDirectionCount(); ++i)
-        if (lingwin.DirectionModeName(i) == QLatin1String("eng-spa"))
-            frame->Commands().Execute(ID_DIRECTION_FIRST + unsigned(i));
     frame->m_bAutoTranslate = false;
     frame->resize(1000, 800);
 
