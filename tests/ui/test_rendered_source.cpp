@@ -4,7 +4,9 @@
 #include <lingwin/Commands.h>
 #include <translate/TranslationDriver.h>
 #include <ui/LingwinApp.h>
+#include <ui/WebDocument.h>
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -254,6 +256,38 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 60000);
         QVERIFY(Text(Translation()).contains("gato"));
         QVERIFY(Text(Translation()).contains("24999"));
+    }
+
+    // What the pane shows, as a streamed run is told it: on a page of
+    // one-line blocks scrolled down, every line wholly in view is found.
+    void viewNodesFindEveryLineInView() {
+        QByteArray page = "<!DOCTYPE html><html><body style='margin:0'>";
+        for (int i = 0; i < 300; ++i)
+            page += "<p data-n='" + QByteArray::number(i) + "' style='margin:0; line-height:18px'>Line " +
+                    QByteArray::number(i) + "</p>";
+        m_server.SetPage("/lines.html", page + "</body></html>");
+        Frame()->resize(1000, 800); // panes about 300 pixels high
+        Open(m_server.Url("/lines.html"));
+        Eval(Source(), "window.scrollTo(0, 900)");
+        QTRY_COMPARE(Eval(Source(), "window.scrollY").toInt(), 900);
+        const QVariantList inView =
+            Eval(Source(), "Array.from(document.querySelectorAll('p')).filter(function (p) {"
+                           " var r = p.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; })"
+                           ".map(function (p) { return Number(p.getAttribute('data-n')); })")
+                .toList();
+        QVERIFY(inView.size() >= 10);
+        std::shared_ptr<IHtmlDocument> doc;
+        QVERIFY(SUCCEEDED(CWebWindow(Source(), {}).get_document(&doc)) && doc);
+        QList<QList<int>> chains;
+        QVERIFY(SUCCEEDED(doc->GetViewNodes(QStringLiteral("data-n"), &chains)));
+        QSet<int> found;
+        for (const QList<int>& chain : chains)
+            if (!chain.isEmpty())
+                found.insert(chain.first());
+        for (const QVariant& n : inView)
+            QVERIFY2(found.contains(n.toInt()), qPrintable(QStringLiteral("line %1 not found").arg(n.toInt())));
+        // The points go down from the top of the view.
+        QVERIFY(chains.first().first() <= inView.first().toInt());
     }
 };
 
