@@ -5,9 +5,6 @@
 #include "mt/HtmlFormatter.h"
 #include "mt/TargetFile.h"
 
-#include <QHash>
-#include <QSet>
-
 #include <chrono>
 #include <deque>
 #include <future>
@@ -91,7 +88,33 @@ public:
         return ok;
     }
 
+    // The document, and the blocks whose contents in it differ from what
+    // was handed over (only when some block could not keep its formatting).
+    QString Document(CWordList* unknown) {
+        bool safe = false;
+        const QString out = m_fmt.AssembleReplies(m_replies, m_req.style, unknown, &safe);
+        if (safe) {
+            QList<QPair<int, QString>> again;
+            std::vector<QString> html;
+            for (const CHtmlFormatter::Block& b : m_blocks)
+                if (b.parent < 0)
+                    again.append({b.node, Finish(m_fmt.AssembleBlock(b, m_replies, m_req.style, html, true))});
+            if (m_delivered && !again.isEmpty())
+                m_delivered(again, m_nShown, long(m_blocks.size()));
+        }
+        return out;
+    }
+
+    bool anyTranslated = false;
+    int crashes = 0;
+    HRESULT hr = S_OK;
+    QString reason;
+
 private:
+    struct Piece {
+        std::vector<int> units;
+    };
+
     bool Send(const std::atomic_bool& stop) {
         while (!m_done || !m_retry.empty()) {
             m_issued.clear();
@@ -119,34 +142,6 @@ private:
         }
         return true;
     }
-
-public:
-    // The document, and the blocks whose contents in it differ from what
-    // was handed over (only when some block could not keep its formatting).
-    QString Document(CWordList* unknown) {
-        bool safe = false;
-        const QString out = m_fmt.AssembleReplies(m_replies, m_req.style, unknown, &safe);
-        if (safe) {
-            QList<QPair<int, QString>> again;
-            std::vector<QString> html;
-            for (const CHtmlFormatter::Block& b : m_blocks)
-                if (b.parent < 0)
-                    again.append({b.node, Finish(m_fmt.AssembleBlock(b, m_replies, m_req.style, html, true))});
-            if (m_delivered && !again.isEmpty())
-                m_delivered(again, m_nShown, long(m_blocks.size()));
-        }
-        return out;
-    }
-
-    bool anyTranslated = false;
-    int crashes = 0;
-    HRESULT hr = S_OK;
-    QString reason;
-
-private:
-    struct Piece {
-        std::vector<int> units;
-    };
 
     std::optional<QByteArray> Supply() {
         std::optional<Piece> piece;
@@ -231,7 +226,7 @@ private:
             if (HasLetters(reply.text)) {
                 m_fmt.ReadReplies(reply.text, m_replies, false);
                 anyTranslated = true;
-                Learn(piece, reply.text);
+                Learn(piece); // before the units it lacked are filled with their source
             }
             keepSource(); // units the answer did not hold keep their text
             break;
@@ -263,40 +258,21 @@ private:
         Deliver(ready);
     }
 
-    // Each unit's answer, as the memory keeps it: what follows its marker up
-    // to the next unit's. A unit whose answer starts inside text kept in the
-    // source, or that came twice, is not kept.
-    void Learn(const Piece& piece, const QByteArray& answer) {
+    // Each unit of the piece the answer held, as it was read from it (its
+    // text after its marker), for the memory; a unit whose answer starts in
+    // text kept in the source is not kept.
+    void Learn(const Piece& piece) {
         if (!m_req.memory || !m_req.memoryScope.IsValid())
             return;
-        QHash<int, QByteArray> text;
-        QSet<int> unsure;
-        int cur = -1;
-        bool kept = false;
-        for (const CStreamToken& t : TokenizeStream(answer)) {
-            if (t.blank && t.raw.startsWith("[lw:")) {
-                if (t.raw == CHtmlFormatter::KeptMark())
-                    kept = true;
-                else if (t.raw == CHtmlFormatter::TranslatedMark())
-                    kept = false;
-                if (t.raw.startsWith("[lw:u")) {
-                    bool number = false;
-                    cur = t.raw.mid(5, t.raw.size() - 6).toInt(&number);
-                    if (!number || text.contains(cur) || kept)
-                        unsure.insert(cur);
-                    text[cur];
-                    continue;
-                }
-            }
-            if (cur >= 0)
-                text[cur] += t.raw;
-        }
         for (int u : piece.units) {
-            const auto it = text.constFind(u);
-            if (it == text.constEnd() || unsure.contains(u))
+            const CHtmlFormatter::UnitReply& reply = m_replies[size_t(u)];
+            if (!reply.present || reply.kept)
                 continue;
+            QByteArray text;
+            for (const CStreamToken& t : reply.tokens)
+                text += t.raw;
             const QByteArray& body = m_body[size_t(u)];
-            m_learned.append({body.mid(UnitMarkerLength(body)), it.value()});
+            m_learned.append({body.mid(UnitMarkerLength(body)), text});
         }
     }
 

@@ -2,10 +2,8 @@
 
 namespace lingwin {
 
-CStreamedPane::CStreamedPane(IDriverHost& host, IHtmlDocument& pane, IHtmlDocument& view,
-                             QString viewAttribute)
-    : m_host(host), m_pane(pane), m_viewDocument(view), m_strViewAttribute(std::move(viewAttribute)) {
-}
+CStreamedPane::CStreamedPane(IDriverHost& host, IHtmlDocument& pane, IHtmlDocument& view, QString viewAttribute)
+    : m_host(host), m_pane(pane), m_viewDocument(view), m_strViewAttribute(std::move(viewAttribute)) {}
 
 bool CStreamedPane::BeginCopy(const QString& html) {
     if (FAILED(m_pane.OpenForWriting()))
