@@ -568,6 +568,10 @@ HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* 
     // list of nodes (the source pane's own document). The rows of points are
     // about a line of text apart, so a block of one line is seldom missed; a
     // point on the same elements as the one before gives nothing new.
+    // A view that did not move over a document that did not change is the
+    // one found last time, for two seconds at most (a picture or a font
+    // that came in may move things too): a run asks every 150 ms, and the
+    // points cost the renderer about a second in a run of a long page.
     QVariant r;
     const HRESULT hr = m_window.Call(
         QStringLiteral(
@@ -578,6 +582,10 @@ HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* 
             "    map = new Map(); for (var i = 0; i < nodes.length; i++) map.set(nodes[i], i);"
             "    w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; } }"
             "var out = [], top = 0, W = w.innerWidth, H = w.innerHeight;"
+            "var a = w.__lingwinActivity, now = w.performance.now(), last = w.__lingwinView;"
+            "var key = a ? [attr, w.scrollX, w.scrollY, W, H, a.last].join() : null;"
+            "if (key && last && last.key === key && last.nodes === w.__lingwinNodes && now - last.at < 2000)"
+            "  return last.r;"
             "for (var r = 0; r < 32; r++) for (var c = 0; c < 3; c++) {"
             "  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 32), chain = [];"
             "  for (; e && chain.length < 64; e = e.parentElement) {"
@@ -586,7 +594,9 @@ HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* 
             "      if (!out.length && !chain.length) top = e.getBoundingClientRect().top;"
             "      chain.push(Number(n)); } }"
             "  if (chain.length && (!out.length || String(out[out.length - 1]) !== String(chain))) out.push(chain); }"
-            "return {c: out, t: top};")
+            "var r = {c: out, t: top};"
+            "w.__lingwinView = key ? {key: key, nodes: w.__lingwinNodes, at: now, r: r} : null;"
+            "return r;")
             .arg(Json(attribute)),
         &r);
     if (FAILED(hr))

@@ -288,6 +288,22 @@ private Q_SLOTS:
             QVERIFY2(found.contains(n.toInt()), qPrintable(QStringLiteral("line %1 not found").arg(n.toInt())));
         // The points go down from the top of the view.
         QVERIFY(chains.first().first() <= inView.first().toInt());
+        // A view looked up again follows a scroll, and a change of the page
+        // under a view that did not move.
+        const auto firstInView = [&]() {
+            QList<QList<int>> again;
+            return SUCCEEDED(doc->GetViewNodes(QStringLiteral("data-n"), &again)) && !again.isEmpty() &&
+                           !again.first().isEmpty()
+                       ? again.first().first()
+                       : -1;
+        };
+        QCOMPARE(firstInView(), chains.first().first());
+        Eval(Source(), "window.scrollTo(0, 1800)");
+        QTRY_COMPARE(Eval(Source(), "window.scrollY").toInt(), 1800);
+        QCOMPARE(firstInView(), chains.first().first() + 50);
+        Eval(Source(), "document.body.style.overflowAnchor = 'none';"
+                       "for (var i = 0; i < 20; i++) document.body.removeChild(document.body.firstChild)");
+        QCOMPARE(firstInView(), chains.first().first() + 70);
     }
 };
 
