@@ -1,5 +1,7 @@
 #include "translate/StreamedPane.h"
 
+#include <algorithm>
+
 namespace lingwin {
 
 CStreamedPane::CStreamedPane(IDriverHost& host, IHtmlDocument& pane, IHtmlDocument& view, QString viewAttribute)
@@ -95,15 +97,19 @@ void CStreamedPane::BlocksTranslated(const QList<QPair<int, QString>>& blocks) {
     m_pending += blocks;
 }
 
-bool CStreamedPane::PutSome() {
+bool CStreamedPane::InView(int node) const { return m_viewNodes.contains(node); }
+
+bool CStreamedPane::PutSome(qsizetype most) {
     if (m_pending.isEmpty())
         return true;
+    // Those in view first, each part in the order the blocks came.
+    std::stable_partition(m_pending.begin(), m_pending.end(),
+                          [this](const QPair<int, QString>& block) { return InView(block.first); });
     QList<QPair<int, QString>> batch;
     qsizetype chars = 0;
     qsizetype taken = 0;
     // At least one block, however big: it cannot be cut.
-    while (taken < m_pending.size() &&
-           (batch.isEmpty() || chars + m_pending[taken].second.size() <= m_nStepChars)) {
+    while (taken < m_pending.size() && (batch.isEmpty() || chars + m_pending[taken].second.size() <= most)) {
         chars += m_pending[taken].second.size();
         batch << m_pending[taken++];
     }
@@ -138,7 +144,7 @@ bool CStreamedPane::Flush() {
             return false;
     }
     while (!m_bFailed && !m_pending.isEmpty()) {
-        if (!PutSome())
+        if (!PutSome(qsizetype(m_nStepChars) * 4))
             return false;
     }
     return !m_bFailed;
@@ -159,6 +165,10 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
         double top = 0;
         if (SUCCEEDED(m_viewDocument.GetViewNodes(m_strViewAttribute, &current, &top)) && current != m_view) {
             m_view = current;
+            m_viewNodes.clear();
+            for (const QList<int>& chain : m_view)
+                for (int node : chain)
+                    m_viewNodes.insert(node);
             if (m_firstView.isEmpty())
                 m_firstView = current;
             *view = current;
@@ -174,8 +184,13 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
             return true;
     }
     if (!m_bFailed && !m_pending.isEmpty() && (m_lastPut < 0 || now - m_lastPut >= m_nPutEveryMs)) {
+        const bool seen = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                      [this](const QPair<int, QString>& block) { return InView(block.first); });
         const int shown = m_nShown;
-        PutSome();
+        if (seen || m_lastPut < 0)
+            PutSome(m_nStepChars);
+        else if (now - m_lastPut >= m_nPutUnseenEveryMs)
+            PutSome(qsizetype(m_nStepChars) * 4);
         // Only a put that changed the pane makes the next one wait.
         if (m_nShown != shown)
             m_lastPut = now;

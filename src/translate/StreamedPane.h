@@ -30,9 +30,12 @@ public:
     // How often the view is looked up.
     int m_nViewEveryMs = 150;
     // How often blocks are put into the pane after the first: each time
-    // makes the pane lay out its page again, which takes the processor
-    // from the engine.
+    // makes the pane lay out and walk its page again, which takes the
+    // processor from the engine. Blocks in view go soon, a step's worth at
+    // a time; the others wait longer and go in bigger batches (four steps'
+    // worth), since the reader cannot see them yet.
     int m_nPutEveryMs = 500;
+    int m_nPutUnseenEveryMs = 2000;
 
     // Opens the pane for `html`, written a piece each Step from then on (and
     // what is left by Flush); false when the pane refused.
@@ -63,7 +66,8 @@ public:
 
 private:
     bool WriteSome();  // the next piece of the copy, and its end after the last
-    bool PutSome();    // one step's worth of the pending blocks
+    bool PutSome(qsizetype most); // at most `most` characters of the pending blocks, those in view first
+    bool InView(int node) const;
     void FollowView(); // the pane to where the source's view starts, once it is written
 
     IDriverHost& m_host;
@@ -84,6 +88,7 @@ private:
     std::int64_t m_lastView = -1;
     std::int64_t m_lastPut = -1;
     QList<QList<int>> m_view;
+    QSet<int> m_viewNodes; // every node on a chain of m_view
     QList<QList<int>> m_firstView;
     QHash<int, std::int64_t> m_shownAt;
     std::int64_t m_copyWrittenAt = -1;

@@ -144,38 +144,52 @@ private Q_SLOTS:
         QCOMPARE(pane.calls.last(), QString("close"));
     }
 
-    // Each step puts at most a step's worth of blocks, at least one, in
-    // the order they came; Flush puts the rest.
-    void blocksGoInBoundedSteps() {
+    // Blocks in view go soon, a step's worth at a time and ahead of the
+    // others; the rest wait longer and go in bigger batches, since each put
+    // makes the pane lay out its page again; Flush puts what is left. A
+    // block too big for a step still goes, whole.
+    void blocksInViewGoFirstAndSoon() {
         FakeHost host;
-        FakePane pane;
-        CStreamedPane streamed(host, pane, pane);
+        FakePane pane, source;
+        source.view = {{2, 100}, {4, 100}};
+        CStreamedPane streamed(host, pane, source);
         streamed.m_nStepChars = 10;
-        streamed.BlocksTranslated({{1, "aaaa"}, {2, "bbbb"}, {3, "cccc"}});
-        streamed.BlocksTranslated({{4, QString(25, 'd')}, {1, "AAAA"}});
         streamed.m_nPutEveryMs = 100;
+        streamed.m_nPutUnseenEveryMs = 1000;
         QList<QList<int>> view;
+        QVERIFY(streamed.Step(&view)); // the first step only looks at the view
+        streamed.BlocksTranslated({{1, "aaaa"}, {2, "bbbb"}, {3, "cccc"}, {4, "dddd"}, {5, QString(25, 'e')}});
+        host.clock = 10;
         streamed.Step(&view);
         QCOMPARE(pane.batches.size(), 1);
-        QCOMPARE(pane.batches[0], (QList<QPair<int, QString>>{{1, "aaaa"}, {2, "bbbb"}}));
-        host.clock = 50; // too soon: each time the pane lays its page out again
+        QCOMPARE(pane.batches[0], (QList<QPair<int, QString>>{{2, "bbbb"}, {4, "dddd"}}));
+        host.clock = 200; // nothing in view waits
         streamed.Step(&view);
         QCOMPARE(pane.batches.size(), 1);
-        host.clock = 100;
+        streamed.BlocksTranslated({{4, "DDDD"}});
+        host.clock = 300; // a block in view came: it goes, and the step is filled up
         streamed.Step(&view);
-        QCOMPARE(pane.batches[1], (QList<QPair<int, QString>>{{3, "cccc"}}));
-        host.clock = 200;
+        QCOMPARE(pane.batches.size(), 2);
+        QCOMPARE(pane.batches[1], (QList<QPair<int, QString>>{{4, "DDDD"}, {1, "aaaa"}}));
+        host.clock = 1200;
         streamed.Step(&view);
-        QCOMPARE(pane.batches[2],
-                 (QList<QPair<int, QString>>{{4, QString(25, 'd')}})); // too big, still whole
+        QCOMPARE(pane.batches.size(), 2);
+        host.clock = 1300; // the others' turn, four steps' worth
+        streamed.Step(&view);
+        QCOMPARE(pane.batches.size(), 3);
+        QCOMPARE(pane.batches[2], (QList<QPair<int, QString>>{{3, "cccc"}, {5, QString(25, 'e')}}));
+        streamed.BlocksTranslated({{6, "f"}, {7, QString(50, 'g')}, {8, "h"}});
         QVERIFY(streamed.Flush());
-        QCOMPARE(pane.batches[3], (QList<QPair<int, QString>>{{1, "AAAA"}}));
+        QCOMPARE(pane.batches.size(), 6);
+        QCOMPARE(pane.batches[3], (QList<QPair<int, QString>>{{6, "f"}}));
+        QCOMPARE(pane.batches[4], (QList<QPair<int, QString>>{{7, QString(50, 'g')}}));
+        QCOMPARE(pane.batches[5], (QList<QPair<int, QString>>{{8, "h"}}));
         QVERIFY(streamed.Flush());
-        QCOMPARE(pane.batches.size(), 4);
-        QCOMPARE(streamed.Order(), QList<int>({1, 2, 3, 4}));
-        QCOMPARE(streamed.Shown(), 5);
+        QCOMPARE(pane.batches.size(), 6);
+        QCOMPARE(streamed.Order(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(streamed.Shown(), 9);
         pane.refuse = true;
-        streamed.BlocksTranslated({{5, "e"}});
+        streamed.BlocksTranslated({{9, "i"}});
         QVERIFY(!streamed.Flush());
     }
 
