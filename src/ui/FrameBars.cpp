@@ -212,6 +212,15 @@ void CMainFrame::CreateBars() {
     m_wndAddressBox->lineEdit()->installEventFilter(this);
     connect(m_wndAddressBox, &QComboBox::activated, this, [this](int) { NavigateSource(m_wndAddressBox->currentText()); });
     m_wndAddressBar->addWidget(m_wndAddressBox);
+    // Ctrl+L from anywhere in the window: the address box, its text
+    // selected to be typed over, as in every browser.
+    auto* toAddress = new QAction(this);
+    toAddress->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(toAddress, &QAction::triggered, this, [this] {
+        m_wndAddressBox->setFocus(Qt::ShortcutFocusReason);
+        m_wndAddressBox->lineEdit()->selectAll();
+    });
+    addAction(toAddress);
     QAction* go = EnsureAction(ID_GO_ADDRESS, LoadString(ID_GO_ADDRESS));
     go->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     m_wndAddressBar->addAction(go);

@@ -457,6 +457,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), m_server.Url("/a.html"), 15000);
         Idle();
 
+        // Ctrl+L from a pane: the address box, its text typed over.
+        QVERIFY(Click(Frame()->GetPane(1), QPoint(600, 100)));
+        QVERIFY(Key(QStringLiteral("ctrl+l")));
+        QTRY_VERIFY(Frame()->AddressBox()->lineEdit()->hasFocus());
+        QVERIFY(Type(m_server.Url("/b.html")));
+        QTest::qWait(400);
+        QVERIFY(Key(QStringLiteral("Delete"))); // what the box completed
+        QVERIFY(Key(QStringLiteral("Return")));
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), m_server.Url("/b.html"), 15000);
+        Idle();
+
         const int launched = m_launcher.calls.size();
         QVERIFY(Key(QStringLiteral("ctrl+n")));
         QTRY_COMPARE(m_launcher.calls.size(), launched + 1);
