@@ -182,12 +182,14 @@ void CMainFrame::StateChange(long state) {
 }
 
 void CMainFrame::ProgressChange(long done, long total) {
-    PumpMessages();
+    // The text first: the events pumped may hold later progress, whose text
+    // must not be overwritten by this older one when they are done.
     // A total of zero or less says nothing about progress: keep the last text.
-    if (total <= 0)
-        return;
-    const long percent = std::clamp(long(qint64(done) * 100 / total), 0L, 100L);
-    SetMessageText(FormatString(LoadString(IDS_PROGRESS), {m_strCurrentUrl, QString::number(percent)}));
+    if (total > 0) {
+        const long percent = std::clamp(long(qint64(done) * 100 / total), 0L, 100L);
+        SetMessageText(FormatString(LoadString(IDS_PROGRESS), {m_strCurrentUrl, QString::number(percent)}));
+    }
+    PumpMessages();
 }
 
 } // namespace lingwin

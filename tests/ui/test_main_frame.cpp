@@ -267,6 +267,18 @@ private Q_SLOTS:
         QVERIFY(m_frame->CanStartPageWork());
     }
 
+    // Progress that came while an earlier one pumped the events is the
+    // last word: the status bar never goes back to the older figure.
+    void progressTextIsTheLatest() {
+        m_frame->Flags().m_bTranslating = true;
+        for (long done = 1; done <= 5; ++done)
+            QMetaObject::invokeMethod(
+                m_frame.get(), [this, done] { m_frame->ProgressChange(done, 10); }, Qt::QueuedConnection);
+        m_frame->ProgressChange(0, 10);
+        m_frame->Flags().m_bTranslating = false;
+        QVERIFY2(m_frame->MessageText().endsWith(QStringLiteral("50%")), qPrintable(m_frame->MessageText()));
+    }
+
     void escapeInTheAddressBoxNavigates() {
         OpenBoth(m_server.Url("/a.html"));
         QLineEdit* edit = m_frame->AddressBox()->lineEdit();
