@@ -114,6 +114,12 @@ public:
         (void)top;
         return E_NOTIMPL;
     }
+    // The same for a copy written by OpenForWriting, numbered by the source
+    // nodes its elements were written for.
+    virtual HRESULT GetCopyViewNodes(QList<QList<int>>*, double* top = nullptr) {
+        (void)top;
+        return E_NOTIMPL;
+    }
     // A copy written into the translation pane: scrolls so that its element
     // of source node `node` starts `top` pixels below the top of the view;
     // S_FALSE when it has none.

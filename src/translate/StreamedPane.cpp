@@ -165,10 +165,6 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
         double top = 0;
         if (SUCCEEDED(m_viewDocument.GetViewNodes(m_strViewAttribute, &current, &top)) && current != m_view) {
             m_view = current;
-            m_viewNodes.clear();
-            for (const QList<int>& chain : m_view)
-                for (int node : chain)
-                    m_viewNodes.insert(node);
             if (m_firstView.isEmpty())
                 m_firstView = current;
             *view = current;
@@ -178,6 +174,24 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
                 m_follow = QPair<int, double>(current.first().first(), top);
                 FollowView();
             }
+        }
+        // The reader may scroll the pane itself, once it is where the source
+        // is: what it shows then goes first.
+        QList<QList<int>> shown;
+        if (!changed && !m_follow && &m_viewDocument != &m_pane && SUCCEEDED(m_pane.GetCopyViewNodes(&shown)) &&
+            shown != m_paneView) {
+            m_paneView = shown;
+            if (!shown.isEmpty()) {
+                *view = shown;
+                changed = true;
+            }
+        }
+        if (changed) {
+            m_viewNodes.clear();
+            for (const QList<QList<int>>* chains : {&m_view, &m_paneView})
+                for (const QList<int>& chain : *chains)
+                    for (int node : chain)
+                        m_viewNodes.insert(node);
         }
         // The engine waits for the first view; the rest of the step can wait.
         if (first && changed)

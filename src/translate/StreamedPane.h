@@ -15,8 +15,10 @@ namespace lingwin {
 // copy is written in pieces, a piece a step while the engine already works,
 // so the pane is never blank and what is at its top can be shown translated
 // before its end is written; translated blocks replace their source blocks
-// a few at a time, so no step holds the window long; what the pane shows is
-// looked up now and then, and handed to the engine when it changed.
+// a few at a time, so no step holds the window long; what the source shows
+// is looked up now and then, and handed to the engine when it changed (the
+// pane follows it), and so is what the pane shows when the reader scrolled
+// the pane itself.
 class CStreamedPane : public IStreamedRun {
 public:
     // `view` is the document whose view says what goes first, its nodes
@@ -87,8 +89,9 @@ private:
     int m_nShown = 0;
     std::int64_t m_lastView = -1;
     std::int64_t m_lastPut = -1;
-    QList<QList<int>> m_view;
-    QSet<int> m_viewNodes; // every node on a chain of m_view
+    QList<QList<int>> m_view;     // the source's
+    QList<QList<int>> m_paneView; // the pane's own, numbered as the source's
+    QSet<int> m_viewNodes;        // every node on a chain of either
     QList<QList<int>> m_firstView;
     QHash<int, std::int64_t> m_shownAt;
     std::int64_t m_copyWrittenAt = -1;

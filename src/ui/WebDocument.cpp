@@ -136,6 +136,7 @@ const char* kCopyIndexBody = R"JS(
 var lwAttr = %1;
 var lwCopy = w.__lingwinCopy;
 function lwIndex(root) {
+  lwCopy.changes = (lwCopy.changes || 0) + 1;
   var list = root.querySelectorAll('[' + lwAttr + ']');
   for (var i = 0; i < list.length; i++) {
     var el = list[i], id = parseInt(el.getAttribute(lwAttr), 10);
@@ -563,44 +564,33 @@ HRESULT CWebDocument::ScrollToNode(int node, double top) {
     return FAILED(hr) ? hr : (r.toBool() ? S_OK : S_FALSE);
 }
 
-HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top) {
-    // Without an attribute, the numbers are those of the reading script's
-    // list of nodes (the source pane's own document). The rows of points are
-    // about a line of text apart, so a block of one line is seldom missed; a
-    // point on the same elements as the one before gives nothing new.
-    // A view that did not move over a document that did not change is the
-    // one found last time, for two seconds at most (a picture or a font
-    // that came in may move things too): a run asks every 150 ms, and the
-    // points cost the renderer about a second in a run of a long page.
-    QVariant r;
-    const HRESULT hr = m_window.Call(
-        QStringLiteral(
-            "var attr = %1, map = null;"
-            "if (!attr) { var nodes = w.__lingwinNodes; if (!nodes) return [];"
-            "  map = w.__lingwinNodeMap;"
-            "  if (!map || w.__lingwinNodeMapOf !== nodes) {"
-            "    map = new Map(); for (var i = 0; i < nodes.length; i++) map.set(nodes[i], i);"
-            "    w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; } }"
-            "var out = [], top = 0, W = w.innerWidth, H = w.innerHeight;"
-            "var a = w.__lingwinActivity, now = w.performance.now(), last = w.__lingwinView;"
-            "var key = a ? [attr, w.scrollX, w.scrollY, W, H, a.last].join() : null;"
-            "if (key && last && last.key === key && last.nodes === w.__lingwinNodes && now - last.at < 2000)"
-            "  return last.r;"
-            "for (var r = 0; r < 32; r++) for (var c = 0; c < 3; c++) {"
-            "  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 32), chain = [];"
-            "  for (; e && chain.length < 64; e = e.parentElement) {"
-            "    var n = attr ? e.getAttribute(attr) : map.get(e);"
-            "    if (n !== null && n !== undefined && n !== '') {"
-            "      if (!out.length && !chain.length) top = e.getBoundingClientRect().top;"
-            "      chain.push(Number(n)); } }"
-            "  if (chain.length && (!out.length || String(out[out.length - 1]) !== String(chain))) out.push(chain); }"
-            "var r = {c: out, t: top};"
-            "w.__lingwinView = key ? {key: key, nodes: w.__lingwinNodes, at: now, r: r} : null;"
-            "return r;")
-            .arg(Json(attribute)),
-        &r);
-    if (FAILED(hr))
-        return hr;
+namespace {
+
+// What the window shows, at 32 rows of 3 points: the numbers of the
+// element at each point and of those around it, innermost first. `numbering`
+// (a script expression of an element `e`) gives an element's number, or
+// null; `extra` (a script expression, null for none) names what the view
+// depends on besides the scroll and the window's size, and `owner` the
+// numbering itself (a new one makes a view found before worthless).
+const char* kViewNodesBody = R"JS(
+var out = [], top = 0, W = w.innerWidth, H = w.innerHeight, now = w.performance.now();
+var extra = %2, owner = %4, key = extra === null ? null : [%3, w.scrollX, w.scrollY, W, H, extra].join();
+var last = w.__lingwinView;
+if (key && last && last.key === key && last.owner === owner && now - last.at < 2000) return last.r;
+for (var r = 0; r < 32; r++) for (var c = 0; c < 3; c++) {
+  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 32), chain = [];
+  for (; e && chain.length < 64; e = e.parentElement) {
+    var n = %1;
+    if (n !== null && n !== undefined && n !== '') {
+      if (!out.length && !chain.length) top = e.getBoundingClientRect().top;
+      chain.push(Number(n)); } }
+  if (chain.length && (!out.length || String(out[out.length - 1]) !== String(chain))) out.push(chain); }
+var result = {c: out, t: top};
+w.__lingwinView = key ? {key: key, owner: owner, at: now, r: result} : null;
+return result;
+)JS";
+
+HRESULT ReadViewNodes(const QVariant& r, QList<QList<int>>* chains, double* top) {
     chains->clear();
     const QVariantMap m = r.toMap();
     if (top)
@@ -612,6 +602,50 @@ HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* 
         chains->append(nodes);
     }
     return S_OK;
+}
+
+} // namespace
+
+HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top) {
+    // Without an attribute, the numbers are those of the reading script's
+    // list of nodes (the source pane's own document). The rows of points are
+    // about a line of text apart, so a block of one line is seldom missed; a
+    // point on the same elements as the one before gives nothing new.
+    // A view that did not move over a document that did not change is the
+    // one found last time, for two seconds at most (a picture or a font
+    // that came in may move things too): a run asks every 150 ms, and the
+    // points cost the renderer about a second in a run of a long page. The
+    // source pane's activity script says when its document last changed.
+    QString prelude = QStringLiteral("var attr = %1, map = null;").arg(Json(attribute));
+    if (attribute.isEmpty())
+        prelude += QStringLiteral("var nodes = w.__lingwinNodes; if (!nodes) return [];"
+                                  "map = w.__lingwinNodeMap;"
+                                  "if (!map || w.__lingwinNodeMapOf !== nodes) {"
+                                  "  map = new Map(); for (var i = 0; i < nodes.length; i++) map.set(nodes[i], i);"
+                                  "  w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; }"
+                                  "var changed = w.__lingwinActivity ? w.__lingwinActivity.last : null;");
+    else
+        prelude += QStringLiteral("var changed = w.__lingwinActivity ? w.__lingwinActivity.last : null;");
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        prelude + QString::fromUtf8(kViewNodesBody)
+                      .arg(attribute.isEmpty() ? QStringLiteral("map.get(e)") : QStringLiteral("e.getAttribute(attr)"),
+                           QStringLiteral("changed"), QStringLiteral("attr"),
+                           attribute.isEmpty() ? QStringLiteral("nodes") : QStringLiteral("null")),
+        &r);
+    return FAILED(hr) ? hr : ReadViewNodes(r, chains, top);
+}
+
+HRESULT CWebDocument::GetCopyViewNodes(QList<QList<int>>* chains, double* top) {
+    // Every piece written and every put counts as a change of the copy.
+    QVariant r;
+    const HRESULT hr = m_window.Call(
+        QStringLiteral("var lwc = w.__lingwinCopy; if (!lwc) return [];") +
+            QString::fromUtf8(kViewNodesBody)
+                .arg(QStringLiteral("e.__lingwinNode"), QStringLiteral("lwc.changes || 0"), QStringLiteral("'copy'"),
+                     QStringLiteral("lwc.map")),
+        &r);
+    return FAILED(hr) ? hr : ReadViewNodes(r, chains, top);
 }
 
 } // namespace lingwin

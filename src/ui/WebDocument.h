@@ -74,6 +74,7 @@ public:
     HRESULT WritePart(const QString& html) override;
     HRESULT CloseWriting() override;
     HRESULT GetViewNodes(const QString& attribute, QList<QList<int>>* chains, double* top = nullptr) override;
+    HRESULT GetCopyViewNodes(QList<QList<int>>* chains, double* top = nullptr) override;
     HRESULT ScrollToNode(int node, double top) override;
 
 private:

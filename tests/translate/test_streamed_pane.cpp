@@ -60,6 +60,12 @@ public:
         return S_OK;
     }
 
+    HRESULT GetCopyViewNodes(QList<QList<int>>* chains, double*) override {
+        ++copyViewAsked;
+        *chains = copyView;
+        return S_OK;
+    }
+
     QStringList calls;
     QStringList parts;
     QList<QList<QPair<int, QString>>> batches;
@@ -67,6 +73,8 @@ public:
     double viewTop = 0;
     QList<QPair<int, double>> scrolledTo;
     int viewAsked = 0;
+    QList<QList<int>> copyView; // what GetCopyViewNodes gives
+    int copyViewAsked = 0;
     QString askedWith;
     bool refuse = false;
     std::optional<QSet<int>> written; // set: only these nodes are in the pane yet
@@ -282,6 +290,45 @@ private Q_SLOTS:
         QCOMPARE(view, source.view);
         QCOMPARE(pane.viewAsked, 0);
         QCOMPARE(pane.scrolledTo, (QList<QPair<int, double>>{{5, -12.5}, {9, 8}}));
+    }
+
+    // The reader scrolls the pane itself: what it shows is handed on, and
+    // its blocks go into it soon. When the source moves, its view wins
+    // again, and the pane follows it.
+    void paneScrolledByTheReaderGoesFirst() {
+        FakeHost host;
+        FakePane pane, source;
+        CStreamedPane streamed(host, pane, source);
+        streamed.m_nViewEveryMs = 100;
+        streamed.m_nPutEveryMs = 100;
+        streamed.m_nPutUnseenEveryMs = 10000;
+        source.view = {{5, 1}};
+        pane.copyView = {{5, 1}};
+        QList<QList<int>> view;
+        QVERIFY(streamed.Step(&view));
+        QCOMPARE(view, source.view);
+        streamed.BlocksTranslated({{5, "five"}});
+        host.clock = 100;
+        QVERIFY(streamed.Step(&view)); // the pane shows the same, once it followed
+        QCOMPARE(view, pane.copyView);
+        QCOMPARE(pane.batches.size(), 1);
+        streamed.BlocksTranslated({{40, "forty"}, {41, "forty-one"}});
+        host.clock = 200;
+        QVERIFY(!streamed.Step(&view)); // nothing moved: nothing handed on, nothing in view put
+        QCOMPARE(pane.batches.size(), 1);
+        pane.copyView = {{41, 1}};
+        host.clock = 300;
+        QVERIFY(streamed.Step(&view));
+        QCOMPARE(view, pane.copyView);
+        QCOMPARE(pane.batches.size(), 2);
+        QCOMPARE(pane.batches[1], (QList<QPair<int, QString>>{{41, "forty-one"}, {40, "forty"}}));
+        source.view = {{70, 1}};
+        host.clock = 400;
+        const int asked = pane.copyViewAsked;
+        QVERIFY(streamed.Step(&view));
+        QCOMPARE(view, source.view);
+        QCOMPARE(pane.copyViewAsked, asked);
+        QCOMPARE(pane.scrolledTo.last(), (QPair<int, double>(70, 0)));
     }
 };
 

@@ -202,18 +202,37 @@ private Q_SLOTS:
         QCOMPARE(Own(Translation(), script.arg(json.mid(1, json.size() - 2))).toBool(), true);
     }
 
-    // Scrolled to the end once the run is under way: the last blocks come
-    // before those of the middle of the page.
+    // Either pane scrolled to the end once the run is under way (the
+    // translation pane once its copy is whole): the last blocks come before
+    // those of the middle of the page.
+    void scrollingDuringTheRunChangesTheOrder_data() {
+        QTest::addColumn<int>("pane");
+        QTest::newRow("source") << 0;
+        QTest::newRow("translation") << 1;
+    }
     void scrollingDuringTheRunChangesTheOrder() {
-        Load(m_server.Url("/long.html") + "?scroll", "window.scrollTo(0, 0)");
-        bool scrolled = false;
+        QFETCH(int, pane);
+        Load(m_server.Url("/long.html") + "?scroll" + QString::number(pane), "window.scrollTo(0, 0)");
+        // Shared with the script's answer, which may come after the run.
+        auto scrolled = std::make_shared<bool>(false), asked = std::make_shared<bool>(false);
         Translate([&] {
-            if (!scrolled && Percent() >= 1) {
-                scrolled = true;
+            if (*asked || Percent() < 1)
+                return;
+            *asked = true;
+            if (pane == 0) {
+                *scrolled = true;
                 Source()->runJavaScript("window.scrollTo(0, document.documentElement.scrollHeight)");
+                return;
             }
+            Translation()->runJavaScript(
+                "(function () { var c = window.__lingwinCopy; if (!c || c.writing) return false;"
+                " window.scrollTo(0, document.documentElement.scrollHeight); return true; })()",
+                QWebEngineScript::ApplicationWorld, [scrolled, asked](const QVariant& done) {
+                    *scrolled = done.toBool();
+                    *asked = *scrolled;
+                });
         });
-        QVERIFY(scrolled);
+        QVERIFY(*scrolled);
         const QList<int> order = Frame()->Driver()->LastStreamOrder();
         QVERIFY(order.size() > 100);
         QList<int> sorted = order;
