@@ -24,6 +24,8 @@ void CBlockOrder::SetView(const QList<QList<int>>& chains) {
 void CBlockOrder::Arrange() {
     m_front.clear();
     m_first = m_last = -1;
+    m_below = 0;
+    m_above = -1;
     if (m_nodes.empty())
         return;
     std::unordered_map<int, int> blockOf;
@@ -52,6 +54,8 @@ void CBlockOrder::Arrange() {
     for (size_t b = 0; b < inView.size(); ++b)
         if (inView[b])
             m_front.push_back(int(b));
+    m_below = m_last + 1;
+    m_above = m_first - 1;
 }
 
 std::optional<int> CBlockOrder::Next() {
@@ -64,13 +68,16 @@ std::optional<int> CBlockOrder::Next() {
     for (int b : m_front)
         if (!m_taken[size_t(b)])
             return take(b);
+    // Below and above the view, blocks are taken in turn: each side's
+    // search goes on from where the last one ended, so a page's blocks
+    // cost one pass, not one each.
     const int n = int(m_nodes.size());
-    for (int b = std::max(m_last + 1, 0); b < n; ++b)
-        if (!m_taken[size_t(b)])
-            return take(b);
-    for (int b = m_first - 1; b >= 0; --b)
-        if (!m_taken[size_t(b)])
-            return take(b);
+    for (; m_below < n; ++m_below)
+        if (!m_taken[size_t(m_below)])
+            return take(m_below);
+    for (; m_above >= 0; --m_above)
+        if (!m_taken[size_t(m_above)])
+            return take(m_above);
     return std::nullopt;
 }
 
@@ -79,6 +86,10 @@ void CBlockOrder::PutBack(int block) {
     if (block >= 0 && block < int(m_taken.size()) && m_taken[size_t(block)]) {
         m_taken[size_t(block)] = false;
         --m_nTaken;
+        if (block > m_last)
+            m_below = std::min(m_below, block);
+        else if (block < m_first)
+            m_above = std::max(m_above, block);
     }
 }
 

@@ -38,6 +38,8 @@ private:
     std::vector<int> m_front; // in view, in document order
     int m_first = -1;         // the view's span in document order
     int m_last = -1;
+    int m_below = 0;  // no block below the view before it is left to take
+    int m_above = -1; // nor above it, after it
     int m_nTaken = 0;
 };
 

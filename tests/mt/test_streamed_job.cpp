@@ -152,6 +152,15 @@ private Q_SLOTS:
         order.PutBack(7); // sent, but the pipeline broke: goes again first
         order.PutBack(3); // never taken: nothing changes
         QCOMPARE(Drain(order), (std::vector<int>{7, 5, 4, 3, 2}));
+        // Put back after their side's turn, above the view and below it.
+        order.PutBack(4);
+        order.PutBack(7);
+        QCOMPARE(Drain(order), (std::vector<int>{7, 4}));
+        // With nothing in view, from the top down, again from the top.
+        order.SetView({});
+        order.PutBack(5);
+        order.PutBack(1);
+        QCOMPARE(Drain(order), (std::vector<int>{1, 5}));
     }
 
     void blocksAreTheElementsThatOwnText() {
