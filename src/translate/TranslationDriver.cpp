@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <future>
+#include <utility>
 
 namespace lingwin {
 
@@ -80,16 +81,32 @@ QString CTranslationDriver::PageAddress(IHtmlDocument& document, HRESULT* hr) {
 
 void CTranslationDriver::TranslatePage() {
     ForgetPageTranslations();
-    if (!m_host.Translating())
+    if (!m_host.Translating() && !m_bInRun)
         RunLoop();
 }
 
 void CTranslationDriver::AutoTranslatePage() {
-    if (m_bAutoTranslate && !m_host.Translating())
+    if (!m_bAutoTranslate)
+        return;
+    if (m_bInRun) {
+        if (StripFragment(m_host.SourceLocation()) != m_runLocation)
+            m_bAutoAfterRun = true;
+        return;
+    }
+    if (!m_host.Translating())
         RunLoop();
 }
 
 void CTranslationDriver::RunLoop() {
+    m_bInRun = true;
+    m_runLocation = StripFragment(m_host.SourceLocation());
+    RunOnce();
+    m_bInRun = false;
+    if (std::exchange(m_bAutoAfterRun, false))
+        AutoTranslatePage();
+}
+
+void CTranslationDriver::RunOnce() {
     bool& translating = m_host.Translating();
     translating = true;
     ++m_nRunsStarted;

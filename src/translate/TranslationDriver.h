@@ -15,7 +15,11 @@ public:
 
     // F9: forget the page's translations, then translate unless a run is active.
     void TranslatePage();
-    // Translates when automatic translation is on and no run is active.
+    // Translates when automatic translation is on and no run is active. A
+    // run stopped but not over yet (a Stop is seen at its next step, and its
+    // end still pumps events) starts no other inside it: another page that
+    // came meanwhile is translated once it is over; the same page again
+    // (each of its frames reports its end) is not.
     void AutoTranslatePage();
     void ForgetPageTranslations();
 
@@ -75,6 +79,7 @@ public:
 
 private:
     void RunLoop();
+    void RunOnce();
     bool RecurseTranslate(IHtmlWindow& source, IHtmlWindow& translation);
     bool TranslateDocument(IHtmlDocument& source, IHtmlDocument& translation);
     bool WriteTranslatedDocument(IHtmlDocument& document, const QString& file, bool plainText);
@@ -126,6 +131,9 @@ private:
     QStringList m_translatedUrls;
     bool m_bLastRunCompleted = false;
     int m_nRunsStarted = 0;
+    bool m_bInRun = false;
+    QString m_runLocation;   // the source's address when the run began, without its fragment
+    bool m_bAutoAfterRun = false; // another page came during the run
     CPaneSynchronizer m_sync;
 };
 

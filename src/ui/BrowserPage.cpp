@@ -388,8 +388,14 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
         return false;
     case 0:
         m_flags.m_bLoading = true;
-        if (isMainFrame)
+        if (isMainFrame) {
             m_popups.NewPage();
+            // Leaving the page a run translates ends the run, as Stop does,
+            // while the new page loads: it is translated once it is there,
+            // and never shown under the translation of the page it replaced.
+            if (m_flags.m_bTranslating && url.adjusted(QUrl::RemoveFragment) != this->url().adjusted(QUrl::RemoveFragment))
+                m_flags.m_bTranslating = false;
+        }
         return true;
     default:
         break;

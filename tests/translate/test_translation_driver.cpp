@@ -1,6 +1,7 @@
 #include <translate/TranslationDriver.h>
 
 #include <QDir>
+#include <functional>
 #include <QHash>
 #include <QFile>
 #include <QTemporaryDir>
@@ -173,8 +174,11 @@ class TestTranslationDriver : public QObject {
         FakeCache cache{dir};
         FakeFetcher fetcher{dir};
         std::vector<EngineCall> calls;
+        std::function<void()> onEngine; // called as the engine starts on a document
         CTranslationDriver driver{host, cache, fetcher,
                                   [this](const QString&, const QString& in, const QString& out, bool, const QString& cs) {
+                                      if (onEngine)
+                                          onEngine();
                                       QFile src(in), dst(out);
                                       if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly))
                                           return 2L;
@@ -331,6 +335,41 @@ private Q_SLOTS:
         QCOMPARE(streamCalls, streamed ? 1 : 0);
         QCOMPARE(int(run.calls.size()), streamed ? 0 : 1);
         QVERIFY(run.translation.written.contains(QString(chars, QLatin1Char('a'))));
+    }
+
+    // A page left while its run goes on ends the run, as a Stop does; the
+    // page that came is translated once that run is over, never inside it.
+    // The same page reported again during its run (a frame's end) starts
+    // nothing.
+    void pageThatCameDuringARunIsTranslatedAfterIt_data() {
+        QTest::addColumn<bool>("left");
+        QTest::newRow("another page") << true;
+        QTest::newRow("the same page") << false;
+    }
+    void pageThatCameDuringARunIsTranslatedAfterIt() {
+        QFETCH(bool, left);
+        Run run;
+        run.driver.m_bAutoTranslate = true;
+        int engineCalls = 0;
+        run.onEngine = [&] {
+            if (++engineCalls > 1)
+                return;
+            if (left) {
+                run.source.url = run.translation.url = QStringLiteral("http://127.0.0.1/next.html");
+                CDomBuilder b;
+                b.Open("html").Open("body").Element("p", "The next page").Close().Close();
+                run.source.snapshot = b.Take();
+                run.host.Translating() = false;
+            }
+            run.driver.AutoTranslatePage(); // its end, reported while the run is not over
+            QCOMPARE(run.driver.RunsStarted(), 1);
+        };
+        run.driver.TranslatePage();
+        QCOMPARE(run.driver.RunsStarted(), left ? 2 : 1);
+        QCOMPARE(int(run.calls.size()), left ? 2 : 1);
+        QVERIFY(run.driver.LastRunCompleted());
+        QVERIFY(run.translation.written.contains(left ? "The next page" : "As shown"));
+        QVERIFY(!run.host.Translating());
     }
 
     // A page whose scripts put all of its text there after its load is

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void initTestCase() {
         m_server.SetPage("/manual.html", ManualPage(120000));
         m_server.SetPage("/long.html", ManualPage(400000));
+        m_server.SetPage("/next.html", "<html><body><p>The house is big.</p></body></html>");
         m_paths = TestPaths(m_dir.path());
         // The pages repeat a dozen sentences: the memory of segments would
         // answer all but the first screen at once, and the order in which
@@ -243,6 +244,36 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 %2").arg(order.indexOf(last)).arg(order.indexOf(middle))));
         // It began at the top.
         QVERIFY(order.first() < middle);
+    }
+
+    // Another page opened while a long one is translated: the run ends,
+    // and the page that came is translated in its place.
+    void leavingThePageDuringARunTranslatesTheNewOne() {
+        const QString next = m_server.Url("/next.html");
+        Load(m_server.Url("/long.html") + "?leave", "window.scrollTo(0, 0)");
+        Frame()->Driver()->m_bAutoTranslate = true;
+        QList<bool> completed; // of each run, as it ends
+        const auto ended = connect(Frame(), &CMainFrame::TranslationRunEnded, this,
+                                   [&] { completed << Frame()->Driver()->LastRunCompleted(); });
+        bool left = false;
+        Translate([&] {
+            if (!left && Percent() >= 1) {
+                left = true;
+                Frame()->NavigateSource(next);
+            }
+        });
+        QVERIFY(left);
+        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == next && !Frame()->Flags().m_bLoading &&
+                                     !Frame()->Flags().m_bTranslating && Frame()->Driver()->LastRunCompleted(),
+                                 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Translation()->url().toString(), next, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Own(Translation(), "document.body.innerText").toString().contains("casa"), 10000);
+        QVERIFY(!Own(Translation(), "document.body.innerText").toString().contains("shell"));
+        disconnect(ended);
+        // The run of the page left ended there, not at the end of that page.
+        QVERIFY(!completed.isEmpty());
+        QCOMPARE(completed.first(), false);
+        QCOMPARE(completed.last(), true);
     }
 
     // Stop halfway: the translated blocks stay, the rest keeps its source
