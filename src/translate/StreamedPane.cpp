@@ -177,12 +177,14 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
         }
         // The reader may scroll the pane itself, once it is where the source
         // is: what it shows then goes first.
-        QList<QList<int>> shown;
-        if (!changed && !m_follow && &m_viewDocument != &m_pane && SUCCEEDED(m_pane.GetCopyViewNodes(&shown)) &&
-            shown != m_paneView) {
-            m_paneView = shown;
-            if (!shown.isEmpty()) {
-                *view = shown;
+        QList<QList<int>> inPane;
+        if (changed) {
+            m_paneView.clear(); // the pane goes where the source is
+        } else if (!m_follow && &m_viewDocument != &m_pane && SUCCEEDED(m_pane.GetCopyViewNodes(&inPane)) &&
+                   inPane != m_paneView) {
+            m_paneView = inPane;
+            if (!inPane.isEmpty()) {
+                *view = inPane;
                 changed = true;
             }
         }
