@@ -5,6 +5,8 @@
 #include "mt/HtmlFormatter.h"
 #include "mt/TargetFile.h"
 
+#include <QSet>
+
 #include <chrono>
 #include <deque>
 #include <future>
@@ -145,12 +147,19 @@ private:
 
     std::optional<QByteArray> Supply() {
         std::optional<Piece> piece;
-        if (!m_retry.empty()) {
+        QList<QPair<int, QString>> ready;
+        while (!piece && !m_retry.empty()) {
             piece = m_retry.front();
             m_retry.pop_front();
-        } else {
-            piece = NextPiece();
+            // A unit sent again alone whose text crashed the pipeline since.
+            if (piece->units.size() == 1 && m_crashed.contains(Text(piece->units.front()))) {
+                KeepSource(piece->units.front(), ready);
+                piece.reset();
+            }
         }
+        Deliver(ready);
+        if (!piece)
+            piece = NextPiece();
         if (!piece)
             return std::nullopt;
         QByteArray body;
@@ -191,6 +200,11 @@ private:
                     UnitDone(u, ready);
                     continue;
                 }
+                if (m_crashed.contains(Text(u))) {
+                    // It made the pipeline crash before: it would again.
+                    KeepSource(u, ready);
+                    continue;
+                }
                 if (size_t(u) < m_known.size() && m_known[size_t(u)]) {
                     // Translated before: the memory answers.
                     const QByteArray& body = m_body[size_t(u)];
@@ -214,10 +228,8 @@ private:
         const Piece& piece = m_issued[size_t(i)];
         QList<QPair<int, QString>> ready;
         auto keepSource = [&] {
-            for (int u : piece.units) {
-                m_fmt.ReadReplies(m_body[size_t(u)], m_replies, true);
-                UnitDone(u, ready);
-            }
+            for (int u : piece.units)
+                KeepSource(u, ready);
         };
         switch (reply.status) {
         case CPipelineReply::Ok: {
@@ -239,10 +251,17 @@ private:
             if (!m_firstCrash)
                 m_firstCrash = std::chrono::steady_clock::now();
             if (piece.units.size() > 1) {
-                // One unit at a time, so one bad sentence costs only itself.
-                for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it)
-                    m_retry.push_front({{*it}});
+                // One unit at a time, so one bad sentence costs only itself;
+                // one that crashed it already keeps its text at once.
+                for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it) {
+                    if (m_crashed.contains(Text(*it)))
+                        KeepSource(*it, ready);
+                    else
+                        m_retry.push_front({{*it}});
+                }
             } else {
+                // The same text elsewhere on the page is not sent again.
+                m_crashed.insert(Text(piece.units.front()));
                 keepSource();
             }
             break;
@@ -274,6 +293,19 @@ private:
             const QByteArray& body = m_body[size_t(u)];
             m_learned.append({body.mid(UnitMarkerLength(body)), text});
         }
+    }
+
+    // The unit keeps its source text (the rest of the answer, if any, holds
+    // no part of it).
+    void KeepSource(int u, QList<QPair<int, QString>>& ready) {
+        m_fmt.ReadReplies(m_body[size_t(u)], m_replies, true);
+        UnitDone(u, ready);
+    }
+
+    // A unit as sent, without its number.
+    QByteArray Text(int u) const {
+        const QByteArray& body = m_body[size_t(u)];
+        return body.mid(UnitMarkerLength(body));
     }
 
     void UnitDone(int u, QList<QPair<int, QString>>& ready) {
@@ -325,6 +357,7 @@ private:
     CHtmlFormatter::Replies m_replies;
     std::vector<QByteArray> m_body; // each unit as sent
     std::vector<std::optional<QByteArray>> m_known; // answers the memory had before the run
+    QSet<QByteArray> m_crashed;                     // units (without their number) the pipeline crashed on alone
     QList<QPair<QByteArray, QByteArray>> m_learned;  // answers to keep
     std::vector<int> m_ownerOf;
     std::vector<int> m_remaining; // units of each block not back yet

@@ -301,6 +301,30 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(req.targetPath), ReadAll(whole.targetPath));
     }
 
+    // A sentence the pair crashes on keeps its source text wherever it
+    // stands, and crashes the pipeline once, not once for each time the page
+    // says it; the rest of the page is translated.
+    void aSentenceThatCrashesThePairCrashesItOnce() {
+        CFakeEngineHome home;
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), CPipelineTimings{5000, 1500});
+        QByteArray page = "<html data-lingwin-node=\"0\"><body data-lingwin-node=\"1\">";
+        const int repeats = 12;
+        for (int i = 0; i < repeats; ++i)
+            page += "<p data-lingwin-node=\"" + QByteArray::number(2 + 2 * i) + "\">The shell exits.</p><p data-lingwin-node=\"" +
+                    QByteArray::number(3 + 2 * i) + "\">The shell reads " + QByteArray::number(i) + ".</p>";
+        page += "</body></html>";
+        const CJobRequest req = Request(page, pipeline, "crash");
+        CBlockOrder order;
+        const CRun run = Stream(req, order, CStreamTuning{});
+        QCOMPARE(run.result.hr, S_OK);
+        const QString out = QString::fromUtf8(ReadAll(req.targetPath));
+        QCOMPARE(out.count(QStringLiteral(">The shell exits.<")), repeats);
+        QCOMPARE(out.count(QStringLiteral("THE SHELL READS")), repeats);
+        // Started once, then again after the whole request and after the
+        // sentence alone crashed it.
+        QVERIFY2(pipeline->StartCount() <= 3, qPrintable(QString::number(pipeline->StartCount())));
+    }
+
     void stopKeepsWhatCameAndWritesNothing() {
         CFakeEngineHome home;
         auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)), CPipelineTimings{5000, 1500});
