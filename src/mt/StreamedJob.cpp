@@ -74,8 +74,8 @@ public:
         if (req.memory && req.memoryScope.IsValid()) {
             QList<QByteArray> keys;
             keys.reserve(qsizetype(m_body.size()));
-            for (const QByteArray& body : m_body)
-                keys << body.mid(UnitMarkerLength(body));
+            for (size_t u = 0; u < m_body.size(); ++u)
+                keys << Text(int(u));
             m_known = req.memory->Lookup(req.memoryScope, keys);
         }
     }
@@ -152,7 +152,7 @@ private:
             piece = m_retry.front();
             m_retry.pop_front();
             // A unit sent again alone whose text crashed the pipeline since.
-            if (piece->units.size() == 1 && m_crashed.contains(Text(piece->units.front()))) {
+            if (piece->units.size() == 1 && Crashed(piece->units.front())) {
                 KeepSource(piece->units.front(), ready);
                 piece.reset();
             }
@@ -200,7 +200,7 @@ private:
                     UnitDone(u, ready);
                     continue;
                 }
-                if (m_crashed.contains(Text(u))) {
+                if (Crashed(u)) {
                     // It made the pipeline crash before: it would again.
                     KeepSource(u, ready);
                     continue;
@@ -251,14 +251,9 @@ private:
             if (!m_firstCrash)
                 m_firstCrash = std::chrono::steady_clock::now();
             if (piece.units.size() > 1) {
-                // One unit at a time, so one bad sentence costs only itself;
-                // one that crashed it already keeps its text at once.
-                for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it) {
-                    if (m_crashed.contains(Text(*it)))
-                        KeepSource(*it, ready);
-                    else
-                        m_retry.push_front({{*it}});
-                }
+                // One unit at a time, so one bad sentence costs only itself.
+                for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it)
+                    m_retry.push_front({{*it}});
             } else {
                 // The same text elsewhere on the page is not sent again.
                 m_crashed.insert(Text(piece.units.front()));
@@ -290,8 +285,7 @@ private:
             QByteArray text;
             for (const CStreamToken& t : reply.tokens)
                 text += t.raw;
-            const QByteArray& body = m_body[size_t(u)];
-            m_learned.append({body.mid(UnitMarkerLength(body)), text});
+            m_learned.append({Text(u), text});
         }
     }
 
@@ -307,6 +301,9 @@ private:
         const QByteArray& body = m_body[size_t(u)];
         return body.mid(UnitMarkerLength(body));
     }
+
+    // Whether the pipeline crashed on the same text sent alone.
+    bool Crashed(int u) const { return !m_crashed.isEmpty() && m_crashed.contains(Text(u)); }
 
     void UnitDone(int u, QList<QPair<int, QString>>& ready) {
         const int b = m_ownerOf[size_t(u)];

@@ -567,11 +567,11 @@ HRESULT CWebDocument::ScrollToNode(int node, double top) {
 namespace {
 
 // What the window shows, at 32 rows of 3 points: the numbers of the
-// element at each point and of those around it, innermost first. `numbering`
-// (a script expression of an element `e`) gives an element's number, or
-// null; `extra` (a script expression, null for none) names what the view
-// depends on besides the scroll and the window's size, and `owner` the
-// numbering itself (a new one makes a view found before worthless).
+// element at each point and of those around it, innermost first. Script
+// expressions fill it in: %1 an element `e`'s number (or null), %2 what the
+// view depends on besides the scroll and the window's size (null: nothing
+// known, so no view is kept), %3 the kind of numbering, %4 the numbering
+// itself (a new one makes a view found before worthless).
 const char* kViewNodesBody = R"JS(
 var out = [], top = 0, W = w.innerWidth, H = w.innerHeight, now = w.performance.now();
 var extra = %2, owner = %4, key = extra === null ? null : [%3, w.scrollX, w.scrollY, W, H, extra].join();
@@ -622,10 +622,8 @@ HRESULT CWebDocument::GetViewNodes(const QString& attribute, QList<QList<int>>* 
                                   "map = w.__lingwinNodeMap;"
                                   "if (!map || w.__lingwinNodeMapOf !== nodes) {"
                                   "  map = new Map(); for (var i = 0; i < nodes.length; i++) map.set(nodes[i], i);"
-                                  "  w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; }"
-                                  "var changed = w.__lingwinActivity ? w.__lingwinActivity.last : null;");
-    else
-        prelude += QStringLiteral("var changed = w.__lingwinActivity ? w.__lingwinActivity.last : null;");
+                                  "  w.__lingwinNodeMap = map; w.__lingwinNodeMapOf = nodes; }");
+    prelude += QStringLiteral("var changed = w.__lingwinActivity ? w.__lingwinActivity.last : null;");
     QVariant r;
     const HRESULT hr = m_window.Call(
         prelude + QString::fromUtf8(kViewNodesBody)
