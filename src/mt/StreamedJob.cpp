@@ -5,6 +5,7 @@
 #include "mt/HtmlFormatter.h"
 #include "mt/TargetFile.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <chrono>
@@ -50,6 +51,7 @@ CJobResult Failure(HRESULT hr, const QString& reason) {
 class CStreamer {
 public:
     static constexpr int kMaxTimeouts = 2;
+    static constexpr qsizetype kMaxBadSentencesLookedFor = 32;
 
     CStreamer(const CJobRequest& req, const CHtmlFormatter& formatter, const QString& nodeAttribute,
               CBlockOrder& order, const CStreamedJob::Delivered& delivered, CStreamTuning tuning)
@@ -115,6 +117,16 @@ public:
 private:
     struct Piece {
         std::vector<int> units;
+        int part = -1; // one sentence of a unit sent in parts
+    };
+
+    // A unit the pipeline crashed on, sent again a sentence at a time: the
+    // sentences, and the answers that came back (or the sentence itself,
+    // kept, where none could).
+    struct Parts {
+        std::vector<QByteArray> text;
+        std::vector<std::optional<std::pair<QByteArray, bool>>> answer; // text, kept
+        int left = 0;
     };
 
     bool Send(const std::atomic_bool& stop) {
@@ -152,8 +164,8 @@ private:
             piece = m_retry.front();
             m_retry.pop_front();
             // A unit sent again alone whose text crashed the pipeline since.
-            if (piece->units.size() == 1 && Crashed(piece->units.front())) {
-                KeepSource(piece->units.front(), ready);
+            if (piece->part < 0 && piece->units.size() == 1 && Crashed(piece->units.front())) {
+                SendInParts(piece->units.front(), ready);
                 piece.reset();
             }
         }
@@ -163,8 +175,11 @@ private:
         if (!piece)
             return std::nullopt;
         QByteArray body;
+        if (piece->part >= 0)
+            body = m_parts[piece->units.front()].text[size_t(piece->part)];
         for (int u : piece->units)
-            body += m_body[size_t(u)];
+            if (piece->part < 0)
+                body += m_body[size_t(u)];
         m_issued.push_back(*piece);
         return body;
     }
@@ -202,7 +217,7 @@ private:
                 }
                 if (Crashed(u)) {
                     // It made the pipeline crash before: it would again.
-                    KeepSource(u, ready);
+                    SendInParts(u, ready);
                     continue;
                 }
                 if (size_t(u) < m_known.size() && m_known[size_t(u)]) {
@@ -227,6 +242,11 @@ private:
     void Answered(int i, const CPipelineReply& reply) {
         const Piece& piece = m_issued[size_t(i)];
         QList<QPair<int, QString>> ready;
+        if (piece.part >= 0) {
+            PartAnswered(piece.units.front(), piece.part, reply, ready);
+            Deliver(ready);
+            return;
+        }
         auto keepSource = [&] {
             for (int u : piece.units)
                 KeepSource(u, ready);
@@ -255,9 +275,9 @@ private:
                 for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it)
                     m_retry.push_front({{*it}});
             } else {
-                // The same text elsewhere on the page is not sent again.
+                // The same text elsewhere on the page is not sent whole again.
                 m_crashed.insert(Text(piece.units.front()));
-                keepSource();
+                SendInParts(piece.units.front(), ready);
             }
             break;
         case CPipelineReply::TimedOut:
@@ -270,6 +290,88 @@ private:
             break; // the caller ends the job or sends it again
         }
         Deliver(ready);
+    }
+
+    // A sentence at a time, so only the sentence the pipeline crashes on
+    // keeps its source text; a sentence that crashed it before is not sent.
+    // The parts go before anything new.
+    void SendInParts(int u, QList<QPair<int, QString>>& ready) {
+        Parts parts;
+        for (const QByteArray& piece : SplitStream(Text(u), 1))
+            for (const QByteArray& sentence : SplitSentences(piece))
+                parts.text.push_back(sentence);
+        if (parts.text.size() <= 1) {
+            KeepSource(u, ready);
+            return;
+        }
+        parts.answer.resize(parts.text.size());
+        std::vector<int> send;
+        for (size_t p = 0; p < parts.text.size(); ++p) {
+            const QByteArray& text = parts.text[p];
+            if (!HasLetters(text))
+                parts.answer[p] = {text, false};
+            else if (m_badSentences.contains(text))
+                parts.answer[p] = {text, true};
+            else
+                send.push_back(int(p));
+        }
+        parts.left = int(send.size());
+        m_parts.insert(u, std::move(parts));
+        if (send.empty()) {
+            JoinParts(u, ready);
+            return;
+        }
+        for (auto it = send.rbegin(); it != send.rend(); ++it)
+            m_retry.push_front({{u}, *it});
+    }
+
+    void PartAnswered(int u, int part, const CPipelineReply& reply, QList<QPair<int, QString>>& ready) {
+        Parts& parts = m_parts[u];
+        const QByteArray& text = parts.text[size_t(part)];
+        std::pair<QByteArray, bool> answer{text, true};
+        switch (reply.status) {
+        case CPipelineReply::Ok:
+            if (HasLetters(reply.text)) {
+                answer = {reply.text, false};
+                anyTranslated = true;
+            }
+            break;
+        case CPipelineReply::Lost:
+            break;
+        case CPipelineReply::Exited:
+            ++crashes;
+            if (!m_firstCrash)
+                m_firstCrash = std::chrono::steady_clock::now();
+            m_badSentences.insert(text);
+            break;
+        case CPipelineReply::TimedOut:
+            ++m_timeouts;
+            m_timeoutReason = reply.reason;
+            break;
+        case CPipelineReply::Stopped:
+        case CPipelineReply::Failed:
+            return; // the caller ends the job or sends it again
+        }
+        parts.answer[size_t(part)] = std::move(answer);
+        if (--parts.left == 0)
+            JoinParts(u, ready);
+    }
+
+    // The unit's answer from its parts, each after the mark of whether it
+    // was translated, as a whole document reads them.
+    void JoinParts(int u, QList<QPair<int, QString>>& ready) {
+        const Parts parts = m_parts.take(u);
+        const QByteArray& body = m_body[size_t(u)];
+        QByteArray joined;
+        for (size_t p = 0; p < parts.answer.size(); ++p) {
+            const auto& [text, kept] = *parts.answer[p];
+            joined += kept ? CHtmlFormatter::KeptMark() : CHtmlFormatter::TranslatedMark();
+            if (p == 0)
+                joined += body.left(UnitMarkerLength(body));
+            joined += text;
+        }
+        m_fmt.ReadReplies(joined, m_replies, false);
+        UnitDone(u, ready);
     }
 
     // Each unit of the piece the answer held, as it was read from it (its
@@ -302,8 +404,21 @@ private:
         return body.mid(UnitMarkerLength(body));
     }
 
-    // Whether the pipeline crashed on the same text sent alone.
-    bool Crashed(int u) const { return !m_crashed.isEmpty() && m_crashed.contains(Text(u)); }
+    // Whether the pipeline crashed on the same text sent alone, or on a
+    // sentence of it (while there are few such sentences to look for).
+    bool Crashed(int u) const {
+        if (m_crashed.isEmpty())
+            return false;
+        const QByteArray text = Text(u);
+        if (m_crashed.contains(text))
+            return true;
+        if (m_badSentences.size() > kMaxBadSentencesLookedFor)
+            return false;
+        for (const QByteArray& sentence : m_badSentences)
+            if (text.contains(sentence))
+                return true;
+        return false;
+    }
 
     void UnitDone(int u, QList<QPair<int, QString>>& ready) {
         const int b = m_ownerOf[size_t(u)];
@@ -355,6 +470,8 @@ private:
     std::vector<QByteArray> m_body; // each unit as sent
     std::vector<std::optional<QByteArray>> m_known; // answers the memory had before the run
     QSet<QByteArray> m_crashed;                     // units (without their number) the pipeline crashed on alone
+    QSet<QByteArray> m_badSentences;                // parts of them it crashed on too
+    QHash<int, Parts> m_parts;                      // units being sent in parts
     QList<QPair<QByteArray, QByteArray>> m_learned;  // answers to keep
     std::vector<int> m_ownerOf;
     std::vector<int> m_remaining; // units of each block not back yet

@@ -325,6 +325,37 @@ private Q_SLOTS:
         QVERIFY2(pipeline->StartCount() <= 3, qPrintable(QString::number(pipeline->StartCount())));
     }
 
+    // In a paragraph, only the sentence the pair crashes on keeps its
+    // source text: the others are translated, as in a whole document, and
+    // the same sentence in other paragraphs does not crash the pair again.
+    void onlyTheSentenceThatCrashesKeepsItsText() {
+        CFakeEngineHome home;
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), CPipelineTimings{5000, 1500});
+        QByteArray page = "<html data-lingwin-node=\"0\"><body data-lingwin-node=\"1\">";
+        const int repeats = 12;
+        for (int i = 0; i < repeats; ++i)
+            page += "<p data-lingwin-node=\"" + QByteArray::number(2 + i) + "\">It starts " + QByteArray::number(i) +
+                    ". The shell exits. It <b>ends</b> here.</p>";
+        page += "</body></html>";
+        const CJobRequest req = Request(page, pipeline, "crashparts");
+        CBlockOrder order;
+        const CRun run = Stream(req, order, CStreamTuning{});
+        QCOMPARE(run.result.hr, S_OK);
+        const QString out = QString::fromUtf8(ReadAll(req.targetPath));
+        QCOMPARE(out.count(QStringLiteral("The shell exits.")), repeats);
+        QCOMPARE(out.count(QStringLiteral("IT STARTS")), repeats);
+        QCOMPARE(out.count(QStringLiteral("IT <b>ENDS</b> HERE.")), repeats);
+        QCOMPARE(run.last.value(2), QStringLiteral("IT STARTS 0. The shell exits. IT <b>ENDS</b> HERE."));
+        // The request, the paragraph alone, the sentence alone.
+        QVERIFY2(pipeline->StartCount() <= 4, qPrintable(QString::number(pipeline->StartCount())));
+
+        std::atomic_bool stop{false};
+        CJobRequest whole = req;
+        whole.targetPath = m_dir.filePath("crashparts.whole.html");
+        QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
+        QCOMPARE(out, QString::fromUtf8(ReadAll(whole.targetPath)));
+    }
+
     void stopKeepsWhatCameAndWritesNothing() {
         CFakeEngineHome home;
         auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)), CPipelineTimings{5000, 1500});
