@@ -730,18 +730,21 @@ QString CHtmlFormatter::AssembleAttribute(const Unit& unit, const QList<CStreamT
     CMarkupStyle plain;
     plain.html = false;
     QString text;
+    bool keptHere = kept;
     for (qsizetype k = 0; k < reply.size(); ++k) {
         const CStreamToken& t = reply[k];
         if (t.blank) {
+            if (t.raw == KeptMark() || t.raw == TranslatedMark())
+                keptHere = t.raw == KeptMark();
             // Protected characters and reserved words, as written.
-            if (t.raw != "[]" && !t.raw.startsWith("[lw:") && !t.raw.startsWith("[["))
+            else if (t.raw != "[]" && !t.raw.startsWith("[lw:") && !t.raw.startsWith("[["))
                 text += UnescapeStream(t.raw.mid(1, t.raw.size() - 2));
             continue;
         }
         QByteArray raw = t.raw;
         if (k + 1 < reply.size() && reply[k + 1].raw == "[]" && EndsWithAddedPeriod(raw))
             raw.chop(1);
-        if (kept) {
+        if (keptHere) {
             StreamWords(raw, unknown);
             text += UnescapeStream(raw);
         } else {
@@ -835,8 +838,13 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
     QList<int> curPairs;
     QList<int> curObjects;
     int curRun = -1;
+    bool keptHere = kept; // a unit sent in parts may be kept in part
     for (qsizetype k = 0; k < reply.size(); ++k) {
         const CStreamToken& t = reply[k];
+        if (t.blank && (t.raw == KeptMark() || t.raw == TranslatedMark())) {
+            keptHere = t.raw == KeptMark();
+            continue;
+        }
         if (t.blank && t.raw.startsWith("[[")) {
             curObjects.clear();
             curRun = -1;
@@ -912,7 +920,7 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
             atoms.push_back(space);
         }
         const QByteArray words = raw.mid(from, to - from);
-        if (kept) {
+        if (keptHere) {
             StreamWords(words, unknown);
             a.html = EscapeHtmlText(UnescapeStream(words));
         } else {
@@ -1219,12 +1227,11 @@ QList<int> CHtmlFormatter::ReadReplies(const QByteArray& translated, Replies& re
     int cur = -1;
     for (const CStreamToken& t : TokenizeStream(translated)) {
         if (t.blank && t.raw.startsWith("[lw:")) {
-            if (t.raw == KeptMark()) {
-                kept = true;
-                continue;
-            }
-            if (t.raw == TranslatedMark()) {
-                kept = false;
+            if (t.raw == KeptMark() || t.raw == TranslatedMark()) {
+                // Inside a unit, it tells how to read the text after it.
+                kept = t.raw == KeptMark();
+                if (cur >= 0)
+                    replies[size_t(cur)].tokens.append(t);
                 continue;
             }
             if (t.raw.startsWith("[lw:u")) {

@@ -70,8 +70,8 @@ public:
     using Replies = std::vector<UnitReply>;
     Replies EmptyReplies() const { return Replies(m_units.size()); }
     // Takes the units of a translated stream (markers and marks as in
-    // Assemble; `kept` is the mark in force at its start). Returns the units
-    // it held.
+    // Assemble; `kept` is the mark in force at its start; a mark inside a
+    // unit holds for its text after it). Returns the units it held.
     QList<int> ReadReplies(const QByteArray& translated, Replies& replies, bool kept = false) const;
     // `safe` (may be null) tells whether the units had to keep the source's
     // order of tags to keep the element tree.

@@ -259,6 +259,26 @@ private Q_SLOTS:
         QVERIFY(SameElementTree(html, out));
     }
 
+    // A unit whose sentences came back one at a time, some kept as they
+    // were: each stretch is read as what it is, so the pair's marks go from
+    // the translated sentences and the kept ones stay as written.
+    void unitTranslatedInPartReadsEachPartAsItIs() {
+        const CHtmlFormatter f(QStringLiteral("<p>Keep *this. Change <b>that</b>.</p>"));
+        const QByteArray stream = ProtectStream(f.Stream(), {}, CMarkupStyle{});
+        const qsizetype cut = stream.indexOf("Change");
+        QVERIFY2(cut > 0, stream.constData());
+        const QByteArray translated = stream.mid(cut).replace("Change", "*Cambia");
+        for (const bool unitKept : {true, false}) {
+            const QByteArray parts = (unitKept ? CHtmlFormatter::KeptMark() : CHtmlFormatter::TranslatedMark()) +
+                                     stream.left(cut) + CHtmlFormatter::TranslatedMark() + translated;
+            CWordList unknown;
+            const QString out = f.Assemble(parts, CMarkupStyle{}, &unknown);
+            QCOMPARE(out, QStringLiteral("<p>Keep *this. Cambia <b>that</b>.</p>"));
+            QVERIFY(unknown.words.contains(QStringLiteral("Cambia")));
+            QCOMPARE(unknown.words.contains(QStringLiteral("Keep")), unitKept);
+        }
+    }
+
     // Reserved words inside formatting are taken out by the formatter and
     // keep their elements wherever the pair leaves them; the others are
     // left to the stream's protection.
