@@ -88,6 +88,8 @@ void CDirectionCommands::SelectDirection(unsigned id) {
         return;
     if (m_rememberPageParameters)
         m_rememberPageParameters();
+    if (m_directionChanged)
+        m_directionChanged();
     RetranslateIfAsked();
 }
 
@@ -106,8 +108,11 @@ void CDirectionCommands::SelectTemplate(unsigned id) {
 void CDirectionCommands::DirectionDialog() {
     mt::IKernel* kernel = m_client.Kernel();
     bool confirmed = false;
-    if (kernel && SUCCEEDED(kernel->ShowDirectionDialog(&confirmed)) && confirmed)
+    if (kernel && SUCCEEDED(kernel->ShowDirectionDialog(&confirmed)) && confirmed) {
+        if (m_directionChanged)
+            m_directionChanged();
         RetranslateIfAsked();
+    }
 }
 
 void CDirectionCommands::TemplateDialog() {

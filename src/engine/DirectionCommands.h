@@ -41,10 +41,12 @@ public:
     QString CurrentDirectionName() const;
     QString CurrentTemplate() const;
 
-    // What the window does around a change: remember the page's choice, and
-    // forget and translate the page again.
+    // What the window does around a change: remember the page's choice,
+    // forget and translate the page again,
+    // and say whether the direction now fits the page.
     std::function<void()> m_rememberPageParameters;
     std::function<void()> m_retranslate;
+    std::function<void()> m_directionChanged;
 
 private:
     void RetranslateIfAsked();

@@ -326,7 +326,10 @@ private:
     }
 
     void PartAnswered(int u, int part, const CPipelineReply& reply, QList<QPair<int, QString>>& ready) {
-        Parts& parts = m_parts[u];
+        const auto it = m_parts.find(u);
+        if (it == m_parts.end() || part >= int(it->text.size()))
+            return; // its unit is already whole
+        Parts& parts = *it;
         const QByteArray& text = parts.text[size_t(part)];
         std::pair<QByteArray, bool> answer{text, true};
         switch (reply.status) {

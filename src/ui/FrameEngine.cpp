@@ -39,6 +39,7 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
     m_pTools = tools;
     m_pPageParameters = pageParameters;
     choices.m_rememberPageParameters = [this] { RememberPageParameters(); };
+    choices.m_directionChanged = [this] { UpdateLanguageHint(); };
     client.SetEventSink(this);
 
     auto toItems = [](const std::vector<CChoiceItem>& choices) {

@@ -273,21 +273,39 @@ void CMainFrame::CheckDeclaredLanguage() {
         if (!*alive || !page || page->url() != url)
             return;
         m_strPageLanguage = CDeclaredLanguage::Code(result.toString());
-        const QString direction = m_pChoices ? m_pChoices->CurrentDirectionName() : QString();
-        if (direction.isEmpty() || CDeclaredLanguage::Fits(direction, m_strPageLanguage))
-            return;
         // Only said: the user decides whether another direction is wanted.
-        m_strLanguageHint =
-            FormatString(LoadString(IDS_LANGUAGE_HINT),
-                         {CDeclaredLanguage::Name(m_strPageLanguage),
-                          direction.section(QLatin1String(" - "), 0, 0).section(QLatin1String(" ("), 0, 0).toLower()});
-        if (!m_flags.m_bTranslating)
+        m_strLanguageHint = LanguageHint();
+        if (!m_strLanguageHint.isEmpty() && !m_flags.m_bTranslating)
             SetMessageText(m_strLanguageHint);
     };
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld, answered);
 }
 
+QString CMainFrame::LanguageHint() const {
+    const QString direction = m_pChoices ? m_pChoices->CurrentDirectionName() : QString();
+    if (m_strPageLanguage.isEmpty() || direction.isEmpty() || CDeclaredLanguage::Fits(direction, m_strPageLanguage))
+        return {};
+    return FormatString(LoadString(IDS_LANGUAGE_HINT),
+                        {CDeclaredLanguage::Name(m_strPageLanguage),
+                         direction.section(QLatin1String(" - "), 0, 0).section(QLatin1String(" ("), 0, 0).toLower()});
+}
+
+void CMainFrame::UpdateLanguageHint() {
+    // The hint on the bar goes with the direction it spoke of; a run shows
+    // the new one when it ends.
+    const QString hint = LanguageHint();
+    if (!m_flags.m_bTranslating && hint != m_strLanguageHint) {
+        if (!hint.isEmpty())
+            SetMessageText(hint);
+        else if (MessageText() == m_strLanguageHint)
+            SetMessageText(LoadString(IDS_IDLE_MESSAGE));
+    }
+    m_strLanguageHint = hint;
+}
+
 void CMainFrame::EndRun() {
+    // The direction may have changed since the page came.
+    m_strLanguageHint = LanguageHint();
     if (!m_strLanguageHint.isEmpty())
         SetMessageText(m_strLanguageHint);
     Q_EMIT TranslationRunEnded();

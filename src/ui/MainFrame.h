@@ -173,6 +173,8 @@ private:
     // A hint in the status bar when the page's declared language is not
     // the direction's source language.
     void CheckDeclaredLanguage();
+    QString LanguageHint() const; // empty when the direction fits the page's language
+    void UpdateLanguageHint();
     void SaveAutoTranslate();
     // Navigation: history, home and search, the address box and its list.
     void CreateNavigation();

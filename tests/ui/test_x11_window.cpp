@@ -562,8 +562,18 @@ private Q_SLOTS:
         const QList<QAction*> items = menu->actions();
         QVERIFY(!items.isEmpty());
         QVERIFY2(items.first()->text().startsWith(QStringLiteral("Русский")), qPrintable(items.first()->text()));
-        QVERIFY(Key(QStringLiteral("Escape")));
+        // A direction from Russian taken: the hint goes at once, and does
+        // not come back when the page has been translated again.
+        QVERIFY(Click(menu, menu->actionGeometry(items.first()).center()));
         QTRY_VERIFY(!menu || !menu->isVisible());
+        QVERIFY(m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName().startsWith(QStringLiteral("Русский")));
+        QVERIFY2(!Frame()->MessageText().contains(QStringLiteral("«русский»")), qPrintable(Frame()->MessageText()));
+        Idle();
+        QVERIFY2(!Frame()->MessageText().contains(QStringLiteral("«русский»")), qPrintable(Frame()->MessageText()));
+        // Back to English: the bar says it again.
+        SelectDirection(QStringLiteral("Английский - Испанский"));
+        Idle();
+        QVERIFY2(Frame()->MessageText().contains(QStringLiteral("«русский»")), qPrintable(Frame()->MessageText()));
         // A page in the direction's own language says nothing of the kind.
         Open(m_server.Url("/a.html"));
         QVERIFY(!Frame()->MessageText().contains(QStringLiteral("«")));
