@@ -147,7 +147,10 @@ void CMainFrame::AddDynamicItems(QMenu* menu, QAction* before, const std::vector
             a->setCheckable(item.checked || state.checked);
             a->setChecked(item.checked || state.checked);
             const unsigned id = item.id;
-            connect(a, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
+            // After the menu's own event is over: the command may start a run
+            // that takes events for a long while, and the menu's items are
+            // made again whenever it opens meanwhile.
+            connect(a, &QAction::triggered, this, [this, id] { m_commands.Execute(id); }, Qt::QueuedConnection);
         }
         a->setData(item.id);
         a->setProperty("lingwinDynamic", true);

@@ -277,10 +277,16 @@ void CMainFrame::OnStatusPaneClicked(int pane, const QPoint& at) {
             a->setChecked(item.checked);
             group->addAction(a);
             const unsigned id = item.id;
-            connect(a, &QAction::triggered, this, [this, id] {
-                m_commands.Execute(id);
-                UpdateStatusPanes();
-            });
+            // After the menu's own event is over: a new direction may start
+            // a run that takes events for a long while, and the menu deletes
+            // itself meanwhile.
+            connect(
+                a, &QAction::triggered, this,
+                [this, id] {
+                    m_commands.Execute(id);
+                    UpdateStatusPanes();
+                },
+                Qt::QueuedConnection);
         }
         menu->popup(at);
         break;

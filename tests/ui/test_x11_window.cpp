@@ -563,9 +563,17 @@ private Q_SLOTS:
         QVERIFY(!items.isEmpty());
         QVERIFY2(items.first()->text().startsWith(QStringLiteral("Русский")), qPrintable(items.first()->text()));
         // A direction from Russian taken: the hint goes at once, and does
-        // not come back when the page has been translated again.
+        // not come back when the page has been translated again. The page is
+        // translated again after the menu's click is over, not inside it:
+        // the menu deletes itself when it closes.
+        QString directionInClick;
+        QObject::connect(items.first(), &QAction::triggered, [&] {
+            directionInClick = m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName();
+        });
         QVERIFY(Click(menu, menu->actionGeometry(items.first()).center()));
         QTRY_VERIFY(!menu || !menu->isVisible());
+        QCOMPARE(directionInClick, QStringLiteral("Английский - Испанский"));
+        QTRY_VERIFY(m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName().startsWith(QStringLiteral("Русский")));
         QVERIFY(m_app->EngineClient()->Kernel()->GetSettings()->GetDirectionName().startsWith(QStringLiteral("Русский")));
         QVERIFY2(!Frame()->MessageText().contains(QStringLiteral("«русский»")), qPrintable(Frame()->MessageText()));
         Idle();
