@@ -198,9 +198,10 @@ void CMainFrame::CreatePanes() {
     connect(m_pViews[1]->Page(), &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool top) {
         if (!top)
             return;
-        // The pane's own load has had its say in the bar; the hint comes back.
+        // The pane's own load has had its say in the bar; the hint comes
+        // back, the one on the page's language first (F9 would not help).
         if (!m_strPendingHint.isEmpty() && !m_flags.m_bTranslating)
-            SetMessageText(m_strPendingHint);
+            SetMessageText(m_strLanguageHint.isEmpty() ? m_strPendingHint : m_strLanguageHint);
         m_strPendingHint.clear();
         Q_EMIT TranslationPaneCompleted(url);
     });

@@ -585,6 +585,14 @@ private Q_SLOTS:
         // A page in the direction's own language says nothing of the kind.
         Open(m_server.Url("/a.html"));
         QVERIFY(!Frame()->MessageText().contains(QStringLiteral("«")));
+        // Without automatic translation the hint is said too, and the
+        // untranslated pane's load does not take its place.
+        SetAutoTranslate(false);
+        Open(m_server.Url("/ru.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Frame()->MessageText().contains(QStringLiteral("«русский»")), 10000);
+        QTest::qWait(1000);
+        QVERIFY2(Frame()->MessageText().contains(QStringLiteral("«русский»")), qPrintable(Frame()->MessageText()));
+        SetAutoTranslate(true);
     }
 
     // A newcomer's first minutes, in a fresh profile: start, type an
