@@ -1,6 +1,7 @@
 #include "mt/ModeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace lingwin::mt {
 
@@ -111,6 +112,22 @@ CModePipeline WithWordBoundBlanks(CModePipeline p) {
         }
     }
     return p;
+}
+
+CModePipeline WithoutTagger(CModePipeline p) {
+    auto program = [](const QStringList& stage) { return QFileInfo(stage.value(0)).fileName(); };
+    for (qsizetype i = 1; i < p.stages.size(); ++i) {
+        const QStringList& stage = p.stages[i];
+        if (program(stage) != QLatin1String("apertium-tagger") || !stage.contains(QStringLiteral("-g")) ||
+            program(p.stages[i - 1]) != QLatin1String("cg-proc"))
+            continue;
+        // -1: the first reading left; -n: without the word's surface form.
+        p.stages[i - 1].insert(1, QStringLiteral("-1"));
+        p.stages[i - 1].insert(1, QStringLiteral("-n"));
+        p.stages.removeAt(i);
+        return p;
+    }
+    return {};
 }
 
 CModePipeline ReadModeFile(const QString& path) {

@@ -22,5 +22,11 @@ CModePipeline ParseModeLine(const QString& line);
 CModePipeline WithWordBoundBlanks(CModePipeline pipeline);
 // The mode file's pipeline, word-bound blank helpers included.
 CModePipeline ReadModeFile(const QString& path);
+// The pipeline without the pair's statistical tagger: the constraint
+// grammar stage before it keeps the first reading it leaves of each word,
+// written as the tagger writes it. For text the tagger crashes on (a pair
+// whose tagger data does not fit the installed tagger); not valid when the
+// pipeline has no such two stages.
+CModePipeline WithoutTagger(CModePipeline pipeline);
 
 } // namespace lingwin::mt

@@ -35,6 +35,17 @@ std::shared_ptr<CPipeline> CPipelinePool::ForSlot(const QString& slot, const QSt
     return p;
 }
 
+std::shared_ptr<CPipeline> CPipelinePool::WithoutTaggerFor(const QString& modePath) {
+    CModePipeline mode = WithoutTagger(ReadModeFile(modePath));
+    if (!mode.IsValid())
+        return nullptr;
+    std::lock_guard lock(m_mutex);
+    auto& p = m_pipelines[modePath + QStringLiteral("\nwithout tagger")];
+    if (!p)
+        p = std::make_shared<CPipeline>(std::move(mode), m_timings);
+    return p;
+}
+
 void CPipelinePool::Clear() {
     std::map<QString, std::shared_ptr<CPipeline>> old;
     {

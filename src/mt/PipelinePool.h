@@ -22,6 +22,9 @@ public:
     // old pipeline unless another slot uses it; whoever still holds it (a
     // request in flight) finishes on it, and it ends when the last holder does.
     std::shared_ptr<CPipeline> ForSlot(const QString& slot, const QString& modePath);
+    // The pipeline of `modePath` without its tagger (see WithoutTagger);
+    // null when it has none to leave out.
+    std::shared_ptr<CPipeline> WithoutTaggerFor(const QString& modePath);
     void Clear(); // ends every pipeline no translation holds any more
 
 private:

@@ -85,6 +85,7 @@ public:
     // Sends the blocks; what the pipeline answered whole is remembered,
     // however the run ends.
     bool Run(const std::atomic_bool& stop) {
+        m_stop = &stop;
         const bool ok = Send(stop);
         if (m_req.memory && !m_learned.isEmpty())
             m_req.memory->Store(m_req.memoryScope, m_learned);
@@ -301,7 +302,14 @@ private:
             for (const QByteArray& sentence : SplitSentences(piece))
                 parts.text.push_back(sentence);
         if (parts.text.size() <= 1) {
-            KeepSource(u, ready);
+            if (const std::optional<QByteArray> text = WithoutTagger(Text(u))) {
+                const QByteArray& body = m_body[size_t(u)];
+                m_fmt.ReadReplies(body.left(UnitMarkerLength(body)) + *text, m_replies, false);
+                anyTranslated = true;
+                UnitDone(u, ready);
+            } else {
+                KeepSource(u, ready);
+            }
             return;
         }
         parts.answer.resize(parts.text.size());
@@ -311,7 +319,7 @@ private:
             if (!HasLetters(text))
                 parts.answer[p] = {text, false};
             else if (m_badSentences.contains(text))
-                parts.answer[p] = {text, true};
+                parts.answer[p] = WithoutTaggerOrKept(text);
             else
                 send.push_back(int(p));
         }
@@ -346,6 +354,7 @@ private:
             if (!m_firstCrash)
                 m_firstCrash = std::chrono::steady_clock::now();
             m_badSentences.insert(text);
+            answer = WithoutTaggerOrKept(text);
             break;
         case CPipelineReply::TimedOut:
             ++m_timeouts;
@@ -358,6 +367,27 @@ private:
         parts.answer[size_t(part)] = std::move(answer);
         if (--parts.left == 0)
             JoinParts(u, ready);
+    }
+
+    // A sentence the pipeline crashed on, through the pair without its
+    // tagger (once for each text).
+    std::optional<QByteArray> WithoutTagger(const QByteArray& text) {
+        if (!m_req.withoutTagger)
+            return std::nullopt;
+        const auto known = m_withoutTagger.constFind(text);
+        if (known != m_withoutTagger.constEnd())
+            return *known;
+        const std::optional<QByteArray> answer = TranslateWithoutTagger(m_req, text, m_stop);
+        m_withoutTagger.insert(text, answer);
+        return answer;
+    }
+
+    std::pair<QByteArray, bool> WithoutTaggerOrKept(const QByteArray& text) {
+        if (const std::optional<QByteArray> answer = WithoutTagger(text)) {
+            anyTranslated = true;
+            return {*answer, false};
+        }
+        return {text, true};
     }
 
     // The unit's answer from its parts, each after the mark of whether it
@@ -475,6 +505,8 @@ private:
     QSet<QByteArray> m_crashed;                     // units (without their number) the pipeline crashed on alone
     QSet<QByteArray> m_badSentences;                // parts of them it crashed on too
     QHash<int, Parts> m_parts;                      // units being sent in parts
+    QHash<QByteArray, std::optional<QByteArray>> m_withoutTagger; // what the pair without its tagger made of them
+    const std::atomic_bool* m_stop = nullptr;
     QList<QPair<QByteArray, QByteArray>> m_learned;  // answers to keep
     std::vector<int> m_ownerOf;
     std::vector<int> m_remaining; // units of each block not back yet

@@ -119,7 +119,12 @@ public:
                             pieces += SplitSentences(piece);
                     }
                     if (pieces.size() <= 1) {
-                        KeepSource(item.block);
+                        if (const auto text = TranslateWithoutTagger(m_req, item.block, &m_stop)) {
+                            Emit(*text, true);
+                            anyTranslated = true;
+                        } else {
+                            KeepSource(item.block);
+                        }
                         if (item.lastOfOriginal)
                             report(item.original + 1);
                         queue.assign(items.begin() + long(i) + 1, items.end());
@@ -200,6 +205,16 @@ private:
 };
 
 } // namespace
+
+std::optional<QByteArray> TranslateWithoutTagger(const CJobRequest& request, const QByteArray& text,
+                                                 const std::atomic_bool* stop) {
+    if (!request.withoutTagger)
+        return std::nullopt;
+    const CPipelineReply reply = request.withoutTagger->Request(text, stop);
+    if (reply.status != CPipelineReply::Ok || !HasLetters(reply.text))
+        return std::nullopt;
+    return reply.text;
+}
 
 CJobResult CTranslationJob::Run(const CJobRequest& req, const std::atomic_bool& stop,
                                 const Progress& progress) {

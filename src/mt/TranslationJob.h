@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lingwin::mt {
 
@@ -30,6 +31,9 @@ struct CJobRequest {
     // document, counted from its first crash, before the job gives up.
     int crashRecoveryMs = 120000;
     std::shared_ptr<CPipeline> pipeline;
+    // The same pair without its tagger, for a sentence that crashes the
+    // pipeline alone; null when the pair has none.
+    std::shared_ptr<CPipeline> withoutTagger;
     CFormatterOptions formatter; // more tags and classes whose contents stay as written
     std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output
     std::shared_ptr<CSegmentMemory> memory; // null: every block goes to the pipeline
@@ -46,6 +50,11 @@ struct CJobResult {
 // turn its text into the stream format (HTML through the formatter), send it through the pipeline in blocks,
 // put the document back together and write the target (only when all went
 // well; a failed or stopped translation leaves the target as it was).
+// Text the pipeline crashed on, through the pair without its tagger; none
+// when the pair has no such pipeline, or it failed or answered nothing.
+std::optional<QByteArray> TranslateWithoutTagger(const CJobRequest& request, const QByteArray& text,
+                                                 const std::atomic_bool* stop);
+
 class CTranslationJob {
 public:
     using Progress = std::function<void(long done, long total)>;

@@ -86,6 +86,7 @@ bool CTranslator::Prepare(std::shared_ptr<ITranslationSettings> settings, const 
     // replaces the template's pipeline; a job already running keeps the old one.
     req.pipeline =
         m_context->Pipelines().ForSlot(own->ModeName() + QLatin1Char('\n') + own->GetTemplate(), modePath);
+    req.withoutTagger = m_context->Pipelines().WithoutTaggerFor(modePath);
     if ((req.memory = m_context->SegmentMemory())) {
         // Reserved words are taken out of the stream before it is sent, so
         // the bytes sent are the whole key within a direction and template;

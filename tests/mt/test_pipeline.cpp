@@ -39,6 +39,32 @@ private Q_SLOTS:
         QVERIFY(!ParseModeLine("").IsValid());
     }
 
+    // Without the tagger, the grammar stage before it keeps the first
+    // reading and drops the surface form, as the tagger writes its output;
+    // a pipeline without the two stages in that order has no such variant.
+    void taggerLeftOutAfterTheGrammarStage_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<QStringList>>("expected");
+        QTest::newRow("grammar then tagger")
+            << "lt-proc -w m.bin | /usr/bin/cg-proc -w g.rlx.bin | apertium-tagger -g $2 t.prob | lt-proc $1 gen.bin"
+            << QList<QStringList>{{"lt-proc", "-z", "-w", "m.bin"},
+                                  {"/usr/bin/cg-proc", "-n", "-1", "-z", "-w", "g.rlx.bin"},
+                                  {"lt-proc", "-z", "-g", "gen.bin"}};
+        QTest::newRow("tagger without a grammar stage before it")
+            << "lt-proc -w m.bin | apertium-tagger -g $2 t.prob | lt-proc $1 gen.bin" << QList<QStringList>{};
+        QTest::newRow("grammar stage, no tagger")
+            << "lt-proc -w m.bin | cg-proc -w g.rlx.bin | lt-proc $1 gen.bin" << QList<QStringList>{};
+        QTest::newRow("a tagger that does not tag")
+            << "cg-proc g.rlx.bin | apertium-tagger -r 3 c.txt t.prob" << QList<QStringList>{};
+    }
+    void taggerLeftOutAfterTheGrammarStage() {
+        QFETCH(QString, line);
+        QFETCH(QList<QStringList>, expected);
+        const CModePipeline p = WithoutTagger(ParseModeLine(line));
+        QCOMPARE(p.IsValid(), !expected.isEmpty());
+        QCOMPARE(p.stages, expected);
+    }
+
     void answersEachRequestWithItsOwnText() {
         CFakeEngineHome home;
         CPipeline p(ReadModeFile(home.AddFakeMode("aaa-bbb", 3)), {5000, 1500});

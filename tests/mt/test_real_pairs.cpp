@@ -112,24 +112,40 @@ private Q_SLOTS:
         QCOMPARE(inBlocks, Translate(b, dir, page));
     }
 
-    // rus-bel gives nothing back for some ordinary sentences: they stay as
-    // they were, and the rest of the page is translated.
-    void pairThatDropsTextKeepsTheSource() {
+    // rus-bel, rus-ukr and ukr-rus crash in their tagger on many ordinary
+    // sentences (their tagger data does not fit the installed tagger): each
+    // such sentence is translated without the tagger, and so is a page of
+    // nothing else, whatever the block size.
+    void pairWhoseTaggerCrashesStillTranslates_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("rus-bel") << "rus-bel" << "<p>Привет, как дела?</p><p>Я люблю свою страну.</p>"
+                                 << QStringList{"як дзеі?", "краіну"};
+        QTest::newRow("ukr-rus") << "ukr-rus" << "<p>Привіт, як справи? Я люблю свою країну.</p>"
+                                 << QStringList{"как дела?", "страну"};
+        QTest::newRow("ukr-rus, that sentence alone") << "ukr-rus" << "<p>Привіт, як справи?</p>"
+                                                      << QStringList{"как дела?"};
+    }
+    void pairWhoseTaggerCrashesStillTranslates() {
+        QFETCH(QString, mode);
+        QFETCH(QString, page);
+        QFETCH(QStringList, expected);
         QTemporaryDir dir;
         CEngineFixture e;
         CEngineConfig config = RealConfig(dir.filePath("data"));
         config.blockBytes = 16;
-        QVERIFY(e.Open(config, "rus-bel"));
+        QVERIFY(e.Open(config, mode));
         long state = 0;
-        const QString out = QString::fromUtf8(Translate(
-            e, dir, "<meta charset=\"utf-8\"><p>Привет, как дела?</p><p>Я люблю свою страну.</p>", &state));
+        const QString out =
+            QString::fromUtf8(Translate(e, dir, "<meta charset=\"utf-8\">" + page.toUtf8(), &state));
         QCOMPARE(state, long(kStateDone));
-        QVERIFY2(out.contains(QStringLiteral("<p>Привет, как дела?</p>")), qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("краіну")), qPrintable(out));
+        for (const QString& words : expected)
+            QVERIFY2(out.contains(words), qPrintable(out));
     }
 
-    // rus-ukr crashes in its tagger on a greeting standing alone; a page with
-    // many of them keeps each one as it was and translates all the rest.
+    // A page with many sentences rus-ukr's tagger crashes on: every one is
+    // translated, and so is the rest.
     void pairThatCrashesOnManySentences() {
         QTemporaryDir dir;
         CEngineFixture e;
@@ -143,30 +159,11 @@ private Q_SLOTS:
         long state = 0;
         const QString out = QString::fromUtf8(Translate(e, dir, page, &state));
         QCOMPARE(state, long(kStateDone));
-        QCOMPARE(out.count(QStringLiteral("<p>Привет.</p>")), greetings);
+        QVERIFY2(out.count(QStringLiteral("<p>Привіт.</p>")) == greetings, qPrintable(out));
         QVERIFY2(!out.contains(QStringLiteral("страну")) && !out.contains(QStringLiteral("дождь")) &&
                      !out.contains(QStringLiteral("большом")),
                  qPrintable(out));
         QCOMPARE(out.count(QStringLiteral("дощ")), greetings / 3);
-    }
-
-    // ukr-rus aborts in its tagger on some ordinary sentences: such a
-    // sentence keeps its source text and the others are translated; a page
-    // of nothing else is a failure, not a hang.
-    void pairThatAbortsOnASentence() {
-        QTemporaryDir dir;
-        CEngineFixture e;
-        QVERIFY(e.Open(RealConfig(dir.filePath("data")), "ukr-rus"));
-        long state = 0;
-        const QString out = QString::fromUtf8(
-            Translate(e, dir, "<meta charset=\"utf-8\"><p>Привіт, як справи? Я люблю свою країну.</p>", &state));
-        QCOMPARE(state, long(kStateDone));
-        QVERIFY2(out.contains(QStringLiteral("Привіт, як справи?")), qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("страну")), qPrintable(out));
-
-        Translate(e, dir, "<meta charset=\"utf-8\"><p>Привіт, як справи?</p>", &state);
-        QCOMPARE(state, long(kStateFailed));
-        QVERIFY(!e.translator->LastError().isEmpty());
     }
 };
 

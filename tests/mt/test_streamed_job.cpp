@@ -356,6 +356,46 @@ private Q_SLOTS:
         QCOMPARE(out, QString::fromUtf8(ReadAll(whole.targetPath)));
     }
 
+    // A pair whose tagger crashes on a sentence: that sentence goes through
+    // the pair without its tagger, so it is translated too, in both paths.
+    void aSentenceTheTaggerCrashesOnIsTranslatedWithoutIt() {
+        CFakeEngineHome home;
+        // The stand-in stage under the two names the variant looks for: the
+        // second one crashes on what the first one made of "exits".
+        QVERIFY(QFile::link(home.Stage(), home.Path("cg-proc")));
+        QVERIFY(QFile::link(home.Stage(), home.Path("apertium-tagger")));
+        const QString mode = home.WriteMode(
+            "aaa-bbb", QStringLiteral("'%1' -w g.rlx.bin | '%2' -g $2 t.prob")
+                           .arg(home.Path("cg-proc"), home.Path("apertium-tagger")));
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(mode), CPipelineTimings{5000, 1500});
+        QByteArray page = "<html data-lingwin-node=\"0\"><body data-lingwin-node=\"1\">";
+        const int repeats = 6;
+        for (int i = 0; i < repeats; ++i)
+            page += "<p data-lingwin-node=\"" + QByteArray::number(2 + 2 * i) + "\">It starts " + QByteArray::number(i) +
+                    ". The shell exits. It <b>ends</b> here.</p><p data-lingwin-node=\"" + QByteArray::number(3 + 2 * i) +
+                    "\">The shell exits.</p>";
+        page += "</body></html>";
+        CJobRequest req = Request(page, pipeline, "tagger");
+        req.withoutTagger = std::make_shared<CPipeline>(WithoutTagger(ReadModeFile(mode)), CPipelineTimings{5000, 1500});
+        CBlockOrder order;
+        const CRun run = Stream(req, order, CStreamTuning{});
+        QCOMPARE(run.result.hr, S_OK);
+        const QString out = QString::fromUtf8(ReadAll(req.targetPath));
+        QCOMPARE(out.count(QStringLiteral("The shell")), 0);
+        QCOMPARE(out.count(QStringLiteral("THE SHELL EXITS.")), 2 * repeats);
+        QCOMPARE(run.last.value(2), QStringLiteral("IT STARTS 0. THE SHELL EXITS. IT <b>ENDS</b> HERE."));
+        // Started, then again after the first request, the first paragraph,
+        // its sentence and the other paragraph: the repeats cost nothing.
+        QVERIFY2(pipeline->StartCount() <= 5, qPrintable(QString::number(pipeline->StartCount())));
+        QCOMPARE(req.withoutTagger->StartCount(), 1);
+
+        std::atomic_bool stop{false};
+        CJobRequest whole = req;
+        whole.targetPath = m_dir.filePath("tagger.whole.html");
+        QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
+        QCOMPARE(out, QString::fromUtf8(ReadAll(whole.targetPath)));
+    }
+
     void stopKeepsWhatCameAndWritesNothing() {
         CFakeEngineHome home;
         auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)), CPipelineTimings{5000, 1500});
