@@ -6,6 +6,9 @@
 #include "mt/MemoizedRequests.h"
 #include "mt/TargetFile.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -62,10 +65,15 @@ public:
         while (!queue.empty()) {
             std::vector<Item> items;
             items.swap(queue);
+            SplitAroundCrashes(items);
             QList<QByteArray> bodies;
             std::vector<size_t> itemOfBody;
             std::vector<int> bodyOfItem(items.size(), -1);
             for (size_t i = 0; i < items.size(); ++i) {
+                if (CrashedBefore(items[i].block)) {
+                    bodyOfItem[i] = kCrashedBefore;
+                    continue;
+                }
                 if (HasLetters(items[i].block)) {
                     bodyOfItem[i] = int(bodies.size());
                     itemOfBody.push_back(i);
@@ -86,6 +94,12 @@ public:
             }
             for (size_t i = 0; i < items.size(); ++i) {
                 const Item& item = items[i];
+                if (bodyOfItem[i] == kCrashedBefore) {
+                    EmitCrashed(item.block);
+                    if (item.lastOfOriginal)
+                        report(item.original + 1);
+                    continue;
+                }
                 if (bodyOfItem[i] < 0) {
                     // Markup only: nothing to translate.
                     Emit(item.block, true);
@@ -119,12 +133,7 @@ public:
                             pieces += SplitSentences(piece);
                     }
                     if (pieces.size() <= 1) {
-                        if (const auto text = TranslateWithoutTagger(m_req, item.block, &m_stop)) {
-                            Emit(*text, true);
-                            anyTranslated = true;
-                        } else {
-                            KeepSource(item.block);
-                        }
+                        EmitCrashed(item.block);
                         if (item.lastOfOriginal)
                             report(item.original + 1);
                         queue.assign(items.begin() + long(i) + 1, items.end());
@@ -188,6 +197,70 @@ private:
             document += ReformatStream(stream, m_req.style, translated ? &unknown : nullptr);
     }
 
+    static constexpr int kCrashedBefore = -2;
+    static constexpr qsizetype kMaxCrashedLookedFor = 32;
+
+    // A unit's marker at the start of a piece, and what follows it.
+    static std::pair<QByteArray, QByteArray> SplitMarker(const QByteArray& piece) {
+        if (!piece.startsWith("[lw:u"))
+            return {{}, piece};
+        const qsizetype end = piece.indexOf(']');
+        return end < 0 ? std::pair<QByteArray, QByteArray>{{}, piece}
+                       : std::pair<QByteArray, QByteArray>{piece.left(end + 1), piece.mid(end + 1)};
+    }
+
+    // Whether the pipeline crashed on this text (whatever its unit) before.
+    bool CrashedBefore(const QByteArray& piece) const {
+        return !m_crashed.isEmpty() && m_crashed.contains(SplitMarker(piece).second);
+    }
+
+    // Blocks holding a text the pipeline crashed on are cut into their
+    // sentences before they are sent, so it does not crash on it again.
+    void SplitAroundCrashes(std::vector<Item>& items) const {
+        if (m_crashed.isEmpty() || m_crashed.size() > kMaxCrashedLookedFor)
+            return;
+        std::vector<Item> out;
+        for (const Item& item : items) {
+            const bool holds = item.mayResplit && std::any_of(m_crashed.keyBegin(), m_crashed.keyEnd(),
+                                                              [&](const QByteArray& t) { return item.block.contains(t); });
+            if (!holds) {
+                out.push_back(item);
+                continue;
+            }
+            QList<QByteArray> pieces;
+            for (const QByteArray& piece : SplitStream(item.block, 1))
+                pieces += SplitSentences(piece);
+            for (qsizetype p = 0; p < pieces.size(); ++p)
+                out.push_back({pieces[p], false, item.original, item.lastOfOriginal && p + 1 == pieces.size()});
+        }
+        items.swap(out);
+    }
+
+    // Text the pipeline crashed on alone: through the pair without its
+    // tagger if it has one (once for each text), else as it was.
+    void EmitCrashed(const QByteArray& block) {
+        const auto [marker, text] = SplitMarker(block);
+        if (text.contains("[lw:u")) {
+            // More than one unit: not to be told apart again.
+            const auto answer = TranslateWithoutTagger(m_req, block, &m_stop);
+            if (answer)
+                Emit(*answer, true);
+            else
+                KeepSource(block);
+            anyTranslated = anyTranslated || answer;
+            return;
+        }
+        if (!m_crashed.contains(text))
+            m_crashed.insert(text, TranslateWithoutTagger(m_req, text, &m_stop));
+        const std::optional<QByteArray>& answer = m_crashed[text];
+        if (answer) {
+            Emit(marker + *answer, true);
+            anyTranslated = true;
+        } else {
+            KeepSource(block);
+        }
+    }
+
     void KeepSource(const QByteArray& block) {
         Emit(block, false);
         if (!rawStream)
@@ -202,6 +275,7 @@ private:
 
     const CJobRequest& m_req;
     const std::atomic_bool& m_stop;
+    QHash<QByteArray, std::optional<QByteArray>> m_crashed; // texts (without their unit) and what the pair without its tagger made of them
 };
 
 } // namespace

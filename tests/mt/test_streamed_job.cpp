@@ -352,8 +352,11 @@ private Q_SLOTS:
         std::atomic_bool stop{false};
         CJobRequest whole = req;
         whole.targetPath = m_dir.filePath("crashparts.whole.html");
+        const int starts = pipeline->StartCount();
         QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
         QCOMPARE(out, QString::fromUtf8(ReadAll(whole.targetPath)));
+        // The whole document too crashes the pair once on that sentence.
+        QVERIFY2(pipeline->StartCount() - starts <= 4, qPrintable(QString::number(pipeline->StartCount() - starts)));
     }
 
     // A pair whose tagger crashes on a sentence: that sentence goes through
@@ -392,8 +395,10 @@ private Q_SLOTS:
         std::atomic_bool stop{false};
         CJobRequest whole = req;
         whole.targetPath = m_dir.filePath("tagger.whole.html");
+        const int starts = pipeline->StartCount();
         QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
         QCOMPARE(out, QString::fromUtf8(ReadAll(whole.targetPath)));
+        QVERIFY2(pipeline->StartCount() - starts <= 5, qPrintable(QString::number(pipeline->StartCount() - starts)));
     }
 
     void stopKeepsWhatCameAndWritesNothing() {
