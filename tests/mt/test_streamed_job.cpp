@@ -325,46 +325,23 @@ private Q_SLOTS:
         QVERIFY2(pipeline->StartCount() <= 3, qPrintable(QString::number(pipeline->StartCount())));
     }
 
-    // In a paragraph, only the sentence the pair crashes on keeps its
-    // source text: the others are translated, as in a whole document, and
-    // the same sentence in other paragraphs does not crash the pair again.
-    void onlyTheSentenceThatCrashesKeepsItsText() {
-        CFakeEngineHome home;
-        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 2)), CPipelineTimings{5000, 1500});
-        QByteArray page = "<html data-lingwin-node=\"0\"><body data-lingwin-node=\"1\">";
-        const int repeats = 12;
-        for (int i = 0; i < repeats; ++i)
-            page += "<p data-lingwin-node=\"" + QByteArray::number(2 + i) + "\">It starts " + QByteArray::number(i) +
-                    ". The shell exits. It <b>ends</b> here.</p>";
-        page += "</body></html>";
-        const CJobRequest req = Request(page, pipeline, "crashparts");
-        CBlockOrder order;
-        const CRun run = Stream(req, order, CStreamTuning{});
-        QCOMPARE(run.result.hr, S_OK);
-        const QString out = QString::fromUtf8(ReadAll(req.targetPath));
-        QCOMPARE(out.count(QStringLiteral("The shell exits.")), repeats);
-        QCOMPARE(out.count(QStringLiteral("IT STARTS")), repeats);
-        QCOMPARE(out.count(QStringLiteral("IT <b>ENDS</b> HERE.")), repeats);
-        QCOMPARE(run.last.value(2), QStringLiteral("IT STARTS 0. The shell exits. IT <b>ENDS</b> HERE."));
-        // The request, the paragraph alone, the sentence alone.
-        QVERIFY2(pipeline->StartCount() <= 4, qPrintable(QString::number(pipeline->StartCount())));
-
-        std::atomic_bool stop{false};
-        CJobRequest whole = req;
-        whole.targetPath = m_dir.filePath("crashparts.whole.html");
-        const int starts = pipeline->StartCount();
-        QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
-        QCOMPARE(out, QString::fromUtf8(ReadAll(whole.targetPath)));
-        // The whole document too crashes the pair once on that sentence.
-        QVERIFY2(pipeline->StartCount() - starts <= 4, qPrintable(QString::number(pipeline->StartCount() - starts)));
+    // In a paragraph, only the sentence the pair crashes on is not
+    // translated by it: that sentence keeps its text, or, when the pair has
+    // a tagger to leave out, goes through the pair without it. Both paths
+    // give the same page, and the sentence crashes the pair once however
+    // many times the page says it.
+    void aSentenceThatCrashesThePairCostsOnlyItself_data() {
+        QTest::addColumn<bool>("withoutTagger");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("kept") << false << "The shell exits.";
+        QTest::newRow("without the tagger") << true << "THE SHELL EXITS.";
     }
-
-    // A pair whose tagger crashes on a sentence: that sentence goes through
-    // the pair without its tagger, so it is translated too, in both paths.
-    void aSentenceTheTaggerCrashesOnIsTranslatedWithoutIt() {
+    void aSentenceThatCrashesThePairCostsOnlyItself() {
+        QFETCH(bool, withoutTagger);
+        QFETCH(QString, sentence);
         CFakeEngineHome home;
-        // The stand-in stage under the two names the variant looks for: the
-        // second one crashes on what the first one made of "exits".
+        // The stand-in stage under the names of a grammar stage and a tagger:
+        // the second one crashes on what the first one made of "exits".
         QVERIFY(QFile::link(home.Stage(), home.Path("cg-proc")));
         QVERIFY(QFile::link(home.Stage(), home.Path("apertium-tagger")));
         const QString mode = home.WriteMode(
@@ -378,23 +355,26 @@ private Q_SLOTS:
                     ". The shell exits. It <b>ends</b> here.</p><p data-lingwin-node=\"" + QByteArray::number(3 + 2 * i) +
                     "\">The shell exits.</p>";
         page += "</body></html>";
-        CJobRequest req = Request(page, pipeline, "tagger");
-        req.withoutTagger = std::make_shared<CPipeline>(WithoutTagger(ReadModeFile(mode)), CPipelineTimings{5000, 1500});
+        CJobRequest req = Request(page, pipeline, QStringLiteral("crash%1").arg(withoutTagger));
+        if (withoutTagger)
+            req.withoutTagger = std::make_shared<CPipeline>(WithoutTagger(ReadModeFile(mode)), CPipelineTimings{5000, 1500});
         CBlockOrder order;
         const CRun run = Stream(req, order, CStreamTuning{});
         QCOMPARE(run.result.hr, S_OK);
         const QString out = QString::fromUtf8(ReadAll(req.targetPath));
-        QCOMPARE(out.count(QStringLiteral("The shell")), 0);
-        QCOMPARE(out.count(QStringLiteral("THE SHELL EXITS.")), 2 * repeats);
-        QCOMPARE(run.last.value(2), QStringLiteral("IT STARTS 0. THE SHELL EXITS. IT <b>ENDS</b> HERE."));
+        QCOMPARE(out.count(sentence), 2 * repeats);
+        QCOMPARE(out.count(QStringLiteral("IT STARTS")), repeats);
+        QCOMPARE(out.count(QStringLiteral("IT <b>ENDS</b> HERE.")), repeats);
+        QCOMPARE(run.last.value(2), QStringLiteral("IT STARTS 0. %1 IT <b>ENDS</b> HERE.").arg(sentence));
         // Started, then again after the first request, the first paragraph,
         // its sentence and the other paragraph: the repeats cost nothing.
         QVERIFY2(pipeline->StartCount() <= 5, qPrintable(QString::number(pipeline->StartCount())));
-        QCOMPARE(req.withoutTagger->StartCount(), 1);
+        if (withoutTagger)
+            QCOMPARE(req.withoutTagger->StartCount(), 1);
 
         std::atomic_bool stop{false};
         CJobRequest whole = req;
-        whole.targetPath = m_dir.filePath("tagger.whole.html");
+        whole.targetPath = m_dir.filePath(QStringLiteral("crash%1.whole.html").arg(withoutTagger));
         const int starts = pipeline->StartCount();
         QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
         QCOMPARE(out, QString::fromUtf8(ReadAll(whole.targetPath)));
