@@ -255,7 +255,13 @@ IPromptService::Answer CWidgetPrompts::Ask(const QString& text, Buttons buttons,
 }
 
 bool CProcessLauncher::StartDetached(const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kOpenedFromWindowVariable), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
 }
 
 } // namespace lingwin

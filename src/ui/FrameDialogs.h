@@ -38,6 +38,11 @@ private:
     QWidget* m_parent;
 };
 
+// Set for a window of the program started from another one (a new window,
+// a link opened in one): the user just asked for it, so it comes to the
+// front, whatever the window manager does with a new program's window.
+inline constexpr char kOpenedFromWindowVariable[] = "LINGWIN_OPENED_FROM_WINDOW";
+
 // Starts programs with an argument list, never through a shell.
 class CProcessLauncher : public IProcessLauncher {
 public:

@@ -211,6 +211,15 @@ bool CLingwinApp::InitInstance() {
     if (m_cmd.showSplash)
         ShowSplash();
     m_pFrame->show();
+    if (qEnvironmentVariableIsSet(kOpenedFromWindowVariable)) {
+        // Its own children are not opened from a window.
+        qunsetenv(kOpenedFromWindowVariable);
+        QWidget* frame = m_pFrame.get();
+        QTimer::singleShot(0, frame, [frame] {
+            frame->raise();
+            frame->activateWindow();
+        });
+    }
     // A batch run loads its pages itself, one after the other.
     m_pFrame->OpenStartAddress(m_cmd.headless ? QString() : StartUrl(m_cmd.startAddress));
     if (m_cmd.goHome && !m_cmd.headless)

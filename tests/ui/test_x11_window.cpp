@@ -18,12 +18,16 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWebEngineView>
+
+#include <signal.h>
 
 using namespace lingwin;
 using namespace xinput;
@@ -544,6 +548,63 @@ private Q_SLOTS:
         // The title is never cut short.
         QVERIFY2(QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) < size.width(),
                  qPrintable(title));
+    }
+
+    // A window started from another one (Ctrl+N, a link in a new window) is
+    // another run of the program; the window manager would leave it behind
+    // the window the user just pressed the key in, so it comes to the front
+    // itself. Both runs are the real program, in a profile of the test's.
+    void openedWindowComesToTheFront() {
+        QTemporaryDir home;
+        // A copy of this profile's settings: it asks nothing at its start.
+        QVERIFY(QFile::copy(Paths().userHive, home.filePath("user.reg")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        environment.insert("LINGWIN_USER_HIVE", home.filePath("user.reg"));
+        environment.insert("LINGWIN_SYSTEM_HIVE", home.filePath("system.reg"));
+        environment.remove(QLatin1String(kOpenedFromWindowVariable));
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(LINGWIN_BINARY_DIR "/bin/lingwin"), {QStringLiteral("-nosplash")});
+        QVERIFY(first.waitForStarted());
+        auto activePid = [] {
+            QByteArray out;
+            Run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")}, &out);
+            return out.trimmed().toLongLong();
+        };
+        QList<qint64> others;
+        auto stop = qScopeGuard([&] {
+            for (qint64 pid : others)
+                ::kill(pid_t(pid), SIGTERM);
+            first.terminate();
+            first.waitForFinished(20000);
+            QVERIFY(Activate(Frame()));
+        });
+        QVERIFY(QTest::qWaitFor([&] { return activePid() == first.processId(); }, 40000));
+        QTest::qWait(1000);
+        QVERIFY(Key(QStringLiteral("ctrl+n")));
+        const bool front = QTest::qWaitFor(
+            [&] {
+                const qint64 pid = activePid();
+                if (pid > 0 && pid != first.processId() && pid != QCoreApplication::applicationPid() &&
+                    !others.contains(pid))
+                    others << pid;
+                return !others.isEmpty();
+            },
+            40000);
+        // One left behind is found by its profile, to be ended too.
+        const QByteArray hive = "LINGWIN_USER_HIVE=" + home.filePath("user.reg").toUtf8();
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+            const qint64 pid = entry.toLongLong();
+            if (pid > 0 && pid != first.processId() && !others.contains(pid) && environ.open(QIODevice::ReadOnly) &&
+                environ.readAll().split('\0').contains(hive))
+                others << pid;
+        }
+        QVERIFY2(front, qPrintable(QStringLiteral("still in front: %1").arg(activePid())));
     }
 
     // A page that says it is Russian under English to Spanish: the bar says
