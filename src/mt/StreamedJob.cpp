@@ -176,11 +176,12 @@ private:
         if (!piece)
             return std::nullopt;
         QByteArray body;
-        if (piece->part >= 0)
+        if (piece->part >= 0) {
             body = m_parts[piece->units.front()].text[size_t(piece->part)];
-        for (int u : piece->units)
-            if (piece->part < 0)
+        } else {
+            for (int u : piece->units)
                 body += m_body[size_t(u)];
+        }
         m_issued.push_back(*piece);
         return body;
     }
