@@ -161,6 +161,11 @@ CMainFrame::~CMainFrame() {
     m_typedUrls.Save(m_ctx.registry);
     // Pages and their windows go before the driver that holds them.
     m_pDriver.reset();
+    // The widgets still speak while they go (the address box says
+    // "activated" when it loses the focus): nothing they say reaches this
+    // window, whose own part is gone by then.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 

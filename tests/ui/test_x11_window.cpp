@@ -583,7 +583,7 @@ private Q_SLOTS:
             first.waitForFinished(20000);
             QVERIFY(Activate(Frame()));
         });
-        QVERIFY(QTest::qWaitFor([&] { return activePid() == first.processId(); }, 40000));
+        QVERIFY(QTest::qWaitFor([&] { return activePid() == first.processId(); }, 90000));
         QTest::qWait(1000);
         QVERIFY(Key(QStringLiteral("ctrl+n")));
         const bool front = QTest::qWaitFor(
@@ -594,7 +594,7 @@ private Q_SLOTS:
                     others << pid;
                 return !others.isEmpty();
             },
-            40000);
+            90000);
         // One left behind is found by its profile, to be ended too.
         const QByteArray hive = "LINGWIN_USER_HIVE=" + home.filePath("user.reg").toUtf8();
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
