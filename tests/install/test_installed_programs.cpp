@@ -158,6 +158,9 @@ private Q_SLOTS:
 
     // No file of the install names the folders it was built from.
     void nothingPointsIntoTheSourceOrBuildFolder() {
+#ifdef LINGWIN_SANITIZED_BUILD
+        QSKIP("a sanitized build names its source files in its programs, for its reports");
+#endif
         QStringList leaks;
         QDirIterator it(m_prefix, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
