@@ -58,6 +58,14 @@ public:
 
     static QByteArray KeptMark() { return "[lw:k]"; }
     static QByteArray TranslatedMark() { return "[lw:t]"; }
+    // A unit as sent starts with its marker ("[lw:u12]"), which numbers it
+    // within its document: its length, 0 for a stream without one.
+    static qsizetype UnitMarkerLength(const QByteArray& stream) {
+        if (!stream.startsWith("[lw:u"))
+            return 0;
+        const qsizetype end = stream.indexOf(']');
+        return end < 0 ? 0 : end + 1;
+    }
 
     // Assembly a few units at a time, for a document that is shown while it
     // is translated. Assemble(stream) equals AssembleReplies of the replies

@@ -252,6 +252,13 @@ QList<QByteArray> SplitSentences(const QByteArray& stream) {
     return pieces;
 }
 
+QList<QByteArray> SplitIntoSentences(const QByteArray& stream) {
+    QList<QByteArray> sentences;
+    for (const QByteArray& piece : SplitStream(stream, 1))
+        sentences += SplitSentences(piece);
+    return sentences;
+}
+
 void CWordList::Add(const QString& word) {
     if (word.isEmpty() || seen.contains(word))
         return;

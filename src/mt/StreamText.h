@@ -65,6 +65,9 @@ int BlockBytesFor(qsizetype streamBytes, int maxBlockBytes, int blocksPerDocumen
 // never in a superblank, an escape or a word-bound stretch: for text without
 // the sentence marks the HTML formatter adds.
 QList<QByteArray> SplitSentences(const QByteArray& stream);
+// Every sentence of a stream apart: at the sentence marks, and inside what
+// lies between them at sentence ends (plain text has no marks).
+QList<QByteArray> SplitIntoSentences(const QByteArray& stream);
 
 // After translation: the document text of one block. Marked words ("*word"
 // unknown, "@word" not in the bilingual dictionary, "#word" not generated)

@@ -29,15 +29,6 @@ bool HasLetters(const QByteArray& stream) {
     return false;
 }
 
-// A unit as sent starts with its marker, which numbers it within its
-// document; the memory of segments is keyed by what follows.
-qsizetype UnitMarkerLength(const QByteArray& body) {
-    if (!body.startsWith("[lw:u"))
-        return 0;
-    const qsizetype end = body.indexOf(']');
-    return end < 0 ? 0 : end + 1;
-}
-
 CJobResult Failure(HRESULT hr, const QString& reason) {
     CJobResult r;
     r.hr = hr;
@@ -224,8 +215,7 @@ private:
                 }
                 if (size_t(u) < m_known.size() && m_known[size_t(u)]) {
                     // Translated before: the memory answers.
-                    const QByteArray& body = m_body[size_t(u)];
-                    m_fmt.ReadReplies(body.left(UnitMarkerLength(body)) + *m_known[size_t(u)], m_replies, false);
+                    m_fmt.ReadReplies(Marker(u) + *m_known[size_t(u)], m_replies, false);
                     UnitDone(u, ready);
                     continue;
                 }
@@ -299,13 +289,11 @@ private:
     // The parts go before anything new.
     void SendInParts(int u, QList<QPair<int, QString>>& ready) {
         Parts parts;
-        for (const QByteArray& piece : SplitStream(Text(u), 1))
-            for (const QByteArray& sentence : SplitSentences(piece))
-                parts.text.push_back(sentence);
+        for (const QByteArray& sentence : SplitIntoSentences(Text(u)))
+            parts.text.push_back(sentence);
         if (parts.text.size() <= 1) {
             if (const std::optional<QByteArray> text = WithoutTagger(Text(u))) {
-                const QByteArray& body = m_body[size_t(u)];
-                m_fmt.ReadReplies(body.left(UnitMarkerLength(body)) + *text, m_replies, false);
+                m_fmt.ReadReplies(Marker(u) + *text, m_replies, false);
                 anyTranslated = true;
                 UnitDone(u, ready);
             } else {
@@ -395,13 +383,12 @@ private:
     // was translated, as a whole document reads them.
     void JoinParts(int u, QList<QPair<int, QString>>& ready) {
         const Parts parts = m_parts.take(u);
-        const QByteArray& body = m_body[size_t(u)];
         QByteArray joined;
         for (size_t p = 0; p < parts.answer.size(); ++p) {
             const auto& [text, kept] = *parts.answer[p];
             joined += kept ? CHtmlFormatter::KeptMark() : CHtmlFormatter::TranslatedMark();
             if (p == 0)
-                joined += body.left(UnitMarkerLength(body));
+                joined += Marker(u);
             joined += text;
         }
         m_fmt.ReadReplies(joined, m_replies, false);
@@ -432,10 +419,16 @@ private:
         UnitDone(u, ready);
     }
 
+    // A unit's marker, which numbers it within its document.
+    QByteArray Marker(int u) const {
+        const QByteArray& body = m_body[size_t(u)];
+        return body.left(CHtmlFormatter::UnitMarkerLength(body));
+    }
+
     // A unit as sent, without its number.
     QByteArray Text(int u) const {
         const QByteArray& body = m_body[size_t(u)];
-        return body.mid(UnitMarkerLength(body));
+        return body.mid(CHtmlFormatter::UnitMarkerLength(body));
     }
 
     // Whether the pipeline crashed on the same text sent alone, or on a

@@ -126,12 +126,8 @@ public:
                              std::chrono::milliseconds(m_req.crashRecoveryMs))
                         return Fail(E_FAIL, QStringLiteral("the translation pipeline keeps crashing"));
                     QList<QByteArray> pieces;
-                    if (item.mayResplit) {
-                        // At the sentence marks, and inside what lies between
-                        // them at sentence ends (plain text has no marks).
-                        for (const QByteArray& piece : SplitStream(item.block, 1))
-                            pieces += SplitSentences(piece);
-                    }
+                    if (item.mayResplit)
+                        pieces = SplitIntoSentences(item.block);
                     if (pieces.size() <= 1) {
                         EmitCrashed(item.block);
                         if (item.lastOfOriginal)
@@ -202,11 +198,8 @@ private:
 
     // A unit's marker at the start of a piece, and what follows it.
     static std::pair<QByteArray, QByteArray> SplitMarker(const QByteArray& piece) {
-        if (!piece.startsWith("[lw:u"))
-            return {{}, piece};
-        const qsizetype end = piece.indexOf(']');
-        return end < 0 ? std::pair<QByteArray, QByteArray>{{}, piece}
-                       : std::pair<QByteArray, QByteArray>{piece.left(end + 1), piece.mid(end + 1)};
+        const qsizetype length = CHtmlFormatter::UnitMarkerLength(piece);
+        return {piece.left(length), piece.mid(length)};
     }
 
     // Whether the pipeline crashed on this text (whatever its unit) before.
@@ -227,9 +220,7 @@ private:
                 out.push_back(item);
                 continue;
             }
-            QList<QByteArray> pieces;
-            for (const QByteArray& piece : SplitStream(item.block, 1))
-                pieces += SplitSentences(piece);
+            const QList<QByteArray> pieces = SplitIntoSentences(item.block);
             for (qsizetype p = 0; p < pieces.size(); ++p)
                 out.push_back({pieces[p], false, item.original, item.lastOfOriginal && p + 1 == pieces.size()});
         }
