@@ -12,6 +12,7 @@
 #include <browser/FavoritesMenu.h>
 #include <engine/DirectionCommands.h>
 #include <pagememory/TranslatedPageCache.h>
+#include <platform/FreeMemory.h>
 #include <platform/UrlCache.h>
 #include <translate/PageSources.h>
 #include <engine/PageParameters.h>
@@ -47,6 +48,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -315,6 +317,17 @@ void CMainFrame::EndRun() {
     if (!m_strLanguageHint.isEmpty())
         SetMessageText(m_strLanguageHint);
     Q_EMIT TranslationRunEnded();
+    // What the run freed goes back to the system, not kept for the next
+    // page: hundreds of megabytes after a long one. Once the page's work has
+    // settled (a run ends twice for a page, and the copy is read again once
+    // it ends), off the window's thread.
+    if (!m_trimTimer) {
+        m_trimTimer = new QTimer(this);
+        m_trimTimer->setSingleShot(true);
+        connect(m_trimTimer, &QTimer::timeout, this,
+                [] { QThreadPool::globalInstance()->start([] { ReturnFreeMemory(kWorthReturningBytes); }); });
+    }
+    m_trimTimer->start(kTrimAfterRunMs);
     if (m_flags.m_bClosePending) {
         m_flags.m_bClosePending = false;
         QTimer::singleShot(0, this, &QWidget::close);

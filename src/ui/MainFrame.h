@@ -243,6 +243,9 @@ private:
     std::unique_ptr<class CLiveScheduler> m_pLiveScheduler;
     std::unique_ptr<class CLiveTranslation> m_pLive;
     class QTimer* m_liveTimer = nullptr;
+    class QTimer* m_trimTimer = nullptr; // gives back what a run freed
+    static constexpr int kTrimAfterRunMs = 1000;
+    static constexpr std::size_t kWorthReturningBytes = 32u << 20;
     QList<QList<int>> m_livePaths; // documents with changes to follow
     QElapsedTimer m_liveClock;
     QElapsedTimer m_commandUiClock; // since the commands' states were last looked at
