@@ -273,7 +273,7 @@ int main(int argc, char* argv[]) {
     // A long manual page: shown while it is translated, beside the same
     // page translated whole (today's path for every document before).
     idle();
-    const QByteArray manual = ManualPage(800 * 1024);
+    const QByteArray manual = ManualPage(800 * 1024, {}, true);
     server.SetPage("/manual.html", manual);
     open(server.Url("/manual.html"));
     // The engine alone, on the copy the run translates.

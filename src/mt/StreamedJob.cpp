@@ -29,6 +29,10 @@ bool HasLetters(const QByteArray& stream) {
     return false;
 }
 
+// What the pair made of each unit's text so far in a run (the unit's number
+// left out): the same text again on the page is answered from it.
+using CRunAnswers = QHash<QByteArray, QByteArray>;
+
 CJobResult Failure(HRESULT hr, const QString& reason) {
     CJobResult r;
     r.hr = hr;
@@ -45,8 +49,10 @@ public:
     static constexpr qsizetype kMaxBadSentencesLookedFor = 32;
 
     CStreamer(const CJobRequest& req, const CHtmlFormatter& formatter, const QString& nodeAttribute,
-              CBlockOrder& order, const CStreamedJob::Delivered& delivered, CStreamTuning tuning)
-        : m_req(req), m_fmt(formatter), m_order(order), m_delivered(delivered), m_tuning(tuning) {
+              CBlockOrder& order, const CStreamedJob::Delivered& delivered, CStreamTuning tuning,
+              CRunAnswers& answers)
+        : m_req(req), m_fmt(formatter), m_order(order), m_delivered(delivered), m_tuning(tuning),
+          m_answers(answers) {
         m_blocks = formatter.Blocks(nodeAttribute, &m_outside);
         m_replies = formatter.EmptyReplies();
         m_ownerOf.assign(m_replies.size(), -1);
@@ -216,6 +222,13 @@ private:
                 if (size_t(u) < m_known.size() && m_known[size_t(u)]) {
                     // Translated before: the memory answers.
                     m_fmt.ReadReplies(Marker(u) + *m_known[size_t(u)], m_replies, false);
+                    UnitDone(u, ready);
+                    continue;
+                }
+                if (const auto same = m_answers.constFind(Text(u)); same != m_answers.constEnd()) {
+                    // Said before on this page (a heading in the contents,
+                    // a table's header row, a note): translated once.
+                    m_fmt.ReadReplies(Marker(u) + *same, m_replies, false);
                     UnitDone(u, ready);
                     continue;
                 }
@@ -396,11 +409,10 @@ private:
     }
 
     // Each unit of the piece the answer held, as it was read from it (its
-    // text after its marker), for the memory; a unit whose answer starts in
-    // text kept in the source is not kept.
+    // text after its marker), for the rest of the run and for the memory; a
+    // unit whose answer starts in text kept in the source is not kept.
     void Learn(const Piece& piece) {
-        if (!m_req.memory || !m_req.memoryScope.IsValid())
-            return;
+        const bool remember = m_req.memory && m_req.memoryScope.IsValid();
         for (int u : piece.units) {
             const CHtmlFormatter::UnitReply& reply = m_replies[size_t(u)];
             if (!reply.present || reply.kept)
@@ -408,7 +420,10 @@ private:
             QByteArray text;
             for (const CStreamToken& t : reply.tokens)
                 text += t.raw;
-            m_learned.append({Text(u), text});
+            const QByteArray source = Text(u);
+            if (remember)
+                m_learned.append({source, text});
+            m_answers.insert(source, std::move(text));
         }
     }
 
@@ -489,6 +504,7 @@ private:
     CBlockOrder& m_order;
     const CStreamedJob::Delivered& m_delivered;
     const CStreamTuning m_tuning;
+    CRunAnswers& m_answers; // shared with the run's other streamer
 
     std::vector<CHtmlFormatter::Block> m_blocks;
     std::vector<int> m_outside;
@@ -533,6 +549,8 @@ CJobResult CStreamedJob::Run(const CJobRequest& req, const QString& nodeAttribut
         bytes.clear();
         return std::make_unique<CHtmlFormatter>(DeclareUtf8(decoded.text), req.formatter);
     });
+    // The first screen's answers serve its blocks again in the page.
+    CRunAnswers answers;
     if (!firstScreen.isEmpty()) {
         const CHtmlFormatter first(firstScreen, req.formatter);
         CBlockOrder firstOrder;
@@ -541,7 +559,7 @@ CJobResult CStreamedJob::Run(const CJobRequest& req, const QString& nodeAttribut
             if (delivered)
                 delivered(blocks, 0, 0);
         };
-        CStreamer streamer(req, first, nodeAttribute, firstOrder, shown, tuning);
+        CStreamer streamer(req, first, nodeAttribute, firstOrder, shown, tuning, answers);
         // A failure here is the page's too, and is reported with it; only a
         // Stop ends the job now.
         if (!streamer.Run(stop) && stop.load()) {
@@ -552,7 +570,7 @@ CJobResult CStreamedJob::Run(const CJobRequest& req, const QString& nodeAttribut
     const std::unique_ptr<CHtmlFormatter> whole = reading.get();
     const CHtmlFormatter& formatter = *whole;
 
-    CStreamer streamer(req, formatter, nodeAttribute, order, delivered, tuning);
+    CStreamer streamer(req, formatter, nodeAttribute, order, delivered, tuning, answers);
     if (!streamer.Run(stop))
         return Failure(streamer.hr, streamer.reason);
     if (streamer.crashes > 0 && !streamer.anyTranslated)

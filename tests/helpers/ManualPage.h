@@ -8,7 +8,10 @@
 // examples, tables, attributes a reader sees. Built in code so tests and
 // benchmarks need no big fixture. With `nodeAttribute`, every element
 // carries it with its own number, as a copy made from the rendered page does.
-inline QByteArray ManualPage(qsizetype bytes, const QString& nodeAttribute = {}) {
+// The page says its few sentences again and again; with `distinct`, each
+// time with a number of its own, so no text of it comes twice (as the
+// engine's own work on a page of that size, for benchmarks).
+inline QByteArray ManualPage(qsizetype bytes, const QString& nodeAttribute = {}, bool distinct = false) {
     static const char* const kSentences[] = {
         "The shell reads its input from a file or from the terminal.",
         "Each command is executed in a separate process unless it is a builtin.",
@@ -29,14 +32,24 @@ inline QByteArray ManualPage(qsizetype bytes, const QString& nodeAttribute = {})
         return "<" + QByteArray(name) + '\x01' + attrs + ">";
     };
     int s = 0;
-    auto sentence = [&] { return QByteArray(kSentences[s++ % (sizeof kSentences / sizeof *kSentences)]); };
+    auto sentence = [&] {
+        QByteArray text(kSentences[s % (sizeof kSentences / sizeof *kSentences)]);
+        if (distinct)
+            text.insert(text.size() - 1, " (" + QByteArray::number(s) + ")");
+        ++s;
+        return text;
+    };
+    // An attribute's text, numbered like the sentences.
+    auto said = [&](const char* text) {
+        return distinct ? QByteArray(text) + " (" + QByteArray::number(s) + ")" : QByteArray(text);
+    };
     QByteArray page = "<!DOCTYPE html>" + tag("html") + tag("head") + "<meta charset=\"utf-8\">" + tag("title") +
                       "The shell manual</title></head>" + tag("body") + "\n";
     for (int section = 1; page.size() < bytes; ++section) {
         page += tag("h2", " id=\"s" + QByteArray::number(section) + "\"") + "Section " +
                 QByteArray::number(section) + ": " + sentence() + "</h2>\n";
         page += tag("p") + sentence() + " " + tag("b") + "The command" + "</b> " + sentence() + " See " +
-                tag("a", " href=\"#s1\" title=\"The first section of the manual\"") + "the first section</a>.</p>\n";
+                tag("a", " href=\"#s1\" title=\"" + said("The first section of the manual") + "\"") + "the first section</a>.</p>\n";
         page += tag("dl");
         for (int i = 0; i < 3; ++i) {
             page += tag("dt") + tag("code") + "-" + QByteArray(1, char('a' + i)) + "</code></dt>";
@@ -51,7 +64,7 @@ inline QByteArray ManualPage(qsizetype bytes, const QString& nodeAttribute = {})
         page += "</tbody></table>\n";
         page += tag("ul");
         for (int i = 0; i < 3; ++i)
-            page += tag("li") + sentence() + " " + tag("img", " alt=\"An example of the output\" src=\"x.png\"") +
+            page += tag("li") + sentence() + " " + tag("img", " alt=\"" + said("An example of the output") + "\" src=\"x.png\"") +
                     "</li>";
         page += "</ul>\n";
     }

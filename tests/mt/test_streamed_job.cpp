@@ -447,6 +447,52 @@ private Q_SLOTS:
         qunsetenv("FAKESTAGE_LOG");
     }
 
+    // Text the page says again (a heading in its contents, a table's header
+    // row) goes to the pair once; so does a block of the first screen, which
+    // comes again with the page. The document is the same as when each is
+    // translated where it stands.
+    void textSaidAgainIsTranslatedOnce() {
+        CFakeEngineHome home;
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)),
+                                                    CPipelineTimings{5000, 1500});
+        const QString log = home.Path("again.log");
+        qputenv("FAKESTAGE_LOG", QFile::encodeName(log));
+        QByteArray page =
+            "<html data-lingwin-node=\"0\"><head><meta charset=\"utf-8\"></head><body data-lingwin-node=\"1\">";
+        int node = 2;
+        const int repeats = 6;
+        for (int i = 0; i < repeats; ++i) {
+            page += "<h3 data-lingwin-node=\"" + QByteArray::number(node++) + "\">Version <i>history</i></h3>";
+            for (int f = 0; f < 8; ++f)
+                page += "<p data-lingwin-node=\"" + QByteArray::number(node++) + "\">Filler number " +
+                        QByteArray::number(i * 8 + f) + " is here.</p>";
+        }
+        page += "<p data-lingwin-node=\"" + QByteArray::number(node) + "\">The last words.</p></body></html>";
+        const CJobRequest req = Request(page, pipeline, "again");
+        const QString firstScreen = QStringLiteral("<html><body><div data-lingwin-node=\"%1\">The last words."
+                                                   "</div></body></html>")
+                                        .arg(node);
+        CBlockOrder order;
+        // Little in flight, so each repeat is asked for after the first answer.
+        const CRun run = Stream(req, order, CStreamTuning{256, 128}, {}, nullptr, firstScreen);
+        qunsetenv("FAKESTAGE_LOG");
+        QCOMPARE(run.result.hr, S_OK);
+        QCOMPARE(run.lastDone, run.total);
+        const QByteArray sent = ReadAll(log);
+        QCOMPARE(sent.count("Version"), 1);
+        QCOMPARE(sent.count("last words"), 1);
+        QCOMPARE(sent.count("Filler number 13 "), 1);
+        const QByteArray out = ReadAll(req.targetPath);
+        QCOMPARE(out.count("VERSION <i>HISTORY</i></h3>"), repeats);
+        QVERIFY(out.contains(">THE LAST WORDS.</p>"));
+        QCOMPARE(run.shown, QString::fromUtf8(out));
+        std::atomic_bool stop{false};
+        CJobRequest whole = req;
+        whole.targetPath = m_dir.filePath("again.whole.html");
+        QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
+        QCOMPARE(out, ReadAll(whole.targetPath));
+    }
+
     // The pair's own answers, on a long page: the streamed document equals
     // the whole-document translation byte for byte, colours and all.
     void longPageEqualsTheWholeDocumentTranslation_data() {
