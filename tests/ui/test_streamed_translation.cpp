@@ -113,13 +113,15 @@ class TestStreamedTranslation : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_server.SetPage("/manual.html", ManualPage(120000));
-        m_server.SetPage("/long.html", ManualPage(400000));
+        // No text said twice: what a run answers from what it translated
+        // before comes when the run reaches it, and would hide the order
+        // in which the engine works.
+        m_server.SetPage("/manual.html", ManualPage(120000, {}, true));
+        m_server.SetPage("/long.html", ManualPage(400000, {}, true));
         m_server.SetPage("/next.html", "<html><body><p>The house is big.</p></body></html>");
         m_paths = TestPaths(m_dir.path());
-        // The pages repeat a dozen sentences: the memory of segments would
-        // answer all but the first screen at once, and the order in which
-        // the engine works would not show.
+        // The tests translate the same pages again: the memory of segments
+        // would answer all but the first screen at once.
         m_app = StartEnglishSpanish(m_dir.path(), &m_prompts, &m_launcher, "\"SegmentMemoryMB\"=dword:00000000");
         QVERIFY(m_app);
         Frame()->resize(1000, 800);
