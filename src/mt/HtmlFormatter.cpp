@@ -405,9 +405,12 @@ void CHtmlFormatter::AddAttributeUnits(int tok) {
     const bool buttonValue = t.name == QLatin1String("input") &&
                              (typeValue == QLatin1String("button") || typeValue == QLatin1String("submit") ||
                               typeValue == QLatin1String("reset"));
+    // The title of a style sheet names the set it belongs to: a sheet whose
+    // title changes after the page chose its set is switched off.
+    const bool tooltip = t.name != QLatin1String("link") && t.name != QLatin1String("style");
     for (int a = 0; a < attrs.size(); ++a) {
         const QString& name = attrs[a].name;
-        const bool visible = name == QLatin1String("title") || name == QLatin1String("alt") ||
+        const bool visible = (name == QLatin1String("title") && tooltip) || name == QLatin1String("alt") ||
                              name == QLatin1String("placeholder") || name == QLatin1String("aria-label") ||
                              (name == QLatin1String("value") && buttonValue);
         if (!visible || attrs[a].valueStart < 0 || !HasLetter(attrs[a].value))

@@ -51,6 +51,13 @@ private Q_SLOTS:
         QTest::newRow("attributes")
             << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"a title\" data-x='single'>link</a>")
             << QByteArray("<a href=\"/x?y=1&amp;z=2\" title=\"A TITLE\" data-x='single'>LINK</a>");
+        // A style sheet's title names its set: translated, the sheet would
+        // be switched off in the pane that already chose the set.
+        QTest::newRow("style sheet titles")
+            << QByteArray("<link rel=\"stylesheet\" href=\"s.css\" title=\"Style\"><style title=\"Style\">p {}</style>"
+                          "<abbr title=\"a title\">x</abbr>")
+            << QByteArray("<link rel=\"stylesheet\" href=\"s.css\" title=\"Style\"><style title=\"Style\">p {}</style>"
+                          "<abbr title=\"A TITLE\">X</abbr>");
         QTest::newRow("upper-case and unquoted")
             << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
             << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"DOG\" src=a.png>");
