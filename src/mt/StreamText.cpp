@@ -126,6 +126,30 @@ QString ColorRefToCss(std::uint32_t c) {
         .toUpper();
 }
 
+qsizetype DottedNameLength(const QString& text, qsizetype at) {
+    // Only where a word starts, with a letter.
+    if (at >= text.size() || !text[at].isLetter() || (at > 0 && (IsWordChar(text[at - 1]) || text[at - 1] == u'_' ||
+                                                                  text[at - 1] == u'.')))
+        return 0;
+    auto nameChar = [&](qsizetype k) { return k < text.size() && (IsWordChar(text[k]) || text[k] == u'_'); };
+    qsizetype end = at;
+    int parts = 0, longParts = 0;
+    for (;;) {
+        const qsizetype from = end;
+        while (nameChar(end))
+            ++end;
+        ++parts;
+        if (end - from >= 2)
+            ++longParts;
+        if (end + 1 < text.size() && text[end] == u'.' && nameChar(end + 1))
+            ++end;
+        else
+            break;
+    }
+    // Two parts of two characters or more: "e.g" and "U.S" stay words.
+    return parts >= 2 && longParts >= 2 ? end - at : 0;
+}
+
 QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords,
                          const CMarkupStyle& style) {
     QSet<QString> reserved;
@@ -151,6 +175,11 @@ QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWo
                 flush();
                 out += MakeSuperblank(QString(c));
                 ++i;
+            } else if (const qsizetype name = DottedNameLength(text, i); name > 0) {
+                // A package, a module's function, a host: a name, not words.
+                flush();
+                out += MakeSuperblank(text.mid(i, name));
+                i += name;
             } else if (IsWordChar(c) && !reserved.isEmpty()) {
                 qsizetype j = i;
                 while (j < text.size() && IsWordChar(text[j]))

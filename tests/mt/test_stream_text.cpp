@@ -79,6 +79,40 @@ private Q_SLOTS:
                     .contains("<span style=\"color:#008000\">Bee</span> bees"));
     }
 
+    // Names with dots inside them are code, not words: the engine never
+    // sees them; abbreviations, numbers and sentence ends stay text.
+    void dottedNamesAreKeptOutOfSight_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("module function") << "Call os.path.join here." << QStringList{"os.path.join"};
+        QTest::newRow("package, sentence end") << "See com.bea.xml.stream." << QStringList{"com.bea.xml.stream"};
+        QTest::newRow("underscores and host") << "Use my_mod.read_all on www.example.org"
+                                              << QStringList{"my_mod.read_all", "www.example.org"};
+        QTest::newRow("cyrillic name") << "модуль.функция" << QStringList{"модуль.функция"};
+        QTest::newRow("abbreviations") << "e.g. this, i.e. that, U.S. and Ph.D" << QStringList{};
+        QTest::newRow("numbers and versions") << "Version 3.11 and v1.2.3 and 2.Read" << QStringList{};
+        QTest::newRow("spaces after the dot") << "The end. The start." << QStringList{};
+        QTest::newRow("underscore in the first part") << "x_os.path" << QStringList{"x_os.path"};
+    }
+    void dottedNamesAreKeptOutOfSight() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        const CMarkupStyle style;
+        const QByteArray stream = ProtectStream(EscapeStreamText(text), {}, style);
+        QStringList blanks;
+        QString visible;
+        for (const CStreamToken& t : TokenizeStream(stream)) {
+            if (t.blank)
+                blanks << UnescapeStream(t.raw.mid(1, t.raw.size() - 2));
+            else
+                visible += UnescapeStream(t.raw);
+        }
+        QCOMPARE(blanks, kept);
+        for (const QString& name : kept)
+            QVERIFY(!visible.contains(name));
+        QCOMPARE(QString::fromUtf8(ReformatStream(stream, style, nullptr)), text);
+    }
+
     // A superblank carries any text through the pipeline as it was.
     void superblankKeepsAnyText_data() {
         QTest::addColumn<QString>("text");
