@@ -410,6 +410,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
                 NavigateSource(m_wndAddressBox->currentText());
                 return true;
             }
+            // An Alt chord no menu took (the menus' letters are Russian) is
+            // not typing; AltGr comes without Alt.
+            if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+                !key->text().isEmpty() && key->text().at(0).isPrint())
+                return true;
             OnAddressKey(key);
         } else if (event->type() == QEvent::FocusOut && m_completion) {
             // Focus going between the box and its own line edit stays in the box.

@@ -465,6 +465,10 @@ private Q_SLOTS:
         QVERIFY(Click(Frame()->GetPane(1), QPoint(600, 100)));
         QVERIFY(Key(QStringLiteral("ctrl+l")));
         QTRY_VERIFY(Frame()->AddressBox()->lineEdit()->hasFocus());
+        // An Alt chord no menu takes types nothing over the address.
+        QVERIFY(Key(QStringLiteral("alt+f")));
+        QTest::qWait(300);
+        QCOMPARE(Frame()->AddressBox()->lineEdit()->text(), m_server.Url("/a.html"));
         QVERIFY(Type(m_server.Url("/b.html")));
         QTest::qWait(400);
         QVERIFY(Key(QStringLiteral("Delete"))); // what the box completed
