@@ -126,18 +126,22 @@ QString ColorRefToCss(std::uint32_t c) {
         .toUpper();
 }
 
-qsizetype DottedNameLength(const QString& text, qsizetype at) {
-    // Only where a word starts, with a letter.
-    if (at >= text.size() || !text[at].isLetter() || (at > 0 && (IsWordChar(text[at - 1]) || text[at - 1] == u'_' ||
-                                                                  text[at - 1] == u'.')))
-        return 0;
+qsizetype CodeNameLength(const QString& text, qsizetype at) {
     auto nameChar = [&](qsizetype k) { return k < text.size() && (IsWordChar(text[k]) || text[k] == u'_'); };
+    // Only where a name starts: not inside a word, nor after a dot.
+    if (at >= text.size() || !(text[at].isLetter() || text[at] == u'_') ||
+        (at > 0 && (nameChar(at - 1) || text[at - 1] == u'.')))
+        return 0;
     qsizetype end = at;
     int parts = 0, longParts = 0;
+    bool underscore = false, letter = false;
     for (;;) {
         const qsizetype from = end;
-        while (nameChar(end))
+        while (nameChar(end)) {
+            underscore = underscore || text[end] == u'_';
+            letter = letter || text[end].isLetter();
             ++end;
+        }
         ++parts;
         if (end - from >= 2)
             ++longParts;
@@ -147,7 +151,8 @@ qsizetype DottedNameLength(const QString& text, qsizetype at) {
             break;
     }
     // Two parts of two characters or more: "e.g" and "U.S" stay words.
-    return parts >= 2 && longParts >= 2 ? end - at : 0;
+    const bool dotted = parts >= 2 && longParts >= 2;
+    return (dotted || underscore) && letter ? end - at : 0;
 }
 
 QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords,
@@ -175,8 +180,8 @@ QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWo
                 flush();
                 out += MakeSuperblank(QString(c));
                 ++i;
-            } else if (const qsizetype name = DottedNameLength(text, i); name > 0) {
-                // A package, a module's function, a host: a name, not words.
+            } else if (const qsizetype name = CodeNameLength(text, i); name > 0) {
+                // A package, a function, a constant, a host: a name, not words.
                 flush();
                 out += MakeSuperblank(text.mid(i, name));
                 i += name;

@@ -44,13 +44,14 @@ struct CMarkupStyle {
     std::uint32_t colorPreserved = 0x008000;
 };
 
-// The length of the name with dots inside it that starts at `at` in a text
-// ("os.path.join", "com.example.stream", "www.example.org"), or 0: at least
-// two parts of two characters or more, the first starting with a letter.
-qsizetype DottedNameLength(const QString& text, qsizetype at);
+// The length of the name as code writes it that starts at `at` in a text,
+// or 0: parts joined by dots ("os.path.join", "www.example.org"; two parts
+// of two characters or more) or joined by underscores ("read_all",
+// "MAX_PATH", "__init__").
+qsizetype CodeNameLength(const QString& text, qsizetype at);
 
 // Before translation: takes the characters that the engine uses as marks
-// ("*", "#", "@"), names with dots inside them and the reserved words out of
+// ("*", "#", "@"), names as code writes them and the reserved words out of
 // the text into superblanks, so the engine never sees them and they come
 // back exactly as written (reserved words coloured when asked).
 QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords,

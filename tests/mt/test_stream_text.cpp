@@ -79,9 +79,9 @@ private Q_SLOTS:
                     .contains("<span style=\"color:#008000\">Bee</span> bees"));
     }
 
-    // Names with dots inside them are code, not words: the engine never
-    // sees them; abbreviations, numbers and sentence ends stay text.
-    void dottedNamesAreKeptOutOfSight_data() {
+    // Names as code writes them are not words: the engine never sees them;
+    // abbreviations, numbers and sentence ends stay text.
+    void codeNamesAreKeptOutOfSight_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("module function") << "Call os.path.join here." << QStringList{"os.path.join"};
@@ -93,8 +93,10 @@ private Q_SLOTS:
         QTest::newRow("numbers and versions") << "Version 3.11 and v1.2.3 and 2.Read" << QStringList{};
         QTest::newRow("spaces after the dot") << "The end. The start." << QStringList{};
         QTest::newRow("underscore in the first part") << "x_os.path" << QStringList{"x_os.path"};
+        QTest::newRow("underscores") << "Call read_all, __init__ or MAX_PATH; _ alone and 4_2 are not"
+                                     << QStringList{"read_all", "__init__", "MAX_PATH"};
     }
-    void dottedNamesAreKeptOutOfSight() {
+    void codeNamesAreKeptOutOfSight() {
         QFETCH(QString, text);
         QFETCH(QStringList, kept);
         const CMarkupStyle style;
