@@ -395,6 +395,33 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
     }
 }
 
+bool CHtmlFormatter::AllCodeInside(int tok) const {
+    const QString& name = m_tokens[tok].name;
+    if (IsVoidElement(name) || IsLeftAloneTag(name))
+        return false;
+    // A short look: such a reference is a few tokens long.
+    constexpr int kMostTokens = 32;
+    int depth = 0, code = 0;
+    bool any = false;
+    for (int j = tok + 1; j < int(m_tokens.size()) && j <= tok + kMostTokens; ++j) {
+        const CHtmlToken& u = m_tokens[j];
+        if (u.kind == CHtmlToken::StartTag && IsLeftAloneTag(u.name)) {
+            ++code;
+            any = true;
+        } else if (u.kind == CHtmlToken::EndTag && IsLeftAloneTag(u.name)) {
+            code = std::max(0, code - 1);
+        } else if (u.kind == CHtmlToken::StartTag && u.name == name) {
+            ++depth;
+        } else if (u.kind == CHtmlToken::EndTag && u.name == name) {
+            if (depth-- == 0)
+                return any;
+        } else if (u.kind == CHtmlToken::Text && code == 0 && HasLetter(DecodeEntities(u.raw))) {
+            return false;
+        }
+    }
+    return false;
+}
+
 void CHtmlFormatter::AddAttributeUnits(int tok) {
     const CHtmlToken& t = m_tokens[tok];
     if (t.kind != CHtmlToken::StartTag || !t.raw.contains(QLatin1Char('=')))
@@ -406,8 +433,11 @@ void CHtmlFormatter::AddAttributeUnits(int tok) {
                              (typeValue == QLatin1String("button") || typeValue == QLatin1String("submit") ||
                               typeValue == QLatin1String("reset"));
     // The title of a style sheet names the set it belongs to: a sheet whose
-    // title changes after the page chose its set is switched off.
-    const bool tooltip = t.name != QLatin1String("link") && t.name != QLatin1String("style");
+    // title changes after the page chose its set is switched off. A link
+    // that is all code (a manual's reference to a function) has the name
+    // it points to for its title.
+    const bool tooltip = t.name != QLatin1String("link") && t.name != QLatin1String("style") &&
+                         !(t.raw.contains(QLatin1String("title"), Qt::CaseInsensitive) && AllCodeInside(tok));
     for (int a = 0; a < attrs.size(); ++a) {
         const QString& name = attrs[a].name;
         const bool visible = (name == QLatin1String("title") && tooltip) || name == QLatin1String("alt") ||

@@ -58,6 +58,12 @@ private Q_SLOTS:
                           "<abbr title=\"a title\">x</abbr>")
             << QByteArray("<link rel=\"stylesheet\" href=\"s.css\" title=\"Style\"><style title=\"Style\">p {}</style>"
                           "<abbr title=\"A TITLE\">X</abbr>");
+        // A manual's reference to a function names it in its title.
+        QTest::newRow("title of a link that is all code")
+            << QByteArray("<a title=\"range\"><code><span>range()</span></code></a> <a title=\"a name\">a <code>b</code></a>"
+                          " <a title=\"a name\"><img alt=\"a dog\" src=a.png></a>")
+            << QByteArray("<a title=\"range\"><code><span>range()</span></code></a> <a title=\"A NAME\">A <code>b</code></a>"
+                          " <a title=\"A NAME\"><img alt=\"A DOG\" src=a.png></a>");
         QTest::newRow("upper-case and unquoted")
             << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
             << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"DOG\" src=a.png>");
