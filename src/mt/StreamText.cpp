@@ -127,10 +127,13 @@ QString ColorRefToCss(std::uint32_t c) {
 }
 
 qsizetype CodeNameLength(const QString& text, qsizetype at) {
-    auto nameChar = [&](qsizetype k) { return k < text.size() && (IsWordChar(text[k]) || text[k] == u'_'); };
+    // Names are written in Latin letters: "ул.Ленина" is a street.
+    auto nameChar = [&](qsizetype k) {
+        return k < text.size() && text[k].unicode() < 0x80 && (text[k].isLetterOrNumber() || text[k] == u'_');
+    };
     // Only where a name starts: not inside a word, nor after a dot.
-    if (at >= text.size() || !(text[at].isLetter() || text[at] == u'_') ||
-        (at > 0 && (nameChar(at - 1) || text[at - 1] == u'.')))
+    if (at >= text.size() || !nameChar(at) || text[at].isDigit() ||
+        (at > 0 && (IsWordChar(text[at - 1]) || text[at - 1] == u'_' || text[at - 1] == u'.')))
         return 0;
     qsizetype end = at;
     int parts = 0, longParts = 0;

@@ -44,8 +44,8 @@ struct CMarkupStyle {
     std::uint32_t colorPreserved = 0x008000;
 };
 
-// The length of the name as code writes it that starts at `at` in a text,
-// or 0: parts joined by dots ("os.path.join", "www.example.org"; two parts
+// The length of the name as code writes it (in Latin letters) that starts
+// at `at` in a text, or 0: parts joined by dots ("os.path.join", "www.example.org"; two parts
 // of two characters or more) or joined by underscores ("read_all",
 // "MAX_PATH", "__init__").
 qsizetype CodeNameLength(const QString& text, qsizetype at);

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QTest::newRow("package, sentence end") << "See com.bea.xml.stream." << QStringList{"com.bea.xml.stream"};
         QTest::newRow("underscores and host") << "Use my_mod.read_all on www.example.org"
                                               << QStringList{"my_mod.read_all", "www.example.org"};
-        QTest::newRow("cyrillic name") << "модуль.функция" << QStringList{"модуль.функция"};
+        QTest::newRow("cyrillic words are no name") << "ул.Ленина и т.д. и т.е." << QStringList{};
         QTest::newRow("abbreviations") << "e.g. this, i.e. that, U.S. and Ph.D" << QStringList{};
         QTest::newRow("numbers and versions") << "Version 3.11 and v1.2.3 and 2.Read" << QStringList{};
         QTest::newRow("spaces after the dot") << "The end. The start." << QStringList{};
