@@ -165,8 +165,8 @@ private:
     void AddPiece(QList<Item> items, std::vector<Pair> pairs);
     void AddRawItems(const QList<Item>& items);
     void AddAttributeUnits(int tok);
-    // Whether all the text of the element that token `tok` opens is code
-    // (left alone), and there is some.
+    // Whether all the text of the element that token `tok` opens is inside
+    // code elements (code, kbd, samp...), and there is some.
     bool AllCodeInside(int tok) const;
     QByteArray ProtectedText(Unit& unit, const QString& text, const QList<int>& open) const;
     QByteArray PieceStream(Unit& unit);

@@ -29,8 +29,8 @@ bool HasLetters(const QByteArray& stream) {
     return false;
 }
 
-// What the pair made of each unit's text so far in a run (the unit's number
-// left out): the same text again on the page is answered from it.
+// What the pair made of each unit's text (the unit's number left out), so
+// far in a run or on an earlier visit: the same text is answered from it.
 using CRunAnswers = QHash<QByteArray, QByteArray>;
 
 CJobResult Failure(HRESULT hr, const QString& reason) {
@@ -75,7 +75,11 @@ public:
             keys.reserve(qsizetype(m_body.size()));
             for (size_t u = 0; u < m_body.size(); ++u)
                 keys << Text(int(u));
-            m_known = req.memory->Lookup(req.memoryScope, keys);
+            // What the memory knows answers like what this run translated.
+            const std::vector<std::optional<QByteArray>> known = req.memory->Lookup(req.memoryScope, keys);
+            for (size_t u = 0; u < known.size(); ++u)
+                if (known[u])
+                    m_answers.insert(keys[qsizetype(u)], *known[u]);
         }
     }
 
@@ -219,15 +223,10 @@ private:
                     SendInParts(u, ready);
                     continue;
                 }
-                if (size_t(u) < m_known.size() && m_known[size_t(u)]) {
-                    // Translated before: the memory answers.
-                    m_fmt.ReadReplies(Marker(u) + *m_known[size_t(u)], m_replies, false);
-                    UnitDone(u, ready);
-                    continue;
-                }
                 if (const auto same = m_answers.constFind(Text(u)); same != m_answers.constEnd()) {
-                    // Said before on this page (a heading in the contents,
-                    // a table's header row, a note): translated once.
+                    // Translated before, by an earlier visit (the memory) or
+                    // earlier on this page (a heading in the contents, a
+                    // table's header row, a note).
                     m_fmt.ReadReplies(Marker(u) + *same, m_replies, false);
                     UnitDone(u, ready);
                     continue;
@@ -511,7 +510,6 @@ private:
     bool m_outsideSent = false;
     CHtmlFormatter::Replies m_replies;
     std::vector<QByteArray> m_body; // each unit as sent
-    std::vector<std::optional<QByteArray>> m_known; // answers the memory had before the run
     QSet<QByteArray> m_crashed;                     // units (without their number) the pipeline crashed on alone
     QSet<QByteArray> m_badSentences;                // parts of them it crashed on too
     QHash<int, Parts> m_parts;                      // units being sent in parts
