@@ -71,7 +71,7 @@ QString WordBound(const QList<int>& pairs, int object, int run = -1) {
 }
 
 // The text cut into (piece, is an address) in order.
-QList<QPair<QString, bool>> SplitAddresses(const QString& text) {
+QList<QPair<QString, bool>> SplitWebAddresses(const QString& text) {
     static const QRegularExpression address(QStringLiteral(
         "(?:\\b[A-Za-z][A-Za-z0-9+.-]*://|\\bwww\\.)[^\\s<>\"]+"                   // web address
         "|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+"                         // e-mail address
@@ -97,6 +97,33 @@ QList<QPair<QString, bool>> SplitAddresses(const QString& text) {
     }
     if (pos < text.size() || parts.isEmpty())
         parts.append({text.mid(pos), false});
+    return parts;
+}
+
+// The text cut into (piece, is a name) in order: addresses, and names as
+// code writes them (CodeNameLength), each one word that comes back as
+// written and keeps its formatting.
+QList<QPair<QString, bool>> SplitAddresses(const QString& text) {
+    QList<QPair<QString, bool>> parts;
+    for (const auto& [part, address] : SplitWebAddresses(text)) {
+        if (address) {
+            parts.append({part, true});
+            continue;
+        }
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const qsizetype name = CodeNameLength(part, i);
+            if (name == 0)
+                continue;
+            if (i > from)
+                parts.append({part.mid(from, i - from), false});
+            parts.append({part.mid(i, name), true});
+            i += name - 1;
+            from = i + 1;
+        }
+        if (from < part.size() || parts.isEmpty())
+            parts.append({part.mid(from), false});
+    }
     return parts;
 }
 
@@ -256,8 +283,8 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                 if (parts.size() == 1 && !parts[0].second) {
                     seg.append({ItemKind::Text, text, raw.mid(rawStart, rawEnd - rawStart), t, t, true, -1});
                 } else {
-                    // Addresses, e-mail addresses and paths are names: each
-                    // one word that comes back as written.
+                    // Addresses, e-mail addresses, paths and code's names:
+                    // each one word that comes back as written.
                     for (const auto& [part, address] : parts)
                         seg.append({address ? ItemKind::Opaque : ItemKind::Text, part, EscapeHtmlText(part),
                                     address ? -1 : t, address ? -1 : t, false, -1});

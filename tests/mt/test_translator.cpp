@@ -64,6 +64,10 @@ private Q_SLOTS:
                           " <a title=\"a name\"><img alt=\"a dog\" src=a.png></a>")
             << QByteArray("<a title=\"range\"><code><span>range()</span></code></a> <a title=\"A NAME\">A <code>b</code></a>"
                           " <a title=\"A NAME\"><img alt=\"A DOG\" src=a.png></a>");
+        // A name as code writes it is one word, formatting and all.
+        QTest::newRow("code's names keep their formatting")
+            << QByteArray("see <a href=\"q\">os.path.join</a> and <b>read_all</b> here")
+            << QByteArray("SEE <a href=\"q\">os.path.join</a> AND <b>read_all</b> HERE");
         QTest::newRow("upper-case and unquoted")
             << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
             << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"DOG\" src=a.png>");
