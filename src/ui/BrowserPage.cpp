@@ -59,10 +59,11 @@ const char* kPaneScript = R"JS(
   }
   function forward(el, o) {
     while (el && el.__lingwinNode === undefined) el = el.parentNode;
-    if (!el) return;
+    if (!el) return false;
     o.kind = 'forward';
     o.node = el.__lingwinNode;
     report(o);
+    return true;
   }
   // Only what the user did counts: events a page's script makes are not trusted.
   // document.open() takes every listener off the document, so a document the
@@ -79,6 +80,15 @@ const char* kPaneScript = R"JS(
       // own handler decides what it does, not this copy.
       e.preventDefault();
       forward(e.target, {action: 'click'});
+      return;
+    }
+    // A link to another page: the source page's own handler may do
+    // something else with it (open a menu, load a part by script); when it
+    // does not, the program follows the link in the source pane.
+    if (a && forwarding && !e.defaultPrevented && e.button === 0 &&
+        !(e.ctrlKey || e.shiftKey || e.altKey || e.metaKey) &&
+        forward(e.target, {action: 'link', url: a.href, target: a.target || ''})) {
+      e.preventDefault();
       return;
     }
     if (a) { report({kind: 'link', url: a.href, target: a.target || ''}); return; }
@@ -219,6 +229,29 @@ const char* kForwardScript = R"JS(
   var el = w.__lingwinNodes ? w.__lingwinNodes[req.node] : null;
   if (!el || !el.isConnected) return false;
   function fire(type) { el.dispatchEvent(new w.Event(type, {bubbles: true})); }
+  if (req.action === 'link') {
+    // The page's handlers see the click; a link none of them took is
+    // followed by the program, as any link of the copy, not by the page.
+    var seen = false, taken = false;
+    var last = function (e) {
+      seen = true;
+      taken = e.defaultPrevented;
+      var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
+      // A script address is the page's own business.
+      if (!taken && a && a.protocol === 'javascript:') taken = true;
+      else if (!taken) e.preventDefault();
+    };
+    w.addEventListener('click', last);
+    try {
+      el.dispatchEvent(new w.MouseEvent('click', {bubbles: true, cancelable: true, composed: true, view: w,
+                                                  detail: 1, button: 0}));
+    } finally {
+      w.removeEventListener('click', last);
+    }
+    // Unseen: a handler stopped the click on its way, and the page does
+    // with it whatever it does.
+    return seen && !taken ? 'follow' : 'taken';
+  }
   if (req.action === 'click') {
     if (typeof el.click === 'function') el.click();
     else el.dispatchEvent(new w.MouseEvent('click', {bubbles: true, cancelable: true, view: w}));
@@ -355,9 +388,40 @@ void CBrowserPage::Forward(const QList<int>& framePath, const QJsonObject& actio
                     {"action", action.value(QLatin1String("action")).toString()},
                     {"value", action.value(QLatin1String("value")).toString()},
                     {"index", action.value(QLatin1String("index")).toInt(-1)}};
-    // As JSON, never as script text.
-    runJavaScript(QString::fromUtf8(kForwardScript).arg(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact))),
-                  QWebEngineScript::ApplicationWorld);
+    const QString script =
+        QString::fromUtf8(kForwardScript).arg(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
+    if (action.value(QLatin1String("action")).toString() != QLatin1String("link")) {
+        // As JSON, never as script text.
+        runJavaScript(script, QWebEngineScript::ApplicationWorld);
+        return;
+    }
+    // A link no handler of the page took, or whose element is gone, is
+    // followed as the copy's links always are.
+    const CNavigationRequest link = LinkRequest(framePath, action);
+    runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, link](const QVariant& result) {
+        if (result.toString() != QLatin1String("taken"))
+            FollowLink(link);
+    });
+}
+
+void CBrowserPage::FollowLink(const CNavigationRequest& link) {
+    // A link to a new window, clicked by the reader, opens one as it does
+    // from the source pane; the program's own script could not.
+    if (link.target.compare(QLatin1String("_blank"), Qt::CaseInsensitive) == 0) {
+        if (m_nPaneIndex == 0 && m_makeNewWindowPage && m_popups.Allow(true))
+            if (CBrowserPage* page = m_makeNewWindowPage())
+                page->Navigate(link.url);
+        return;
+    }
+    Navigate(link);
+}
+
+CNavigationRequest CBrowserPage::LinkRequest(const QList<int>& framePath, const QJsonObject& action) {
+    CNavigationRequest request;
+    request.framePath = framePath;
+    request.url = QUrl(action.value(QLatin1String("url")).toString());
+    request.target = action.value(QLatin1String("target")).toString();
+    return request;
 }
 
 void CBrowserPage::Navigate(const CNavigationRequest& request) {

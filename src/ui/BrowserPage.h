@@ -45,7 +45,14 @@ public:
     void Navigate(const CNavigationRequest& request);
     // Pane 0: does to the element numbered `action.node` of the frame at
     // `framePath` what the reader did to its copy (click, input, change, select).
+    // A link ("link": its `url` and `target`) goes to the page's handlers
+    // first, and is followed (Navigate) when none of them took it.
     void Forward(const QList<int>& framePath, const QJsonObject& action);
+    // The navigation a forwarded link asks for when it is simply followed.
+    static CNavigationRequest LinkRequest(const QList<int>& framePath, const QJsonObject& action);
+    // Pane 0: follows a link the reader clicked in the translation pane
+    // (a new window for "_blank").
+    void FollowLink(const CNavigationRequest& link);
 
     // The hidden page for new windows, made on first need.
     void SetNewWindowTarget(std::function<CBrowserPage*()> make) { m_makeNewWindowPage = std::move(make); }

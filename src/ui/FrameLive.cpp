@@ -85,9 +85,12 @@ void CMainFrame::CreateLiveTranslation() {
     connect(source, &CBrowserPage::ScriptNavigated, this, &CMainFrame::OnScriptNavigated);
     connect(m_pViews[1]->Page(), &CBrowserPage::ForwardToSource, this,
             [this](const QList<int>& path, const QJsonObject& action) {
-                // While a run writes the copies, their numbers are changing.
+                // While a run writes the copies, their numbers are changing:
+                // a link is simply followed then, and the rest waits.
                 if (!m_flags.m_bTranslating)
                     m_pViews[0]->Page()->Forward(path, action);
+                else if (action.value(QLatin1String("action")).toString() == QLatin1String("link"))
+                    m_pViews[0]->Page()->FollowLink(CBrowserPage::LinkRequest(path, action));
             });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the window tests share: a launcher that starts nothing, and running
+// What the window tests share: a launcher that starts nothing (and says what
+// it was asked to), and running
 // a script in a page and waiting for its answer.
 #include <app/PromptService.h>
 
@@ -12,7 +13,11 @@
 
 class CNoLauncher : public lingwin::IProcessLauncher {
 public:
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
+    bool StartDetached(const QString&, const QStringList& arguments) override {
+        asked.append(arguments);
+        return false;
+    }
+    QList<QStringList> asked; // what it was asked to start, never started
 };
 
 inline QVariant Eval(QWebEnginePage* page, const QString& script) {

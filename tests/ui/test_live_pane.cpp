@@ -253,6 +253,56 @@ private Q_SLOTS:
         QCOMPARE(Eval(Translation(), "document.getElementById('name').value").toString(), QString("big"));
     }
 
+    // A link of the copy to another page goes to the source page's own
+    // handlers first (a menu that is a link to a settings page, a part
+    // loaded by script): one that takes it keeps the page where it is; one
+    // that only looks lets the link be followed, once; a link without any
+    // handler is followed as before.
+    void linksGoToThePagesHandlersFirst() {
+        m_server.SetPage("/links-b.html", "<html><body><p>The cat is black.</p></body></html>");
+        m_server.SetPage("/links.html",
+                         "<html><body><p>The house is big.</p><div id='out'></div>"
+                         "<p><a id='menu' href='/links-b.html?menu'><span>Settings</span></a></p>"
+                         "<p><a id='counted' href='/links-b.html?counted'>Next</a></p>"
+                         "<p><a id='plain' href='/links-b.html?plain'>Plain</a></p>"
+                         "<p><a id='window' href='/links-b.html?window' target='_blank'>Window</a></p><script>"
+                         "document.getElementById('menu').addEventListener('click', function (e) {"
+                         " e.preventDefault(); document.getElementById('out').textContent = 'The dog is sleeping.'; });"
+                         "document.getElementById('counted').addEventListener('click', function () {"
+                         " sessionStorage.setItem('counted', String(Number(sessionStorage.getItem('counted') || 0) + 1)); });"
+                         "</script></body></html>");
+        const QString page = m_server.Url("/links.html");
+        Open(page);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+
+        QVERIFY(ClickElement(Frame()->GetPane(1), "document.querySelector('#menu span')"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 15000);
+        QCOMPARE(Source()->url().toString(), page);
+        QCOMPARE(m_server.CountRequests("GET", "/links-b.html"), 0);
+
+        QVERIFY(ClickElement(Frame()->GetPane(1), "document.getElementById('counted')"));
+        const QString counted = m_server.Url("/links-b.html?counted");
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), counted, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("gato"), 20000);
+        QCOMPARE(Eval(Source(), "sessionStorage.getItem('counted')").toString(), QString("1"));
+
+        Open(page);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        // A new window is a new process of the program, as from the source pane.
+        m_launcher.asked.clear();
+        QVERIFY(ClickElement(Frame()->GetPane(1), "document.getElementById('window')"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_launcher.asked.size(), 1, 15000);
+        QCOMPARE(m_launcher.asked[0], QStringList{m_server.Url("/links-b.html?window")});
+        QCOMPARE(Source()->url().toString(), page);
+        QVERIFY(ClickElement(Frame()->GetPane(1), "document.getElementById('plain')"));
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), m_server.Url("/links-b.html?plain"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating && Text(Translation()).contains("gato"), 20000);
+        // Followed once, as the plain link was (the page is read once more
+        // for its translation in either case).
+        QCOMPARE(m_server.CountRequests("GET", "/links-b.html?counted"),
+                 m_server.CountRequests("GET", "/links-b.html?plain"));
+    }
+
     // Pages that change without measure: each ends by saying something new,
     // which the translation pane shows; the window is still there for it.
     void changesWithoutMeasure_data() {
