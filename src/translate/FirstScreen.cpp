@@ -24,6 +24,8 @@ bool IsBlockTag(const QString& name) {
 }
 
 bool KeptUntranslated(const CDomItem& item) {
+    if (item.showsAsCode)
+        return true;
     for (const auto& [name, value] : item.attributes) {
         if (name.compare(QLatin1String("translate"), Qt::CaseInsensitive) == 0 &&
             value.trimmed().compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)

@@ -13,8 +13,8 @@ namespace lingwin {
 // holding the block's contents. Translated ahead of the whole page, its
 // blocks can be shown before the page is even read by the engine. Blocks
 // inside another one chosen, blocks with more than `maxChars` of text and
-// text kept untranslated by its page (translate="no", class "notranslate")
-// are left out; empty when nothing is left.
+// text kept untranslated by its page (translate="no", class "notranslate",
+// what shows as code) are left out; empty when nothing is left.
 QString FirstScreenDocument(const CDomSnapshot& snapshot, const QList<QList<int>>& view,
                             const QString& nodeAttribute, qsizetype maxChars = 4000);
 

@@ -169,6 +169,9 @@ void AppendOpenTag(QString& out, const CDomItem& item, const QString& lname, con
             out += QLatin1String(" checked");
         if (liveSelected && item.selected)
             out += QLatin1String(" selected");
+        // The page's own word on it stands.
+        if (item.showsAsCode && !HasAttr(item, QStringLiteral("translate")))
+            AppendAttribute(out, QStringLiteral("translate"), QStringLiteral("no"));
     }
     if (!options.nodeIdAttribute.isEmpty() && item.node >= 0)
         AppendAttribute(out, options.nodeIdAttribute, QString::number(item.node));
@@ -230,6 +233,7 @@ bool ParseDomItems(const QJsonArray& items, std::vector<CDomItem>& out, QString*
             if (state.contains(QLatin1String("s")))
                 item.selected = state.value(QLatin1String("s")).toBool() ? 1 : 0;
             item.frameUrl = state.value(QLatin1String("f")).toString();
+            item.showsAsCode = state.value(QLatin1String("k")).toInt() == 1;
             if (item.name.isEmpty()) {
                 if (error)
                     *error = QStringLiteral("an element without a name");
@@ -454,6 +458,12 @@ CDomBuilder& CDomBuilder::Selected(bool on) {
 CDomBuilder& CDomBuilder::FrameUrl(const QString& url) {
     if (CDomItem* e = LastOpen())
         e->frameUrl = url;
+    return *this;
+}
+
+CDomBuilder& CDomBuilder::ShowsAsCode() {
+    if (CDomItem* e = LastOpen())
+        e->showsAsCode = true;
     return *this;
 }
 

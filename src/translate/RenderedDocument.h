@@ -31,6 +31,9 @@ struct CDomItem {
     int checked = -1;             // checkbox and radio: 0 or 1
     int selected = -1;            // option: 0 or 1
     QString frameUrl;             // frame and iframe: the address its document has now, when readable
+    // The page shows it as code (lines as written, a fixed-width font)
+    // though its tags do not say so: the copy keeps it untranslated.
+    bool showsAsCode = false;
 };
 
 struct CDomSnapshot {
@@ -48,7 +51,9 @@ inline constexpr qint64 kMaxSnapshotChars = 64LL * 1024 * 1024;
 
 // Reads the reading script's JSON: {u, cs, ct, big, n: [items]}, each item
 // an array: [0, name, publicId, systemId], [1, node, name, [attr, value...],
-// state], [2], [3, text], [4, text]. False with a reason when it is not one.
+// state], [2], [3, text], [4, text]; a state holds v (value), c (checked),
+// s (selected), f (frame address), k (shows as code). False with a reason
+// when it is not one.
 bool ParseDomSnapshot(const QByteArray& json, CDomSnapshot& out, QString* error = nullptr);
 // The item list alone, as the array "n" holds it.
 bool ParseDomItems(const QJsonArray& items, std::vector<CDomItem>& out, QString* error = nullptr);
@@ -68,7 +73,8 @@ struct CRenderedHtmlOptions {
 };
 
 // The HTML of a still copy of the document: the page's doctype, elements with
-// their current attributes and form values, script-made text; scripts and
+// their current attributes and form values, script-made text, translate="no"
+// on what shows as code; scripts and
 // event-handler attributes inert, <noscript> as a page with scripts shows it,
 // no refresh, the charset declared as UTF-8 (the text is already decoded).
 // Items that do not nest properly are closed or ignored, never trusted.
@@ -87,6 +93,7 @@ public:
     CDomBuilder& Checked(bool on);
     CDomBuilder& Selected(bool on);
     CDomBuilder& FrameUrl(const QString& url);
+    CDomBuilder& ShowsAsCode();
     // An element with only text inside.
     CDomBuilder& Element(const QString& name, const QString& text, QList<QPair<QString, QString>> attributes = {});
 

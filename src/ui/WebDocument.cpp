@@ -52,6 +52,22 @@ const char* kCallTemplate = R"JS(
 const char* kWalkFunctions = R"JS(
 var maxNodes = %1, maxChars = %2;
 var chars = 0, count = 0, big = false;
+// Code as the page shows it, whatever its tags: lines kept as written in a
+// fixed-width font (a listing made of <div>s, a signature in a heading).
+// Below an element already left alone nothing is looked at again.
+var lwKeptTags = {code: 1, pre: 1, kbd: 1, samp: 1, 'var': 1, tt: 1, textarea: 1, listing: 1, xmp: 1,
+                  script: 1, style: 1, head: 1, svg: 1, math: 1};
+var lwCodeRoot = null;
+function lwShowsAsCode(el) {
+  var view = el.ownerDocument.defaultView;
+  if (!view) return false;
+  var s = view.getComputedStyle(el);
+  var ws = s.whiteSpace, collapse = s.whiteSpaceCollapse;
+  if (!(ws === 'pre' || ws === 'pre-wrap' || ws === 'break-spaces' ||
+        collapse === 'preserve' || collapse === 'break-spaces'))
+    return false;
+  return /(^|,)\s*monospace\s*(,|$)/i.test(s.fontFamily);
+}
 function lwOpen(el, out, nodes, renumber) {
   var attrs = [], list = el.attributes;
   for (var i = 0; i < list.length; i++) { attrs.push(list[i].name, list[i].value); chars += list[i].value.length; }
@@ -66,12 +82,26 @@ function lwOpen(el, out, nodes, renumber) {
   } else if (tag === 'iframe' || tag === 'frame') {
     try { st = {f: String(el.contentWindow.location.href)}; } catch (x) { st = 0; }
   }
+  if (!lwCodeRoot) {
+    if (lwKeptTags[tag] === 1) {
+      lwCodeRoot = el;
+    } else if (lwShowsAsCode(el)) {
+      lwCodeRoot = el;
+      if (!st) st = {};
+      st.k = 1;
+    }
+  }
   var id = el.__lingwinId;
   if (renumber || id === undefined || nodes[id] !== el) { id = nodes.length; nodes.push(el); el.__lingwinId = id; }
   out.push([1, id, tag, attrs, st]);
 }
+function lwClose(el, out) {
+  out.push([2]);
+  if (el === lwCodeRoot) lwCodeRoot = null;
+}
 // Below root, and root itself when withRoot.
 function lwWalk(root, withRoot, out, nodes, renumber) {
+  lwCodeRoot = null;
   var node = withRoot ? root : root.firstChild;
   while (node) {
     var t = node.nodeType;
@@ -79,7 +109,7 @@ function lwWalk(root, withRoot, out, nodes, renumber) {
       lwOpen(node, out, nodes, renumber);
       ++count;
       if (node.firstChild) { node = node.firstChild; continue; }
-      out.push([2]);
+      lwClose(node, out);
     } else if (t === 3 || t === 4) {
       out.push([3, node.data]);
       chars += node.data.length;
@@ -89,7 +119,7 @@ function lwWalk(root, withRoot, out, nodes, renumber) {
     while (node !== root && !node.nextSibling) {
       node = node.parentNode;
       if (node === root && !withRoot) break;
-      out.push([2]);
+      lwClose(node, out);
     }
     node = node === root ? null : node.nextSibling;
   }

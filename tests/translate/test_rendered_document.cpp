@@ -41,12 +41,13 @@ private Q_SLOTS:
         b.Element("p", "Keep", {{"translate", "no"}});            // 6
         b.Open("ul").Element("li", "One").Close();                // 7 8
         b.Element("div", QString(5000, 'x'));                     // 9
+        b.Open("div").ShowsAsCode().Text("#define KEEP").Close(); // 10
         b.Close().Close().Close();
         const CDomSnapshot snapshot = b.Take();
         const QString attr = QStringLiteral("data-n");
         const QString first = FirstScreenDocument(
             snapshot,
-            {{5, 4, 2, 1, 0}, {8, 7, 2, 1, 0}, {4, 2, 1, 0}, {3, 2, 1, 0}, {6, 2, 1, 0}, {9, 2, 1, 0}, {99}},
+            {{5, 4, 2, 1, 0}, {8, 7, 2, 1, 0}, {4, 2, 1, 0}, {3, 2, 1, 0}, {6, 2, 1, 0}, {9, 2, 1, 0}, {10, 2, 1, 0}, {99}},
             attr);
         const qsizetype h2 = first.indexOf(QLatin1String("<div data-n=\"3\">Title</div>"));
         const qsizetype p =
@@ -54,7 +55,7 @@ private Q_SLOTS:
         const qsizetype li = first.indexOf(QLatin1String("<div data-n=\"8\">One</div>"));
         QVERIFY2(h2 >= 0 && p > h2 && li > p, qPrintable(first));
         QCOMPARE(first.count(QLatin1String("data-n=\"4\"")), 1);
-        QVERIFY(!first.contains(QLatin1String("Keep")));
+        QVERIFY(!first.contains(QLatin1String("Keep")) && !first.contains(QLatin1String("KEEP")));
         QVERIFY(!first.contains(QLatin1String("xxxx")));
         QVERIFY(first.startsWith(QLatin1String("<!DOCTYPE html>")));
         // A block around others chosen takes them in.
@@ -173,6 +174,13 @@ private Q_SLOTS:
             << QStringList{"<body>shown</body>"} << QStringList{"secret", "<!--"};
         QTest::newRow("a line break kept after pre")
             << Page([](CDomBuilder& b) { b.Element("pre", "\nline"); }) << QStringList{"<pre>\n\nline</pre>"}
+            << QStringList{};
+        QTest::newRow("what shows as code kept, the page's own word first")
+            << Page([](CDomBuilder& b) {
+                   b.Open("div", Attrs{{"class", "line"}}).ShowsAsCode().Text("#define x").Close()
+                       .Open("h4", Attrs{{"translate", "yes"}}).ShowsAsCode().Text("fn").Close();
+               })
+            << QStringList{"<div class=\"line\" translate=\"no\">#define x</div>", "<h4 translate=\"yes\">fn</h4>"}
             << QStringList{};
         QTest::newRow("items that do not nest")
             << [] {

@@ -217,6 +217,36 @@ private Q_SLOTS:
         QVERIFY2(shown.contains("perro"), qPrintable(shown));
     }
 
+    // Code as the page shows it, whatever its tags: a listing of <div> lines
+    // and a signature heading, each kept as written in a fixed-width font,
+    // are left as they are, with what their page's script added to them; a
+    // paragraph in a fixed-width font that wraps as prose, and lines kept
+    // in an ordinary font (verse, an address), are translated.
+    void whatShowsAsCodeIsKept() {
+        m_server.SetPage(
+            "/listing.html",
+            "<html><head><style>.line { white-space: pre-wrap; font-family: monospace, fixed }"
+            " .sig { white-space: pre-wrap; font-family: 'Some Mono', monospace }"
+            " .typed { font-family: monospace } .verse { white-space: pre-line }</style></head><body>"
+            "<p>The house is big.</p>"
+            "<div class='fragment'><div class='line'>#include &lt;the/house.h&gt;</div>"
+            "<div class='line'>  the_cat = black; // The dog is sleeping.</div></div>"
+            "<h4 class='sig'>pub fn from_the(length: usize) where <span>The</span>: Black</h4>"
+            "<p class='typed'>The cat is black.</p><p class='verse'>The old library\nis open.</p>"
+            "<p class='sig' translate='yes'>The big book is here.</p>"
+            "<script>document.querySelector('.fragment').insertAdjacentHTML('beforeend',"
+            " '<div class=\"line\">return the_house; /* The house is big. */</div>');</script></body></html>");
+        Open(m_server.Url("/listing.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        const QString shown = Text(Translation());
+        for (const char* kept : {"#include <the/house.h>", "the_cat = black; // The dog is sleeping.",
+                                 "return the_house; /* The house is big. */",
+                                 "pub fn from_the(length: usize) where The: Black"})
+            QVERIFY2(shown.contains(QLatin1String(kept)), qPrintable(QString(kept) + " in " + shown));
+        for (const char* translated : {"gato", "biblioteca", "libro"})
+            QVERIFY2(shown.contains(QLatin1String(translated)), qPrintable(QString(translated) + " in " + shown));
+    }
+
     // A frame taken out of the page while the run reads or writes it, at
     // several moments: the run ends, the page is translated, the window goes on.
     void frameRemovedDuringTheRun_data() {
