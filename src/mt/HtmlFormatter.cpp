@@ -255,6 +255,21 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
 
     QList<Item> seg;
     auto boundary = [&] { FlushSegment(seg); };
+    // How much of a text that follows the segment so far is the end of a
+    // name whose first parts came before it, up to a "::" ("std::io::" in
+    // the text or element before); 0 when nothing is.
+    auto nameGoesOn = [&](const QString& text) -> qsizetype {
+        for (qsizetype k = seg.size() - 1; k >= 0; --k) {
+            const Item& item = seg[k];
+            if (item.kind == ItemKind::Open || item.kind == ItemKind::Close)
+                continue;
+            if (item.kind != ItemKind::Opaque || !item.text.endsWith(QLatin1String("::")))
+                return 0;
+            // Read as the name's last scope and this text.
+            return std::max<qsizetype>(0, CodeNameLength(QLatin1String("x::") + text, 0) - 3);
+        }
+        return 0;
+    };
     auto fixed = [&](int t, bool translate) {
         boundary();
         m_parts.push_back({t, -1, translate, {}});
@@ -279,7 +294,16 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
             QString text;
             qsizetype rawStart = 0;
             auto flushText = [&](qsizetype rawEnd) {
-                const QList<QPair<QString, bool>> parts = SplitAddresses(text);
+                QList<QPair<QString, bool>> parts;
+                // A name that an element cut after its "::" ("std::fs::"
+                // then <span>read</span>) goes on at the start of this text.
+                if (const qsizetype goesOn = rawStart == 0 ? nameGoesOn(text) : 0; goesOn > 0) {
+                    parts.append({text.left(goesOn), true});
+                    if (goesOn < text.size())
+                        parts += SplitAddresses(text.mid(goesOn));
+                } else {
+                    parts = SplitAddresses(text);
+                }
                 if (parts.size() == 1 && !parts[0].second) {
                     seg.append({ItemKind::Text, text, raw.mid(rawStart, rawEnd - rawStart), t, t, true, -1});
                 } else {

@@ -137,7 +137,8 @@ qsizetype CodeNameLength(const QString& text, qsizetype at) {
         return 0;
     qsizetype end = at;
     int parts = 0, longParts = 0;
-    bool underscore = false, letter = false;
+    bool underscore = false, letter = false, scoped = false;
+    auto scope = [&](qsizetype k) { return k + 1 < text.size() && text[k] == u':' && text[k + 1] == u':'; };
     for (;;) {
         const qsizetype from = end;
         while (nameChar(end)) {
@@ -148,14 +149,22 @@ qsizetype CodeNameLength(const QString& text, qsizetype at) {
         ++parts;
         if (end - from >= 2)
             ++longParts;
-        if (end + 1 < text.size() && text[end] == u'.' && nameChar(end + 1))
+        if (end + 1 < text.size() && text[end] == u'.' && nameChar(end + 1)) {
             ++end;
-        else
+        } else if (scope(end) && !(end + 2 < text.size() && text[end + 2] == u':')) {
+            // "std::fs::read", "File::Temp"; and "std::io::" before the
+            // element that holds the rest of the name.
+            scoped = true;
+            end += 2;
+            if (!nameChar(end) || text[end].isDigit())
+                break;
+        } else {
             break;
+        }
     }
     // Two parts of two characters or more: "e.g" and "U.S" stay words.
     const bool dotted = parts >= 2 && longParts >= 2;
-    return (dotted || underscore) && letter ? end - at : 0;
+    return (dotted || underscore || scoped) && letter ? end - at : 0;
 }
 
 QByteArray ProtectStream(const QByteArray& stream, const QStringList& reservedWords,

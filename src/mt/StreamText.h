@@ -46,8 +46,9 @@ struct CMarkupStyle {
 
 // The length of the name as code writes it (in Latin letters) that starts
 // at `at` in a text, or 0: parts joined by dots ("os.path.join", "www.example.org"; two parts
-// of two characters or more) or joined by underscores ("read_all",
-// "MAX_PATH", "__init__").
+// of two characters or more), by underscores ("read_all", "MAX_PATH",
+// "__init__") or by "::" ("std::fs::read", "File::Temp", and "std::io::"
+// whose end is in the next element).
 qsizetype CodeNameLength(const QString& text, qsizetype at);
 
 // Before translation: takes the characters that the engine uses as marks

@@ -95,6 +95,10 @@ private Q_SLOTS:
         QTest::newRow("underscore in the first part") << "x_os.path" << QStringList{"x_os.path"};
         QTest::newRow("underscores") << "Call read_all, __init__ or MAX_PATH; _ alone and 4_2 are not"
                                      << QStringList{"read_all", "__init__", "MAX_PATH"};
+        QTest::newRow("scopes") << "Use File::Temp or std::fs::read, then std::io:: and T::Item"
+                                << QStringList{"File::Temp", "std::fs::read", "std::io::", "T::Item"};
+        QTest::newRow("colons that are no scope") << "Note: read. Time 10::30, a:::b and ::x"
+                                                  << QStringList{};
     }
     void codeNamesAreKeptOutOfSight() {
         QFETCH(QString, text);

@@ -68,6 +68,10 @@ private Q_SLOTS:
         QTest::newRow("code's names keep their formatting")
             << QByteArray("see <a href=\"q\">os.path.join</a> and <b>read_all</b> here")
             << QByteArray("SEE <a href=\"q\">os.path.join</a> AND <b>read_all</b> HERE");
+        // Scopes too, when an element holds the name's last part.
+        QTest::newRow("a name cut by an element after its scope")
+            << QByteArray("see std::fs::<span>read</span> and <a>File::Temp</a> now")
+            << QByteArray("SEE std::fs::<span>read</span> AND <a>File::Temp</a> NOW");
         QTest::newRow("upper-case and unquoted")
             << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
             << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"DOG\" src=a.png>");
