@@ -72,8 +72,14 @@ const char* kPaneScript = R"JS(
   var root = document.documentElement;
   if (!root || root.__lingwinPaneListening) return;
   root.__lingwinPaneListening = true;
+  // A label's click clicks its control too, and that click counts as the
+  // reader's: the source's label does the same, so it is not sent again
+  // (a checkbox behind a menu label would be ticked twice).
+  var byLabel = null;
   document.addEventListener('click', function (e) {
     if (!e.isTrusted) return;
+    if (byLabel && e.target === byLabel) { byLabel = null; return; }
+    byLabel = null;
     var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
     if (a && forwarding && sameDocument(a)) {
       // A link within the page (a tab, a "more" link): the source page's
@@ -96,6 +102,11 @@ const char* kPaneScript = R"JS(
     // A button that sends its form: the form's own report carries it.
     var b = e.target.closest ? e.target.closest('button, input') : null;
     if (b && b.form && (b.type === 'submit' || b.type === 'image')) return;
+    var label = e.target.closest ? e.target.closest('label') : null;
+    if (label && label.control && !label.control.contains(e.target)) {
+      byLabel = label.control;
+      setTimeout(function () { byLabel = null; }, 0);
+    }
     forward(e.target, {action: 'click'});
   }, true);
   if (forwarding) {

@@ -139,6 +139,14 @@ private Q_SLOTS:
                           " var p2 = document.getElementById('p2'); p2.className = '';"
                           " p2.textContent = 'The dog is sleeping.'; });</script></body></html>")
             << "click:t2" << "perro" << "#p1";
+        // The label's click on its checkbox is the label's doing in either
+        // pane: sent twice, the menu opened and closed again above.
+        QTest::newRow("a menu label over a hidden checkbox")
+            << QByteArray("<html><head><style>#t { display: none } .side { display: none }"
+                          " #t:checked ~ .side { display: block }</style></head><body>"
+                          "<input type='checkbox' id='t'><label for='t' id='menu'>[=]</label>"
+                          "<div class='side'>The dog is sleeping.</div><p>The house is big.</p></body></html>")
+            << "click:menu" << "perro" << "";
         QTest::newRow("an infinite list scrolled in the source")
             << QByteArray("<html><body><h1>The house is big.</h1><ul id='list'></ul><script>"
                           "var list = document.getElementById('list');"
