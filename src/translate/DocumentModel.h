@@ -24,6 +24,9 @@ struct CAttributeChange;
 struct CNodeContents {
     int node = -1;
     bool gone = false; // the element is no longer in the document
+    // It stands where the page keeps text untranslated (in code, under
+    // translate="no"): its contents are shown as they are.
+    bool kept = false;
     std::vector<CDomItem> items;
 };
 

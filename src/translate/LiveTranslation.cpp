@@ -65,37 +65,46 @@ CLiveTranslation::Outcome CLiveTranslation::Update(const QList<int>& framePath) 
     options.fragment = true;
     QStringList fragments;
     QList<int> order;
+    QList<QPair<int, QString>> asTheyAre; // kept by where they stand
     for (CNodeContents& c : contents) {
         // Gone from the page: the element it was taken from changed too.
         if (c.gone)
             continue;
         CDomSnapshot part;
         part.items = std::move(c.items);
+        if (c.kept) {
+            asTheyAre.append({c.node, SerializeRenderedDocument(part, options)});
+            continue;
+        }
         fragments.append(SerializeRenderedDocument(part, options));
         order.append(c.node);
     }
-    outcome.read = int(order.size());
-    if (order.isEmpty())
+    outcome.read = int(order.size() + asTheyAre.size());
+    if (outcome.read == 0)
         return outcome;
 
     QStringList translated;
-    const std::int64_t started = m_host.ElapsedMs();
-    outcome.engineResult = m_translate ? m_translate(fragments, &translated) : -1;
-    outcome.engineMs = m_host.ElapsedMs() - started;
+    if (!fragments.isEmpty()) {
+        const std::int64_t started = m_host.ElapsedMs();
+        outcome.engineResult = m_translate ? m_translate(fragments, &translated) : -1;
+        outcome.engineMs = m_host.ElapsedMs() - started;
+    } else {
+        outcome.engineResult = 0;
+    }
     // Stopped, failed, or the copy written anew while the engine worked:
     // these translations belong to no copy shown now.
     if (outcome.engineResult != 0 || translated.size() != fragments.size() ||
         (m_generation && m_generation() != generation))
         return outcome;
 
-    QList<QPair<int, QString>> replacements;
-    replacements.reserve(order.size());
+    QList<QPair<int, QString>> replacements = asTheyAre;
+    replacements.reserve(order.size() + asTheyAre.size());
     for (qsizetype i = 0; i < order.size(); ++i)
         replacements.append({order[i], translated[i]});
     QList<int> missing;
     if (FAILED(copy->ReplaceNodeContents(replacements, &missing)))
         return outcome;
-    outcome.applied = int(order.size() - missing.size());
+    outcome.applied = int(replacements.size() - missing.size());
     // An element the copy lacks: its change goes to the element above it,
     // in the next batch.
     if (!missing.isEmpty()) {

@@ -68,6 +68,24 @@ function lwShowsAsCode(el) {
     return false;
   return /(^|,)\s*monospace\s*(,|$)/i.test(s.fontFamily);
 }
+// Whether what an element holds is left untranslated by where it stands:
+// the nearest element that says so (translate, a tag or class that keeps
+// its contents, code as the page shows it), itself or above it.
+function lwKeptWhere(el) {
+  for (var e = el; e && e.nodeType === 1; e = e.parentElement) {
+    var tr = e.getAttribute('translate');
+    if (tr !== null) {
+      tr = tr.trim().toLowerCase();
+      if (tr === 'no') return true;
+      if (tr === 'yes' || tr === '') return false;
+    }
+    var tag = e.localName;
+    if (lwKeptTags[tag] === 1 && tag !== 'script' && tag !== 'style' && tag !== 'head') return true;
+    if (e.classList && e.classList.contains('notranslate')) return true;
+    if (lwShowsAsCode(e)) return true;
+  }
+  return false;
+}
 function lwOpen(el, out, nodes, renumber) {
   var attrs = [], list = el.attributes;
   for (var i = 0; i < list.length; i++) { attrs.push(list[i].name, list[i].value); chars += list[i].value.length; }
@@ -143,15 +161,16 @@ return JSON.stringify({u: String(d.URL), cs: String(d.characterSet), ct: String(
 const char* kReadContentsBody = R"JS(
 var ids = %1, nodes = w.__lingwinNodes;
 if (!nodes) return null;
-var parts = [];
+var parts = [], kept = [];
 for (var i = 0; i < ids.length && !big; i++) {
   var el = nodes[ids[i]];
-  if (!el || !el.isConnected || el.ownerDocument !== d) { parts.push(null); continue; }
+  if (!el || !el.isConnected || el.ownerDocument !== d) { parts.push(null); kept.push(false); continue; }
   var out = [];
   lwWalk(el, false, out, nodes, false);
   parts.push(out);
+  kept.push(lwKeptWhere(el));
 }
-return JSON.stringify({big: big, p: big ? [] : parts});
+return JSON.stringify({big: big, p: big ? [] : parts, k: kept});
 )JS";
 
 QString WalkFunctions() {
@@ -509,11 +528,13 @@ HRESULT CWebDocument::ReadNodeContents(const QList<int>& nodes, std::vector<CNod
     if (o.value(QLatin1String("big")).toBool())
         return S_FALSE;
     const QJsonArray parts = o.value(QLatin1String("p")).toArray();
+    const QJsonArray kept = o.value(QLatin1String("k")).toArray();
     contents->clear();
     for (qsizetype i = 0; i < parts.size() && i < nodes.size(); ++i) {
         CNodeContents c;
         c.node = nodes[i];
         c.gone = !parts[i].isArray();
+        c.kept = kept.at(i).toBool();
         if (!c.gone && !ParseDomItems(parts[i].toArray(), c.items))
             return E_FAIL;
         contents->push_back(std::move(c));

@@ -90,6 +90,9 @@ public:
             c.node = id;
             FakeNode* e = id >= 0 && id < int(m_nodes.size()) ? m_nodes[size_t(id)] : nullptr;
             c.gone = !e || !Attached(e);
+            // Code keeps what it holds, as a page's <pre> does.
+            for (FakeNode* up = e; up && !c.gone; up = up->parent)
+                c.kept = c.kept || up->name == QLatin1String("pre");
             if (!c.gone)
                 for (const auto& child : e->children)
                     Items(child.get(), c.items);
@@ -469,6 +472,30 @@ private Q_SLOTS:
         const int calls = f.engineCalls;
         QCOMPARE(f.live.Update({}).read, 0);
         QCOMPARE(f.engineCalls, calls);
+    }
+
+    // What changed where the page keeps its text as written (code) is put
+    // in place as it is, without the engine; the rest of the batch is
+    // translated as ever.
+    void keptWhereItStands() {
+        LiveFixture f;
+        FakeNode* code = f.dom.Append(f.dom.Body(), "pre", "x = 1");
+        FakeNode* line = f.dom.Append(code, "span", "y = 2");
+        FakeNode* title = f.dom.Append(f.dom.Body(), "h1", "title");
+        f.Written();
+        f.dom.SetText(line, "the house");
+        const CLiveTranslation::Outcome alone = f.live.Update({});
+        QCOMPARE(f.engineCalls, 0);
+        QCOMPARE(alone.read, 1);
+        QCOMPARE(alone.applied, 1);
+        QCOMPARE(f.copy->contents[line->id], QString("the house"));
+        f.dom.SetText(title, "new title");
+        f.dom.Append(code, "span", "z = 3");
+        const CLiveTranslation::Outcome both = f.live.Update({});
+        QCOMPARE(f.engineCalls, 1);
+        QCOMPARE(both.applied, 2);
+        QCOMPARE(f.copy->contents[title->id], QString("NEW TITLE"));
+        QVERIFY2(f.copy->contents[code->id].contains(">z = 3</span>"), qPrintable(f.copy->contents[code->id]));
     }
 
     // How an element shows is copied without the engine; an attribute with

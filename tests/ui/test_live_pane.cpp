@@ -186,6 +186,27 @@ private Q_SLOTS:
         QVERIFY(!Frame()->Flags().m_bTranslating);
     }
 
+    // Code a script writes later (a highlighter, a listing loaded on
+    // demand) stays as written: the changed element's own context, not
+    // only what it now holds, decides.
+    void codeChangedLaterStaysAsWritten() {
+        m_server.SetPage("/late-code.html",
+                         "<html><body><p>The house is big.</p><pre id='pre'>x</pre>"
+                         "<div id='line' style='white-space: pre-wrap; font-family: monospace'>y</div>"
+                         "<div translate='no'><p id='kept'>z</p></div><p id='out'></p></body></html>");
+        Open(m_server.Url("/late-code.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        Eval(Source(), "document.getElementById('pre').textContent = 'The dog is sleeping.';"
+                       " document.getElementById('line').innerHTML = '<span>The cat is black.</span>';"
+                       " document.getElementById('kept').textContent = 'The big book is here.'; 0");
+        QTest::qWait(300);
+        Eval(Source(), "document.getElementById('out').textContent = 'The old library is open.'; 0");
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 15000);
+        const QString shown = Text(Translation());
+        for (const char* kept : {"The dog is sleeping.", "The cat is black.", "The big book is here."})
+            QVERIFY2(shown.contains(QLatin1String(kept)), qPrintable(QString(kept) + " in " + shown));
+    }
+
     // A change above what the reader is looking at in the translation pane
     // leaves that pane where it was scrolled.
     void keepsScrollPosition() {
