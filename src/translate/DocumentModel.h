@@ -111,8 +111,10 @@ public:
     virtual HRESULT CloseWriting() { return E_NOTIMPL; }
     // What the window shows: at points spread over it, the numbers in
     // `attribute` of the element there and of those around it, innermost first.
-    // `top` (may be null) gets where the first point's element starts, from
-    // the top of the view.
+    // The first chain is that of the first point whose element scrolls with
+    // the page (not in a header fixed to the window), when there is one;
+    // `top` (may be null) gets where its element starts, from the top of
+    // the view.
     virtual HRESULT GetViewNodes(const QString&, QList<QList<int>>*, double* top = nullptr) {
         (void)top;
         return E_NOTIMPL;

@@ -114,11 +114,22 @@ bool CStreamedPane::PutSome(qsizetype most) {
         batch << m_pending[taken++];
     }
     m_pending.remove(0, taken);
+    // A block replaced where the view starts takes the browser's own scroll
+    // anchor with it, and what is above the view grows or shrinks in the
+    // translation: the view is put back on the element it started with
+    // (the same number in the new contents), unless the pane is still to
+    // follow the source.
+    QList<QList<int>> shown;
+    double shownTop = 0;
+    const bool anchored = !m_follow && SUCCEEDED(m_pane.GetCopyViewNodes(&shown, &shownTop)) && !shown.isEmpty() &&
+                          !shown.first().isEmpty();
     QList<int> missing;
     if (FAILED(m_pane.ReplaceNodeContents(batch, &missing))) {
         m_bFailed = true;
         return false;
     }
+    if (anchored)
+        m_pane.ScrollToNode(shown.first().first(), shownTop);
     const std::int64_t now = m_host.ElapsedMs();
     const QSet<int> notThere(missing.cbegin(), missing.cend());
     for (const auto& block : batch) {

@@ -52,9 +52,10 @@ const char* kCallTemplate = R"JS(
 const char* kWalkFunctions = R"JS(
 var maxNodes = %1, maxChars = %2;
 var chars = 0, count = 0, big = false;
-// Code as the page shows it, whatever its tags: lines kept as written in a
-// fixed-width font (a listing made of <div>s, a signature in a heading).
-// Below an element already left alone nothing is looked at again.
+// Code as the page shows it, whatever its tags: text kept as written, or on
+// one line, in a fixed-width font (a listing made of <div>s, a signature in
+// a heading, the pieces of a function's signature in a manual). Below an
+// element already left alone nothing is looked at again.
 var lwKeptTags = {code: 1, pre: 1, kbd: 1, samp: 1, 'var': 1, tt: 1, textarea: 1, listing: 1, xmp: 1,
                   script: 1, style: 1, head: 1, svg: 1, math: 1};
 var lwCodeRoot = null;
@@ -63,8 +64,8 @@ function lwShowsAsCode(el) {
   if (!view) return false;
   var s = view.getComputedStyle(el);
   var ws = s.whiteSpace, collapse = s.whiteSpaceCollapse;
-  if (!(ws === 'pre' || ws === 'pre-wrap' || ws === 'break-spaces' ||
-        collapse === 'preserve' || collapse === 'break-spaces'))
+  if (!(ws === 'pre' || ws === 'pre-wrap' || ws === 'break-spaces' || ws === 'nowrap' ||
+        collapse === 'preserve' || collapse === 'break-spaces' || s.textWrapMode === 'nowrap'))
     return false;
   return /(^|,)\s*monospace\s*(,|$)/i.test(s.fontFamily);
 }
@@ -618,7 +619,9 @@ HRESULT CWebDocument::ScrollToNode(int node, double top) {
 namespace {
 
 // What the window shows, at 32 rows of 3 points: the numbers of the
-// element at each point and of those around it, innermost first. Script
+// element at each point and of those around it, innermost first, the first
+// chain being the first one that scrolls with the page (with where its
+// element starts), so a fixed header never places the view. Script
 // expressions fill it in: %1 an element `e`'s number (or null), %2 what the
 // view depends on besides the scroll and the window's size (null: nothing
 // known, so no view is kept), %3 the kind of numbering, %4 the numbering
@@ -628,14 +631,27 @@ var out = [], top = 0, W = w.innerWidth, H = w.innerHeight, now = w.performance.
 var extra = %2, owner = %4, key = extra === null ? null : [%3, w.scrollX, w.scrollY, W, H, extra].join();
 var last = w.__lingwinView;
 if (key && last && last.key === key && last.owner === owner && now - last.at < 2000) return last.r;
+// The view is placed by its first element that scrolls with the page: a
+// header fixed to the window stays where it is whatever the scroll.
+function pinned(e) {
+  for (; e && e.nodeType === 1; e = e.parentElement) {
+    var p = w.getComputedStyle(e).position;
+    if (p === 'fixed' || p === 'sticky') return true; }
+  return false; }
+var anchor = -1, firstTop = 0;
 for (var r = 0; r < 32; r++) for (var c = 0; c < 3; c++) {
-  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 32), chain = [];
+  var e = d.elementFromPoint(W * (c + 0.5) / 3, H * (r + 0.5) / 32), chain = [], inner = null;
   for (; e && chain.length < 64; e = e.parentElement) {
     var n = %1;
     if (n !== null && n !== undefined && n !== '') {
-      if (!out.length && !chain.length) top = e.getBoundingClientRect().top;
+      if (!inner) inner = e;
       chain.push(Number(n)); } }
-  if (chain.length && (!out.length || String(out[out.length - 1]) !== String(chain))) out.push(chain); }
+  if (!chain.length || (out.length && String(out[out.length - 1]) === String(chain))) continue;
+  out.push(chain);
+  if (out.length === 1) firstTop = inner.getBoundingClientRect().top;
+  if (anchor < 0 && !pinned(inner)) { anchor = out.length - 1; top = inner.getBoundingClientRect().top; } }
+if (anchor > 0) out.unshift(out.splice(anchor, 1)[0]);
+else if (anchor < 0) top = firstTop;
 var result = {c: out, t: top};
 w.__lingwinView = key ? {key: key, owner: owner, at: now, r: result} : null;
 return result;

@@ -60,9 +60,11 @@ public:
         return S_OK;
     }
 
-    HRESULT GetCopyViewNodes(QList<QList<int>>* chains, double*) override {
+    HRESULT GetCopyViewNodes(QList<QList<int>>* chains, double* top) override {
         ++copyViewAsked;
         *chains = copyView;
+        if (top)
+            *top = copyViewTop;
         return S_OK;
     }
 
@@ -74,6 +76,7 @@ public:
     QList<QPair<int, double>> scrolledTo;
     int viewAsked = 0;
     QList<QList<int>> copyView; // what GetCopyViewNodes gives
+    double copyViewTop = 0;
     int copyViewAsked = 0;
     QString askedWith;
     bool refuse = false;
@@ -290,6 +293,32 @@ private Q_SLOTS:
         QCOMPARE(view, source.view);
         QCOMPARE(pane.viewAsked, 0);
         QCOMPARE(pane.scrolledTo, (QList<QPair<int, double>>{{5, -12.5}, {9, 8}}));
+    }
+
+    // Blocks put into the pane leave the view on the element it started
+    // with, where it was, however much the translation above it grew.
+    void viewStaysWhereItWasOverAPut() {
+        FakeHost host;
+        FakePane pane, source;
+        CStreamedPane streamed(host, pane, source);
+        source.view = {{5, 1}};
+        QList<QList<int>> view;
+        QVERIFY(streamed.Step(&view));
+        QCOMPARE(pane.scrolledTo.size(), 1); // followed the source
+        pane.copyView = {{12, 5, 1}};
+        pane.copyViewTop = -30;
+        streamed.BlocksTranslated({{5, "five"}, {1, "one"}});
+        host.clock = 1000;
+        streamed.Step(&view);
+        QCOMPARE(pane.batches.size(), 1);
+        QCOMPARE(pane.scrolledTo.last(), (QPair<int, double>(12, -30)));
+        // Nothing in view: nothing to stay on.
+        pane.copyView = {};
+        streamed.BlocksTranslated({{7, "seven"}});
+        const qsizetype scrolls = pane.scrolledTo.size();
+        QVERIFY(streamed.Flush());
+        QCOMPARE(pane.batches.size(), 2);
+        QCOMPARE(pane.scrolledTo.size(), scrolls);
     }
 
     // The reader scrolls the pane itself: what it shows is handed on, and

@@ -7,6 +7,8 @@
 #include <ui/WebDocument.h>
 
 #include <QSet>
+
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -219,7 +221,8 @@ private Q_SLOTS:
 
     // Code as the page shows it, whatever its tags: a listing of <div> lines
     // and a signature heading, each kept as written in a fixed-width font,
-    // are left as they are, with what their page's script added to them; a
+    // and a function's signature of pieces each kept on one line, are left
+    // as they are, with what their page's script added to them; a
     // paragraph in a fixed-width font that wraps as prose, and lines kept
     // in an ordinary font (verse, an address), are translated.
     void whatShowsAsCodeIsKept() {
@@ -227,13 +230,17 @@ private Q_SLOTS:
             "/listing.html",
             "<html><head><style>.line { white-space: pre-wrap; font-family: monospace, fixed }"
             " .sig { white-space: pre-wrap; font-family: 'Some Mono', monospace }"
-            " .typed { font-family: monospace } .verse { white-space: pre-line }</style></head><body>"
+            " .typed { font-family: monospace } .verse { white-space: pre-line }"
+            " dt.api { font-family: Menlo, monospace } span.piece { white-space: nowrap }</style></head><body>"
             "<p>The house is big.</p>"
             "<div class='fragment'><div class='line'>#include &lt;the/house.h&gt;</div>"
             "<div class='line'>  the_cat = black; // The dog is sleeping.</div></div>"
             "<h4 class='sig'>pub fn from_the(length: usize) where <span>The</span>: Black</h4>"
             "<p class='typed'>The cat is black.</p><p class='verse'>The old library\nis open.</p>"
             "<p class='sig' translate='yes'>The big book is here.</p>"
+            "<dl><dt class='api'><span class='piece'>os.</span><span class='piece'>open</span>(<span"
+            " class='piece'>path</span>, <span class='piece'>mode</span>=<span class='piece'>None</span>)</dt>"
+            "<dd>The dog is black.</dd></dl>"
             "<script>document.querySelector('.fragment').insertAdjacentHTML('beforeend',"
             " '<div class=\"line\">return the_house; /* The house is big. */</div>');</script></body></html>");
         Open(m_server.Url("/listing.html"));
@@ -241,9 +248,9 @@ private Q_SLOTS:
         const QString shown = Text(Translation());
         for (const char* kept : {"#include <the/house.h>", "the_cat = black; // The dog is sleeping.",
                                  "return the_house; /* The house is big. */",
-                                 "pub fn from_the(length: usize) where The: Black"})
+                                 "pub fn from_the(length: usize) where The: Black", "os.open(path, mode=None)"})
             QVERIFY2(shown.contains(QLatin1String(kept)), qPrintable(QString(kept) + " in " + shown));
-        for (const char* translated : {"gato", "biblioteca", "libro"})
+        for (const char* translated : {"gato", "biblioteca", "libro", "perro"})
             QVERIFY2(shown.contains(QLatin1String(translated)), qPrintable(QString(translated) + " in " + shown));
     }
 
@@ -334,6 +341,20 @@ private Q_SLOTS:
         Eval(Source(), "document.body.style.overflowAnchor = 'none';"
                        "for (var i = 0; i < 20; i++) document.body.removeChild(document.body.firstChild)");
         QCOMPARE(firstInView(), chains.first().first() + 70);
+        // A header fixed to the window is in the view but never places it:
+        // the first chain is the first line that scrolls, with its top.
+        Eval(Source(), "document.body.insertAdjacentHTML('afterbegin', \"<div data-n='999' style='position: fixed;"
+                       " top: 0; left: 0; right: 0; height: 60px; background: #eee'>Header</div>\")");
+        QList<QList<int>> pinned;
+        double top = -1000;
+        QVERIFY(SUCCEEDED(doc->GetViewNodes(QStringLiteral("data-n"), &pinned, &top)));
+        QVERIFY(std::any_of(pinned.cbegin(), pinned.cend(), [](const QList<int>& c) { return c.value(0) == 999; }));
+        QVERIFY(!pinned.isEmpty() && pinned.first().value(0) != 999);
+        const double lineTop =
+            Eval(Source(), QStringLiteral("document.querySelector(\"p[data-n='%1']\").getBoundingClientRect().top")
+                               .arg(pinned.first().value(0)))
+                .toDouble();
+        QCOMPARE(top, lineTop);
     }
 };
 
