@@ -116,6 +116,17 @@ const char* kPaneScript = R"JS(
       if (t.localName === 'select') return;
       forward(t, {action: 'input', value: String(t.value)});
     }, true);
+    // Keys pressed in a field reach the source's field too (without
+    // typing anything there: the input above does that), for pages that
+    // search as the reader types by their keyup, or move in a list by keys.
+    ['keydown', 'keyup'].forEach(function (type) {
+      document.addEventListener(type, function (e) {
+        var t = e.target;
+        if (!e.isTrusted || !t || (t.localName !== 'input' && t.localName !== 'textarea')) return;
+        forward(t, {action: 'key', type: type, key: String(e.key || ''), code: String(e.code || ''),
+                    mods: (e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0)});
+      }, true);
+    });
     document.addEventListener('change', function (e) {
       var t = e.target;
       if (!e.isTrusted || !t || t.value === undefined || t.type === 'checkbox' || t.type === 'radio') return;
@@ -270,6 +281,12 @@ const char* kForwardScript = R"JS(
     if (el.value === undefined) return false;
     el.value = req.value;
     fire(req.action);
+  } else if (req.action === 'key') {
+    var m = req.mods;
+    el.dispatchEvent(new w.KeyboardEvent(req.type === 'keyup' ? 'keyup' : 'keydown',
+                                         {bubbles: true, cancelable: true, composed: true, view: w, key: req.key,
+                                          code: req.code, ctrlKey: !!(m & 1), shiftKey: !!(m & 2),
+                                          altKey: !!(m & 4), metaKey: !!(m & 8)}));
   } else if (req.action === 'select') {
     if (el.localName !== 'select') return false;
     if (req.index >= 0 && req.index < el.options.length) el.selectedIndex = req.index; else el.value = req.value;
@@ -398,7 +415,11 @@ void CBrowserPage::Forward(const QList<int>& framePath, const QJsonObject& actio
                     {"node", action.value(QLatin1String("node")).toInt(-1)},
                     {"action", action.value(QLatin1String("action")).toString()},
                     {"value", action.value(QLatin1String("value")).toString()},
-                    {"index", action.value(QLatin1String("index")).toInt(-1)}};
+                    {"index", action.value(QLatin1String("index")).toInt(-1)},
+                    {"type", action.value(QLatin1String("type")).toString()},
+                    {"key", action.value(QLatin1String("key")).toString()},
+                    {"code", action.value(QLatin1String("code")).toString()},
+                    {"mods", action.value(QLatin1String("mods")).toInt()}};
     const QString script =
         QString::fromUtf8(kForwardScript).arg(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
     if (action.value(QLatin1String("action")).toString() != QLatin1String("link")) {

@@ -44,7 +44,7 @@ public:
     // Carries out a navigation in the frame given by its path, with a form's fields.
     void Navigate(const CNavigationRequest& request);
     // Pane 0: does to the element numbered `action.node` of the frame at
-    // `framePath` what the reader did to its copy (click, input, change, select).
+    // `framePath` what the reader did to its copy (click, input, change, select, a key pressed in a field).
     // A link ("link": its `url` and `target`) goes to the page's handlers
     // first, and is followed (Navigate) when none of them took it.
     void Forward(const QList<int>& framePath, const QJsonObject& action);

@@ -144,6 +144,7 @@ void CMainFrame::OnLiveTimer() {
 
 void CMainFrame::OnScriptNavigated(const QUrl& url, bool fragmentOnly) {
     const QString address = url.toString();
+    const QUrl before(m_pViews[0]->History().Current());
     m_pViews[0]->History().Add(address);
     // The copy takes the new address too, without a load: it is the same
     // document, and a run finds both panes at the same page.
@@ -154,8 +155,13 @@ void CMainFrame::OnScriptNavigated(const QUrl& url, bool fragmentOnly) {
         " if (e) e.scrollIntoView(); } })(%2)")
                                .arg(fragmentOnly ? QStringLiteral("true") : QStringLiteral("false"), JsonString(address));
     m_pViews[1]->Page()->runJavaScript(follow, QWebEngineScript::ApplicationWorld);
-    if (fragmentOnly) {
-        // The same page further down: its translation is shown already.
+    // Only the query changed (a search the page runs as the reader types
+    // into it, a filter): the same page, whose copy follows its changes
+    // already. A run would write the copy anew under the reader's typing.
+    const auto path = [](const QUrl& u) { return u.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment); };
+    if (fragmentOnly || (before.isValid() && path(before) == path(url))) {
+        // The same page, further down or with new parts: its translation is
+        // shown already, and follows it.
         Q_EMIT SourceDocumentCompleted(address);
         return;
     }

@@ -332,6 +332,33 @@ private Q_SLOTS:
                  m_server.CountRequests("GET", "/links-b.html?plain"));
     }
 
+    // A page that searches as the reader types, by its keys (keyup), and
+    // puts the search into its address: typed into the translation pane,
+    // every letter reaches the source's field, the results come translated,
+    // and no run writes the copy anew under the reader's typing.
+    void searchAsYouTypeByKeys() {
+        m_server.SetPage("/search.html",
+                         "<html><body><p>The house is big.</p><input id='q'><p id='found'></p><script>"
+                         "var q = document.getElementById('q');"
+                         "q.addEventListener('keyup', function (e) {"
+                         " document.getElementById('found').textContent = q.value ? 'The dog is sleeping.' : '';"
+                         " history.replaceState({}, '', '?q=' + encodeURIComponent(q.value));"
+                         " window.keys = (window.keys || '') + e.key; });</script></body></html>");
+        Open(m_server.Url("/search.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        const int runs = Frame()->Driver()->RunsStarted();
+        CBrowserView* pane = Frame()->GetPane(1);
+        QVERIFY(ClickElement(pane, "document.getElementById('q')"));
+        QTest::keyClicks(pane->focusProxy() ? pane->focusProxy() : pane, "library");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('q').value").toString(), QString("library"),
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "window.keys").toString(), QString("library"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("perro"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Frame()->AddressBox()->currentText(), m_server.Url("/search.html?q=library"), 10000);
+        QCOMPARE(Eval(Translation(), "document.getElementById('q').value").toString(), QString("library"));
+        QCOMPARE(Frame()->Driver()->RunsStarted(), runs);
+    }
+
     // Pages that change without measure: each ends by saying something new,
     // which the translation pane shows; the window is still there for it.
     void changesWithoutMeasure_data() {
