@@ -127,6 +127,19 @@ const char* kPaneScript = R"JS(
                     mods: (e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0)});
       }, true);
     });
+    // A field the reader enters or leaves: the source's field hears of it
+    // (a search box that clears its "Search" when entered, a list of
+    // suggestions that opens), and what it then holds comes back here.
+    document.addEventListener('focusin', function (e) {
+      var t = e.target;
+      if (!e.isTrusted || !t || (t.localName !== 'input' && t.localName !== 'textarea')) return;
+      forward(t, {action: 'focus', value: String(t.value)});
+    }, true);
+    document.addEventListener('focusout', function (e) {
+      var t = e.target;
+      if (!e.isTrusted || !t || (t.localName !== 'input' && t.localName !== 'textarea')) return;
+      forward(t, {action: 'blur', value: String(t.value)});
+    }, true);
     document.addEventListener('change', function (e) {
       var t = e.target;
       if (!e.isTrusted || !t || t.value === undefined || t.type === 'checkbox' || t.type === 'radio') return;
@@ -281,6 +294,13 @@ const char* kForwardScript = R"JS(
     if (el.value === undefined) return false;
     el.value = req.value;
     fire(req.action);
+  } else if (req.action === 'focus' || req.action === 'blur') {
+    // The events a field gets when the reader enters or leaves it; the
+    // source pane itself keeps the window's focus where it is.
+    var into = req.action === 'focus';
+    el.dispatchEvent(new w.FocusEvent(into ? 'focus' : 'blur', {view: w}));
+    el.dispatchEvent(new w.FocusEvent(into ? 'focusin' : 'focusout', {bubbles: true, view: w}));
+    return el.value === undefined ? null : String(el.value);
   } else if (req.action === 'key') {
     var m = req.mods;
     el.dispatchEvent(new w.KeyboardEvent(req.type === 'keyup' ? 'keyup' : 'keydown',
@@ -422,7 +442,17 @@ void CBrowserPage::Forward(const QList<int>& framePath, const QJsonObject& actio
                     {"mods", action.value(QLatin1String("mods")).toInt()}};
     const QString script =
         QString::fromUtf8(kForwardScript).arg(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
-    if (action.value(QLatin1String("action")).toString() != QLatin1String("link")) {
+    const QString kind = action.value(QLatin1String("action")).toString();
+    if (kind == QLatin1String("focus") || kind == QLatin1String("blur")) {
+        // What the field holds after its handlers ran goes back to the copy.
+        runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, framePath, action](const QVariant& value) {
+            if (value.typeId() == QMetaType::QString)
+                Q_EMIT FieldValue(framePath, action.value(QLatin1String("node")).toInt(-1),
+                                  action.value(QLatin1String("value")).toString(), value.toString());
+        });
+        return;
+    }
+    if (kind != QLatin1String("link")) {
         // As JSON, never as script text.
         runJavaScript(script, QWebEngineScript::ApplicationWorld);
         return;
@@ -446,6 +476,21 @@ void CBrowserPage::FollowLink(const CNavigationRequest& link) {
         return;
     }
     Navigate(link);
+}
+
+void CBrowserPage::SetCopyFieldValue(const QList<int>& framePath, int node, const QString& was, const QString& value) {
+    QJsonArray path;
+    for (int i : framePath)
+        path.append(i);
+    const QJsonObject req{{"path", path}, {"node", node}, {"was", was}, {"value", value}};
+    // As JSON, never as script text. What the reader typed meanwhile stays.
+    runJavaScript(QStringLiteral("(function (req) { var w = window;"
+                                 " for (var i = 0; i < req.path.length; i++) {"
+                                 "   if (req.path[i] >= w.frames.length) return; w = w.frames[req.path[i]]; }"
+                                 " var e = w.__lingwinCopy && w.__lingwinCopy.map.get(req.node);"
+                                 " if (e && e.value === req.was && e.value !== req.value) e.value = req.value; })(%1)")
+                      .arg(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact))),
+                  QWebEngineScript::ApplicationWorld);
 }
 
 CNavigationRequest CBrowserPage::LinkRequest(const QList<int>& framePath, const QJsonObject& action) {

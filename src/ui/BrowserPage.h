@@ -44,10 +44,15 @@ public:
     // Carries out a navigation in the frame given by its path, with a form's fields.
     void Navigate(const CNavigationRequest& request);
     // Pane 0: does to the element numbered `action.node` of the frame at
-    // `framePath` what the reader did to its copy (click, input, change, select, a key pressed in a field).
+    // `framePath` what the reader did to its copy (click, input, change,
+    // select, a key pressed in a field, a field entered or left: FieldValue
+    // then says what the field holds).
     // A link ("link": its `url` and `target`) goes to the page's handlers
     // first, and is followed (Navigate) when none of them took it.
     void Forward(const QList<int>& framePath, const QJsonObject& action);
+    // Pane 1: the copy's field of source node `node` takes `value`, when it
+    // still holds `was` (the reader has not typed into it since).
+    void SetCopyFieldValue(const QList<int>& framePath, int node, const QString& was, const QString& value);
     // The navigation a forwarded link asks for when it is simply followed.
     static CNavigationRequest LinkRequest(const QList<int>& framePath, const QJsonObject& action);
     // Pane 0: follows a link the reader clicked in the translation pane
@@ -68,6 +73,9 @@ Q_SIGNALS:
     void LiveChanged(const QList<int>& framePath);
     // Pane 1: the reader acted on an element of the copy.
     void ForwardToSource(const QList<int>& framePath, const QJsonObject& action);
+    // Pane 0: what a field holds after the reader entered or left its copy
+    // (`was`: what the copy's field held then).
+    void FieldValue(const QList<int>& framePath, int node, const QString& was, const QString& value);
     // Pane 0: the address changed without a load; `fragmentOnly` when only
     // its fragment did.
     void ScriptNavigated(const QUrl& url, bool fragmentOnly);

@@ -83,6 +83,11 @@ void CMainFrame::CreateLiveTranslation() {
     CBrowserPage* source = m_pViews[0]->Page();
     connect(source, &CBrowserPage::LiveChanged, this, &CMainFrame::OnLiveChanged);
     connect(source, &CBrowserPage::ScriptNavigated, this, &CMainFrame::OnScriptNavigated);
+    connect(source, &CBrowserPage::FieldValue, this,
+            [this](const QList<int>& path, int node, const QString& was, const QString& value) {
+                if (!m_flags.m_bTranslating)
+                    m_pViews[1]->Page()->SetCopyFieldValue(path, node, was, value);
+            });
     connect(m_pViews[1]->Page(), &CBrowserPage::ForwardToSource, this,
             [this](const QList<int>& path, const QJsonObject& action) {
                 // While a run writes the copies, their numbers are changing:

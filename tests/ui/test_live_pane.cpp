@@ -359,6 +359,35 @@ private Q_SLOTS:
         QCOMPARE(Frame()->Driver()->RunsStarted(), runs);
     }
 
+    // A search box that says "Search" until it is entered: entered in the
+    // translation pane, the source's box hears of it and clears itself, and
+    // so does the copy's, so what the reader types is all that is sent;
+    // left empty, both say "Search" again.
+    void fieldEnteredAndLeftHearsOfIt() {
+        m_server.SetPage("/box.html",
+                         "<html><body><p>The house is big.</p>"
+                         "<input id='s' value='Search' onfocus=\"if (this.value === 'Search') this.value = ''\""
+                         " onblur=\"if (!this.value) this.value = 'Search'\"> <input id='other'></body></html>");
+        Open(m_server.Url("/box.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        CBrowserView* pane = Frame()->GetPane(1);
+        QWidget* keys = pane->focusProxy() ? pane->focusProxy() : pane;
+        QVERIFY(ClickElement(pane, "document.getElementById('s')"));
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Translation(), "document.getElementById('s').value").toString(), QString(),
+                                  10000);
+        QTest::keyClicks(keys, "big");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('s').value").toString(), QString("big"),
+                                  10000);
+        QCOMPARE(Eval(Translation(), "document.getElementById('s').value").toString(), QString("big"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(keys, Qt::Key_Backspace);
+        QVERIFY(ClickElement(pane, "document.getElementById('other')"));
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('s').value").toString(), QString("Search"),
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Translation(), "document.getElementById('s').value").toString(),
+                                  QString("Search"), 10000);
+    }
+
     // Pages that change without measure: each ends by saying something new,
     // which the translation pane shows; the window is still there for it.
     void changesWithoutMeasure_data() {
