@@ -580,11 +580,20 @@ HRESULT CWebDocument::OpenForWriting() {
     m_snapshot.reset();
     // As Write does it, without the content: the pieces follow. The index of
     // the copy's nodes grows with them.
-    return m_window.Call(QStringLiteral("if (w.scrollX || w.scrollY) w.scrollTo(0, 0);"
+    // A field the reader is typing in comes back in the new copy with what
+    // was typed, the focus and the caret (CloseWriting), when the new copy
+    // has the same field at the same place.
+    return m_window.Call(QStringLiteral("var a = d.activeElement, keep = null;"
+                                        "if (a && a.__lingwinNode !== undefined &&"
+                                        "    (a.localName === 'input' || a.localName === 'textarea')) {"
+                                        "  keep = {node: a.__lingwinNode, tag: a.localName, id: a.id, name: a.name,"
+                                        "          value: a.value, caret: null};"
+                                        "  try { keep.caret = [a.selectionStart, a.selectionEnd]; } catch (x) {} }"
+                                        "if (w.scrollX || w.scrollY) w.scrollTo(0, 0);"
                                         "var u = d.URL; d.open('text/html');"
                                         "if (d.URL !== u) { try { w.history.replaceState(w.history.state, '', u); }"
                                         " catch (x) {} }"
-                                        "w.__lingwinCopy = {map: new Map(), writing: true};"
+                                        "w.__lingwinCopy = {map: new Map(), writing: true, keep: keep};"
                                         "return true;"),
                          nullptr);
 }
@@ -600,7 +609,16 @@ HRESULT CWebDocument::CloseWriting() {
     return m_window.Call(QStringLiteral("d.close(); if (w.__lingwinPaneInstall) w.__lingwinPaneInstall();"
                                         "if (!w.__lingwinCopy) w.__lingwinCopy = {map: new Map()};"
                                         "w.__lingwinCopy.writing = false;") +
-                             CopyIndexBody() + QStringLiteral("lwIndex(d); return true;"),
+                             CopyIndexBody() +
+                             QStringLiteral("lwIndex(d);"
+                                            "var k = w.__lingwinCopy.keep; w.__lingwinCopy.keep = null;"
+                                            "var e = k ? w.__lingwinCopy.map.get(k.node) : null;"
+                                            "if (e && e.localName === k.tag && e.id === k.id && e.name === k.name) {"
+                                            "  if (e.value !== k.value) e.value = k.value;"
+                                            "  e.focus({preventScroll: true});"
+                                            "  if (k.caret) { try { e.setSelectionRange(k.caret[0], k.caret[1]); }"
+                                            "                 catch (x) {} } }"
+                                            "return true;"),
                          nullptr);
 }
 

@@ -388,6 +388,36 @@ private Q_SLOTS:
                                   QString("Search"), 10000);
     }
 
+    // A search whose results the page loads into a frame: the frame's load
+    // starts a run that writes the copy anew while the reader types; the
+    // field comes back with what was typed, the focus and the caret, and
+    // the next letters go on into it.
+    void typingSurvivesARunOverTheField() {
+        m_server.SetPage("/res.html", "<html><body><p>The dog is sleeping.</p></body></html>");
+        m_server.SetPage("/frm.html",
+                         "<html><body><p>The house is big.</p><input id='q'>"
+                         "<iframe id='res' src='about:blank' style='display:none; width:400px; height:100px'></iframe>"
+                         "<p>The cat is black.</p><script>var q = document.getElementById('q');"
+                         "q.addEventListener('keyup', function () { var res = document.getElementById('res');"
+                         " res.style.display = 'block'; res.src = '/res.html?q=' + encodeURIComponent(q.value); });"
+                         "</script></body></html>");
+        Open(m_server.Url("/frm.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        const int runs = Frame()->Driver()->RunsStarted();
+        CBrowserView* pane = Frame()->GetPane(1);
+        QWidget* keys = pane->focusProxy() ? pane->focusProxy() : pane;
+        QVERIFY(ClickElement(pane, "document.getElementById('q')"));
+        QTest::keyClicks(keys, "a");
+        QTRY_VERIFY_WITH_TIMEOUT(Frame()->Driver()->RunsStarted() > runs && !Frame()->Flags().m_bTranslating, 20000);
+        QTest::qWait(300);
+        QCOMPARE(EvalOwn(Translation(), "(document.activeElement || {}).id").toString(), QString("q"));
+        QTest::keyClicks(keys, "b");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('q').value").toString(), QString("ab"),
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
+        QCOMPARE(Eval(Translation(), "document.getElementById('q').value").toString(), QString("ab"));
+    }
+
     // Pages that change without measure: each ends by saying something new,
     // which the translation pane shows; the window is still there for it.
     void changesWithoutMeasure_data() {
