@@ -73,6 +73,18 @@ class TestLivePane : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 60000);
     }
 
+    // Serves `html` at `path`, opens it and waits for its translation.
+    void OpenTranslated(const QByteArray& path, const QByteArray& html) {
+        m_server.SetPage(path, html);
+        Open(m_server.Url(path));
+        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+    }
+    // Where the reader's keys go in the translation pane.
+    QWidget* PaneKeys() {
+        CBrowserView* pane = Frame()->GetPane(1);
+        return pane->focusProxy() ? pane->focusProxy() : pane;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_app = StartEnglishSpanish(m_dir.path(), &m_prompts, &m_launcher);
@@ -190,12 +202,10 @@ private Q_SLOTS:
     // demand) stays as written: the changed element's own context, not
     // only what it now holds, decides.
     void codeChangedLaterStaysAsWritten() {
-        m_server.SetPage("/late-code.html",
-                         "<html><body><p>The house is big.</p><pre id='pre'>x</pre>"
-                         "<div id='line' style='white-space: pre-wrap; font-family: monospace'>y</div>"
-                         "<div translate='no'><p id='kept'>z</p></div><p id='out'></p></body></html>");
-        Open(m_server.Url("/late-code.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        OpenTranslated("/late-code.html",
+                       "<html><body><p>The house is big.</p><pre id='pre'>x</pre>"
+                       "<div id='line' style='white-space: pre-wrap; font-family: monospace'>y</div>"
+                       "<div translate='no'><p id='kept'>z</p></div><p id='out'></p></body></html>");
         Eval(Source(), "document.getElementById('pre').textContent = 'The dog is sleeping.';"
                        " document.getElementById('line').innerHTML = '<span>The cat is black.</span>';"
                        " document.getElementById('kept').textContent = 'The big book is here.'; 0");
@@ -337,19 +347,16 @@ private Q_SLOTS:
     // every letter reaches the source's field, the results come translated,
     // and no run writes the copy anew under the reader's typing.
     void searchAsYouTypeByKeys() {
-        m_server.SetPage("/search.html",
-                         "<html><body><p>The house is big.</p><input id='q'><p id='found'></p><script>"
-                         "var q = document.getElementById('q');"
-                         "q.addEventListener('keyup', function (e) {"
-                         " document.getElementById('found').textContent = q.value ? 'The dog is sleeping.' : '';"
-                         " history.replaceState({}, '', '?q=' + encodeURIComponent(q.value));"
-                         " window.keys = (window.keys || '') + e.key; });</script></body></html>");
-        Open(m_server.Url("/search.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        OpenTranslated("/search.html",
+                       "<html><body><p>The house is big.</p><input id='q'><p id='found'></p><script>"
+                       "var q = document.getElementById('q');"
+                       "q.addEventListener('keyup', function (e) {"
+                       " document.getElementById('found').textContent = q.value ? 'The dog is sleeping.' : '';"
+                       " history.replaceState({}, '', '?q=' + encodeURIComponent(q.value));"
+                       " window.keys = (window.keys || '') + e.key; });</script></body></html>");
         const int runs = Frame()->Driver()->RunsStarted();
-        CBrowserView* pane = Frame()->GetPane(1);
-        QVERIFY(ClickElement(pane, "document.getElementById('q')"));
-        QTest::keyClicks(pane->focusProxy() ? pane->focusProxy() : pane, "library");
+        QVERIFY(ClickElement(Frame()->GetPane(1), "document.getElementById('q')"));
+        QTest::keyClicks(PaneKeys(), "library");
         QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('q').value").toString(), QString("library"),
                                   10000);
         QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "window.keys").toString(), QString("library"), 10000);
@@ -364,14 +371,12 @@ private Q_SLOTS:
     // so does the copy's, so what the reader types is all that is sent;
     // left empty, both say "Search" again.
     void fieldEnteredAndLeftHearsOfIt() {
-        m_server.SetPage("/box.html",
-                         "<html><body><p>The house is big.</p>"
-                         "<input id='s' value='Search' onfocus=\"if (this.value === 'Search') this.value = ''\""
-                         " onblur=\"if (!this.value) this.value = 'Search'\"> <input id='other'></body></html>");
-        Open(m_server.Url("/box.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        OpenTranslated("/box.html",
+                       "<html><body><p>The house is big.</p>"
+                       "<input id='s' value='Search' onfocus=\"if (this.value === 'Search') this.value = ''\""
+                       " onblur=\"if (!this.value) this.value = 'Search'\"> <input id='other'></body></html>");
         CBrowserView* pane = Frame()->GetPane(1);
-        QWidget* keys = pane->focusProxy() ? pane->focusProxy() : pane;
+        QWidget* keys = PaneKeys();
         QVERIFY(ClickElement(pane, "document.getElementById('s')"));
         QTRY_COMPARE_WITH_TIMEOUT(Eval(Translation(), "document.getElementById('s').value").toString(), QString(),
                                   10000);
@@ -394,19 +399,16 @@ private Q_SLOTS:
     // the next letters go on into it.
     void typingSurvivesARunOverTheField() {
         m_server.SetPage("/res.html", "<html><body><p>The dog is sleeping.</p></body></html>");
-        m_server.SetPage("/frm.html",
-                         "<html><body><p>The house is big.</p><input id='q'>"
-                         "<iframe id='res' src='about:blank' style='display:none; width:400px; height:100px'></iframe>"
-                         "<p>The cat is black.</p><script>var q = document.getElementById('q');"
-                         "q.addEventListener('keyup', function () { var res = document.getElementById('res');"
-                         " res.style.display = 'block'; res.src = '/res.html?q=' + encodeURIComponent(q.value); });"
-                         "</script></body></html>");
-        Open(m_server.Url("/frm.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("casa"), 20000);
+        OpenTranslated("/frm.html",
+                       "<html><body><p>The house is big.</p><input id='q'>"
+                       "<iframe id='res' src='about:blank' style='display:none; width:400px; height:100px'></iframe>"
+                       "<p>The cat is black.</p><script>var q = document.getElementById('q');"
+                       "q.addEventListener('keyup', function () { var res = document.getElementById('res');"
+                       " res.style.display = 'block'; res.src = '/res.html?q=' + encodeURIComponent(q.value); });"
+                       "</script></body></html>");
         const int runs = Frame()->Driver()->RunsStarted();
-        CBrowserView* pane = Frame()->GetPane(1);
-        QWidget* keys = pane->focusProxy() ? pane->focusProxy() : pane;
-        QVERIFY(ClickElement(pane, "document.getElementById('q')"));
+        QWidget* keys = PaneKeys();
+        QVERIFY(ClickElement(Frame()->GetPane(1), "document.getElementById('q')"));
         QTest::keyClicks(keys, "a");
         QTRY_VERIFY_WITH_TIMEOUT(Frame()->Driver()->RunsStarted() > runs && !Frame()->Flags().m_bTranslating, 20000);
         QTest::qWait(300);
