@@ -7,6 +7,11 @@
 
 namespace lingwin::mt {
 
+const QStringList& LeftAloneTags() {
+    static const QStringList kTags = {"code", "pre", "kbd", "samp", "var", "tt", "textarea", "listing", "xmp"};
+    return kTags;
+}
+
 namespace {
 
 // Elements that format words inside a sentence.
@@ -25,8 +30,7 @@ bool IsInlineObject(const QString& n) {
 }
 
 bool IsLeftAloneTag(const QString& n) {
-    static const QSet<QString> kKeep = {"code", "pre", "kbd", "samp", "var", "tt", "textarea", "listing",
-                                        "xmp"};
+    static const QSet<QString> kKeep(LeftAloneTags().cbegin(), LeftAloneTags().cend());
     return kKeep.contains(n);
 }
 

@@ -24,6 +24,9 @@ struct CFormatterOptions {
     QStringList reservedWords;
 };
 
+// The elements whose contents are always left as written (code, pre, ...).
+const QStringList& LeftAloneTags();
+
 // The more elements to leave alone as the user writes them: names apart by
 // spaces, commas or semicolons. Tag names are letters, digits and hyphens
 // after a letter (put in lower case); class names hold no character of a

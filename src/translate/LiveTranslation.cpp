@@ -88,8 +88,6 @@ CLiveTranslation::Outcome CLiveTranslation::Update(const QList<int>& framePath) 
         const std::int64_t started = m_host.ElapsedMs();
         outcome.engineResult = m_translate ? m_translate(fragments, &translated) : -1;
         outcome.engineMs = m_host.ElapsedMs() - started;
-    } else {
-        outcome.engineResult = 0;
     }
     // Stopped, failed, or the copy written anew while the engine worked:
     // these translations belong to no copy shown now.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWebEngineScript>
 
+#include <mt/HtmlFormatter.h>
 #include <platform/UrlHelpers.h>
 #include <translate/LiveUpdates.h>
 #include <translate/RenderedDocument.h>
@@ -56,8 +57,8 @@ var chars = 0, count = 0, big = false;
 // one line, in a fixed-width font (a listing made of <div>s, a signature in
 // a heading, the pieces of a function's signature in a manual). Below an
 // element already left alone nothing is looked at again.
-var lwKeptTags = {code: 1, pre: 1, kbd: 1, samp: 1, 'var': 1, tt: 1, textarea: 1, listing: 1, xmp: 1,
-                  script: 1, style: 1, head: 1, svg: 1, math: 1};
+var lwKeptTags = %3; // those whose contents the formatter leaves alone
+var lwUnread = {script: 1, style: 1, head: 1, svg: 1, math: 1}; // never shown as text
 var lwCodeRoot = null;
 function lwShowsAsCode(el) {
   var view = el.ownerDocument.defaultView;
@@ -80,8 +81,7 @@ function lwKeptWhere(el) {
       if (tr === 'no') return true;
       if (tr === 'yes' || tr === '') return false;
     }
-    var tag = e.localName;
-    if (lwKeptTags[tag] === 1 && tag !== 'script' && tag !== 'style' && tag !== 'head') return true;
+    if (lwKeptTags[e.localName] === 1) return true;
     if (e.classList && e.classList.contains('notranslate')) return true;
     if (lwShowsAsCode(e)) return true;
   }
@@ -102,7 +102,7 @@ function lwOpen(el, out, nodes, renumber) {
     try { st = {f: String(el.contentWindow.location.href)}; } catch (x) { st = 0; }
   }
   if (!lwCodeRoot) {
-    if (lwKeptTags[tag] === 1) {
+    if (lwKeptTags[tag] === 1 || lwUnread[tag] === 1) {
       lwCodeRoot = el;
     } else if (lwShowsAsCode(el)) {
       lwCodeRoot = el;
@@ -175,7 +175,13 @@ return JSON.stringify({big: big, p: big ? [] : parts, k: kept});
 )JS";
 
 QString WalkFunctions() {
-    return QString::fromUtf8(kWalkFunctions).arg(kMaxSnapshotNodes).arg(kMaxSnapshotChars);
+    QJsonObject kept;
+    for (const QString& tag : mt::LeftAloneTags())
+        kept.insert(tag, 1);
+    return QString::fromUtf8(kWalkFunctions)
+        .arg(kMaxSnapshotNodes)
+        .arg(kMaxSnapshotChars)
+        .arg(QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
 }
 
 // Indexes the elements of a copy written into the translation pane by the
