@@ -143,7 +143,12 @@ class TestX11Window : public QObject {
 
     void Open(const QString& url) {
         TypeAddress(url);
-        QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == url, 15000);
+        // What the box held and where the pane went, should it not arrive.
+        QTRY_VERIFY2_WITH_TIMEOUT(Source()->url().toString() == url,
+                                  qPrintable(QStringLiteral("typed %1, box holds %2, source at %3")
+                                                 .arg(url, Frame()->AddressBox()->currentText(),
+                                                      Source()->url().toString())),
+                                  15000);
         Idle();
     }
 
