@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 
@@ -137,7 +138,14 @@ bool CSegmentMemory::OpenLocked() {
     if (m_bBroken)
         return false;
     QDir().mkpath(QFileInfo(m_strPath).absolutePath());
-    const int rc = OpenFileLocked();
+    // Another process making or opening the file at the same moment can
+    // hold the lock that setting up the journal needs, and SQLite does not
+    // wait for it there: a few more tries, a moment apart.
+    int rc = OpenFileLocked();
+    for (int tries = 0; (rc & 0xFF) == SQLITE_BUSY && tries < 20; ++tries) {
+        QThread::msleep(25);
+        rc = OpenFileLocked();
+    }
     if (rc == SQLITE_OK)
         return true;
     return IsDamage(rc) && ResetLocked();
