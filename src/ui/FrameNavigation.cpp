@@ -187,11 +187,21 @@ void CMainFrame::AttachHistoryMenu(unsigned buttonId) {
 }
 
 void CMainFrame::FillAddressList() {
-    const QString text = m_wndAddressBox->currentText();
+    // The text, its selection and the caret stay as the user left them.
+    QLineEdit* edit = m_wndAddressBox->lineEdit();
+    const QString text = edit->text();
+    const int start = edit->selectionStart(), length = int(edit->selectedText().size());
+    const int cursor = edit->cursorPosition();
+    const bool modified = edit->isModified();
     m_wndAddressBox->blockSignals(true);
     m_wndAddressBox->clear();
     m_wndAddressBox->addItems(m_typedUrls.Items());
     m_wndAddressBox->setEditText(text);
+    if (length > 0)
+        edit->setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
+    else
+        edit->setCursorPosition(cursor);
+    edit->setModified(modified);
     m_wndAddressBox->blockSignals(false);
 }
 

@@ -196,9 +196,15 @@ void CMainFrame::CreatePanes() {
     connect(source, &CBrowserPage::titleChanged, this, [this](const QString& title) { m_ctx.doc.SetTitle(title); });
     connect(source, &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool) { OnSourceComplete(url); });
     connect(source, &CBrowserPage::urlChanged, this, [this](const QUrl& url) {
-        // Never overwrite what the user is typing.
-        if (!m_wndAddressBox->lineEdit()->isModified())
-            m_wndAddressBox->setEditText(url.toString());
+        // Never overwrite what the user is typing; an address selected to
+        // be typed over stays selected, so the typing still replaces it.
+        QLineEdit* edit = m_wndAddressBox->lineEdit();
+        if (edit->isModified())
+            return;
+        const bool typingOver = edit->hasFocus() && !edit->text().isEmpty() && edit->selectedText() == edit->text();
+        m_wndAddressBox->setEditText(url.toString());
+        if (typingOver)
+            edit->selectAll();
     });
     connect(m_pViews[1]->Page(), &CBrowserPage::ReplayInSource, this,
             [this](const CNavigationRequest& request) { m_pViews[0]->Page()->Navigate(request); });

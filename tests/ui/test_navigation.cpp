@@ -129,6 +129,27 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), typed);
     }
 
+    // An address selected to be typed over stays selected when the page
+    // moves on meanwhile, so what is typed replaces it instead of being
+    // added to the new address; a box typed into is never overwritten.
+    void addressBoxSelectedToTypeOverKeepsItsSelection() {
+        Load("/1.html");
+        QLineEdit* edit = m_frame->AddressBox()->lineEdit();
+        m_frame->activateWindow();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        Source()->load(QUrl(m_server.Url("/2.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), m_server.Url("/2.html"), 15000);
+        QCOMPARE(edit->selectedText(), edit->text());
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QCOMPARE(edit->text(), QStringLiteral("x"));
+        Source()->load(QUrl(m_server.Url("/3.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(Source()->url().toString(), m_server.Url("/3.html"), 15000);
+        QTest::qWait(200);
+        QCOMPARE(edit->text(), QStringLiteral("x"));
+    }
+
     void zoneOfALoopbackPage() {
         Load("/1.html");
         auto* bar = m_frame->findChild<CCustomStatusBar*>();

@@ -130,14 +130,24 @@ class TestX11Window : public QObject {
     }
 
     // Types an address into the address box and presses `key`.
+    // Like a person, it looks at the box before pressing the key and types
+    // again what did not arrive as typed (xdotool under load may drop a
+    // character or a Shift).
     void TypeAddress(const QString& url, const QString& key = QStringLiteral("Return")) {
-        QVERIFY(Click(Frame()->AddressBox()));
-        QVERIFY(Key(QStringLiteral("ctrl+a")));
-        QVERIFY(Type(url));
-        // The box completes from its list: the completed tail is dropped,
-        // as a person does who wants exactly what was typed.
-        QTest::qWait(400);
-        QVERIFY(Key(QStringLiteral("Delete")));
+        QLineEdit* edit = Frame()->AddressBox()->lineEdit();
+        for (int attempt = 0;; ++attempt) {
+            QVERIFY(Click(Frame()->AddressBox()));
+            QVERIFY(Key(QStringLiteral("ctrl+a")));
+            QVERIFY(Type(url));
+            // The box completes from its list: the completed tail is dropped,
+            // as a person does who wants exactly what was typed.
+            QTest::qWait(400);
+            QVERIFY(Key(QStringLiteral("Delete")));
+            if (QTest::qWaitFor([&] { return edit->text() == url; }, 3000))
+                break;
+            QVERIFY2(attempt < 2, qPrintable(QStringLiteral("typed %1, box holds %2").arg(url, edit->text())));
+            qWarning("typed %s, box holds %s: typing it again", qPrintable(url), qPrintable(edit->text()));
+        }
         QVERIFY(Key(key));
     }
 
