@@ -79,6 +79,25 @@ QString CTranslationDriver::PageAddress(IHtmlDocument& document, HRESULT* hr) {
     return StripFragment(NormalizeUrl(url));
 }
 
+void CTranslationDriver::DocumentLoaded(const QString& address, bool top) {
+    if (top) {
+        // A run over the same page, begun when one of its frames ended,
+        // reads it whole.
+        if (!m_bInRun || StripFragment(NormalizeUrl(address)) != StripFragment(NormalizeUrl(m_runLocation)))
+            m_bPageLoaded = true;
+        m_loadedFrames.clear();
+        return;
+    }
+    if (!m_bAutoTranslate || m_bPageLoaded)
+        return;
+    const QString frame = StripFragment(NormalizeUrl(address));
+    if (!Contains(m_loadedFrames, frame))
+        m_loadedFrames.append(frame);
+    // One loaded while a run walks the page may have been passed already.
+    if (m_bInRun)
+        m_bAutoAfterRun = true;
+}
+
 void CTranslationDriver::TranslatePage() {
     ForgetPageTranslations();
     if (!m_host.Translating() && !m_bInRun)
@@ -112,8 +131,20 @@ void CTranslationDriver::RunOnce() {
     ++m_nRunsStarted;
     // What was shown translated before this run may have been replaced since
     // (a new page whose frames share addresses with the last one): the run
-    // writes every document again, from the cache when it can.
-    m_translatedUrls.clear();
+    // writes every document again, from the cache when it can. Only frames
+    // that loaded other documents under a page still shown as the last run
+    // left it are translated alone.
+    const std::int32_t direction = m_host.CurrentDirectionId();
+    const bool framesOnly = !m_loadedFrames.isEmpty() && !m_bPageLoaded && m_bLastRunCompleted &&
+                            m_completedLocation == m_runLocation && m_completedDirection == direction;
+    if (framesOnly) {
+        for (const QString& frame : std::as_const(m_loadedFrames))
+            m_translatedUrls.removeIf([&](const QString& u) { return u.compare(frame, Qt::CaseInsensitive) == 0; });
+    } else {
+        m_translatedUrls.clear();
+    }
+    m_loadedFrames.clear();
+    m_bPageLoaded = false;
     m_bLastRunCompleted = false;
     // A rendered copy brings its own frames when it is written: only the top
     // documents must match before the walk.
@@ -127,6 +158,8 @@ void CTranslationDriver::RunOnce() {
                 break;
             if (RecurseTranslate(*source, *translation)) {
                 m_bLastRunCompleted = true;
+                m_completedLocation = m_runLocation;
+                m_completedDirection = direction;
                 m_host.RememberPageParameters();
                 break;
             }
@@ -530,6 +563,7 @@ bool CTranslationDriver::WaitForFrames(IHtmlWindow& source, IHtmlWindow& transla
 
 void CTranslationDriver::ForgetPageTranslations() {
     m_translatedUrls.clear();
+    m_loadedFrames.clear();
     if (std::shared_ptr<IHtmlWindow> source = m_host.GetPaneWindow(0))
         ForgetWindow(*source, m_host.CurrentDirectionId());
 }

@@ -22,6 +22,12 @@ public:
     // (each of its frames reports its end) is not.
     void AutoTranslatePage();
     void ForgetPageTranslations();
+    // A document of the source pane finished loading. The page itself
+    // (`top`) is translated anew by the next run. A frame of a page shown
+    // translated that loads something else later (search results, a panel
+    // refreshed) is the only document the next automatic run translates:
+    // the page around it is left as the reader has it, scrolled, typed into.
+    void DocumentLoaded(const QString& address, bool top);
 
     bool m_bAutoTranslate = true;
     // Every document translated from its source as the server delivered it,
@@ -134,6 +140,12 @@ private:
     bool m_bInRun = false;
     QString m_runLocation;   // the source's address when the run began, without its fragment
     bool m_bAutoAfterRun = false; // another page came during the run
+    // Frames that loaded since the last run began, unless the page did.
+    QStringList m_loadedFrames;
+    bool m_bPageLoaded = false;
+    // The page and direction the last completed run left shown.
+    QString m_completedLocation;
+    std::int32_t m_completedDirection = 0;
     CPaneSynchronizer m_sync;
 };
 

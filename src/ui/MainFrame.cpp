@@ -194,7 +194,7 @@ void CMainFrame::CreatePanes() {
     CBrowserPage* source = m_pViews[0]->Page();
     source->SetNewWindowTarget([this] { return NewWindowPage(); });
     connect(source, &CBrowserPage::titleChanged, this, [this](const QString& title) { m_ctx.doc.SetTitle(title); });
-    connect(source, &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool) { OnSourceComplete(url); });
+    connect(source, &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool top) { OnSourceComplete(url, top); });
     connect(source, &CBrowserPage::urlChanged, this, [this](const QUrl& url) {
         // Never overwrite what the user is typing; an address selected to
         // be typed over stays selected, so the typing still replaces it.
@@ -230,10 +230,14 @@ CBrowserPage* CMainFrame::NewWindowPage() {
     return m_dummyPage;
 }
 
-void CMainFrame::OnSourceComplete(const QString& url) {
+void CMainFrame::OnSourceComplete(const QString& url, bool top) {
     m_flags.m_bLoading = false;
     if (url.isEmpty())
         return;
+    if (m_pDriver) {
+        m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
+        m_pDriver->DocumentLoaded(url, top);
+    }
     CheckDeclaredLanguage();
     Q_EMIT SourceDocumentCompleted(url);
     Q_EMIT NavigateSrc(); // queued: handled after the event that reported completion

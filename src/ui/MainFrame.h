@@ -166,7 +166,7 @@ private:
     void CreateDocumentCommands();
     std::vector<CDynamicItem> FavoriteItems(const QList<struct CFavoriteMenuItem>& entries);
     CBrowserPage* NewWindowPage();
-    void OnSourceComplete(const QString& url);
+    void OnSourceComplete(const QString& url, bool top = true);
     void OnNavigateSrc();
     // Automatic translation is off: the translation pane shows the source's page as it is.
     void ShowSourceUntranslated();

@@ -393,14 +393,18 @@ HRESULT CWebDocument::get_body(CBodyInfo* body) {
 }
 
 HRESULT CWebDocument::InsertBanner(const QString& html) {
-    // One banner per document, replaced in place, always brought into view.
+    // One banner per document, replaced in place, always brought into view
+    // in its own window: a frame's banner leaves the page around the frame
+    // where its reader has it.
     return m_window.Call(QStringLiteral(
                              "var html = %1;"
+                             "function show(e) { var r = e.getBoundingClientRect();"
+                             "  if (r.top < 0 || r.top >= w.innerHeight) w.scrollBy(0, r.top); }"
                              "var old = d.getElementById('ZORBAMELXY');"
-                             "if (old) { old.scrollIntoView(); old.outerHTML = html; return true; }"
+                             "if (old) { show(old); old.outerHTML = html; return true; }"
                              "if (!d.body || d.body.tagName !== 'BODY') return false;"
                              "d.body.insertAdjacentHTML('afterbegin', html);"
-                             "var b = d.getElementById('ZORBAMELXY'); if (b) b.scrollIntoView();"
+                             "var b = d.getElementById('ZORBAMELXY'); if (b) show(b);"
                              "return true;")
                              .arg(Json(html)),
                          nullptr);

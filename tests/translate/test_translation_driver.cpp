@@ -25,6 +25,7 @@ struct FakePage {
     qint64 textAt = 0;  // when the body first has text
     QString written;
     QStringList banners;
+    std::vector<FakePage*> frames;
 };
 
 class FakeDocument : public IHtmlDocument {
@@ -73,8 +74,13 @@ public:
         *document = std::make_shared<FakeDocument>(m_page);
         return S_OK;
     }
-    HRESULT get_length(long* frames) override { *frames = 0; return S_OK; }
-    HRESULT item(long, std::shared_ptr<IHtmlWindow>*) override { return E_INVALIDARG; }
+    HRESULT get_length(long* frames) override { *frames = long(m_page.frames.size()); return S_OK; }
+    HRESULT item(long i, std::shared_ptr<IHtmlWindow>* frame) override {
+        if (i < 0 || i >= long(m_page.frames.size()))
+            return E_INVALIDARG;
+        *frame = std::make_shared<FakeWindow>(*m_page.frames[size_t(i)]);
+        return S_OK;
+    }
     HRESULT navigate(const QString&) override { return S_OK; }
 
 private:
@@ -370,6 +376,63 @@ private Q_SLOTS:
         QVERIFY(run.driver.LastRunCompleted());
         QVERIFY(run.translation.written.contains(left ? "The next page" : "As shown"));
         QVERIFY(!run.host.Translating());
+    }
+
+    // A frame that loads another document under a page shown translated is
+    // the only document the next automatic run translates and writes; the
+    // page around it stays as the reader has it. The page loaded again, or
+    // a new direction, makes the run write every document.
+    void frameLoadedLaterIsTranslatedAlone_data() {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("a frame loaded") << "frame" << true;
+        QTest::newRow("a frame loaded during the run") << "frame in run" << true;
+        QTest::newRow("the page loaded again") << "page" << false;
+        QTest::newRow("the translations forgotten") << "forget" << false;
+    }
+    void frameLoadedLaterIsTranslatedAlone() {
+        QFETCH(QString, event);
+        QFETCH(bool, alone);
+        Run run;
+        FakePage sourceFrame, translationFrame;
+        sourceFrame.url = translationFrame.url = QStringLiteral("http://127.0.0.1/panel.html");
+        sourceFrame.clock = translationFrame.clock = &run.host.clock;
+        CDomBuilder b;
+        b.Open("html").Open("body").Element("p", "In the panel").Close().Close();
+        sourceFrame.snapshot = b.Take();
+        run.source.frames = {&sourceFrame};
+        run.translation.frames = {&translationFrame};
+        run.driver.m_bAutoTranslate = true;
+        const QString panel = sourceFrame.url;
+        if (event == "frame in run") {
+            // The frame loads while the run is at the page's engine call.
+            run.onEngine = [&] {
+                if (run.calls.empty())
+                    run.driver.DocumentLoaded(panel, false);
+            };
+            run.driver.TranslatePage();
+            QCOMPARE(run.driver.RunsStarted(), 2);
+            QCOMPARE(int(run.calls.size()), 3);
+            QVERIFY(run.calls[2].source.contains("In the panel"));
+            QVERIFY(run.driver.LastRunCompleted());
+            return;
+        }
+        run.driver.TranslatePage();
+        QVERIFY(run.driver.LastRunCompleted());
+        QCOMPARE(int(run.calls.size()), 2);
+        run.translation.written = QStringLiteral("as the reader has it");
+        translationFrame.written = QStringLiteral("the old panel");
+        if (event == "page")
+            run.driver.DocumentLoaded(run.source.url, true);
+        if (event == "forget")
+            run.driver.ForgetPageTranslations();
+        run.driver.DocumentLoaded(panel, false);
+        run.driver.AutoTranslatePage();
+        QVERIFY(run.driver.LastRunCompleted());
+        QCOMPARE(int(run.calls.size()), alone ? 3 : 4);
+        QVERIFY(run.calls.back().source.contains("In the panel"));
+        QVERIFY(translationFrame.written.contains("In the panel"));
+        QCOMPARE(run.translation.written == QStringLiteral("as the reader has it"), alone);
     }
 
     // A page whose scripts put all of its text there after its load is

@@ -234,6 +234,31 @@ private Q_SLOTS:
         QCOMPARE(Eval(Translation(), "window.scrollY").toInt(), 600);
     }
 
+    // A frame that loads another page later (a search box's results, a
+    // panel refreshed) is translated in its place; the reader of the page
+    // around it stays where they were, and that page is not written again.
+    void frameLoadedLaterKeepsTheReadersPlace() {
+        m_server.SetPage("/frame-a.html", "<html><body><p>The cat is black.</p></body></html>");
+        m_server.SetPage("/frame-b.html", "<html><body><p>The dog is sleeping.</p></body></html>");
+        QByteArray body = "<html><body><div id='top'>The house is big.</div>"
+                          "<iframe id='panel' src='/frame-a.html' style='height:80px'></iframe>";
+        for (int i = 0; i < 80; ++i)
+            body += "<p>The cat is black.</p>";
+        body += "</body></html>";
+        OpenTranslated("/framed.html", body);
+        const QString frameText = "document.querySelector('iframe').contentDocument.body.innerText";
+        QTRY_VERIFY_WITH_TIMEOUT(Eval(Translation(), frameText).toString().contains("gato"), 20000);
+        Eval(Translation(), "window.__lwMark = 1; window.scrollTo(0, 600); 0");
+        QTRY_COMPARE(Eval(Translation(), "window.scrollY").toInt(), 600);
+        const int runs = Frame()->Driver()->RunsStarted();
+        Eval(Source(), "document.getElementById('panel').src = '/frame-b.html'; 0");
+        QTRY_VERIFY_WITH_TIMEOUT(Eval(Translation(), frameText).toString().contains("perro"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->Flags().m_bTranslating, 20000);
+        QVERIFY(Frame()->Driver()->RunsStarted() > runs);
+        QCOMPARE(Eval(Translation(), "window.__lwMark || 0").toInt(), 1);
+        QCOMPARE(Eval(Translation(), "window.scrollY").toInt(), 600);
+    }
+
     // A clock that ticks every 100 ms for 4 s: a few engine calls a
     // second, and its last state in the translation pane.
     void tickingClock() {
