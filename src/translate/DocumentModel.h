@@ -30,6 +30,13 @@ struct CNodeContents {
     std::vector<CDomItem> items;
 };
 
+// The elements the user keeps as written, beside those always kept: tag
+// names in lower case, class names as written.
+struct CKeepNames {
+    QStringList tags;
+    QStringList classes;
+};
+
 // How still a document is: how long its text has gone unchanged and how long
 // ago it finished loading, in milliseconds of the page's own clock.
 struct CDocumentActivity {
@@ -98,8 +105,11 @@ public:
     // The source pane: the contents of the elements numbered `nodes`, read
     // as GetRenderedDocument reads (elements new since then get new numbers);
     // S_FALSE, with nothing read, when they are more than it reads at once.
-    virtual HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) {
+    // Elements under one `keep` names count as kept too.
+    virtual HRESULT ReadNodeContents(const QList<int>& nodes, const CKeepNames& keep,
+                                     std::vector<CNodeContents>* contents) {
         (void)nodes;
+        (void)keep;
         (void)contents;
         return E_NOTIMPL;
     }

@@ -53,7 +53,7 @@ CLiveTranslation::Outcome CLiveTranslation::Update(const QList<int>& framePath) 
         return outcome;
 
     std::vector<CNodeContents> contents;
-    const HRESULT read = source->ReadNodeContents(nodes, &contents);
+    const HRESULT read = source->ReadNodeContents(nodes, m_keepNames ? m_keepNames() : CKeepNames{}, &contents);
     if (read == S_FALSE) {
         outcome.tooBig = true;
         return outcome;

@@ -33,6 +33,9 @@ public:
     // One batch for the document at `framePath` (frame indexes from the top
     // window, the same in both panes).
     Outcome Update(const QList<int>& framePath);
+    // What the user keeps as written, asked for at each batch (the options
+    // may change between two).
+    void SetKeepNames(std::function<CKeepNames()> names) { m_keepNames = std::move(names); }
     // Everything collected is void: the copies were written anew.
     void Reset() { m_pending.clear(); }
     bool HasPending() const { return !m_pending.isEmpty(); }
@@ -44,6 +47,7 @@ private:
     IDriverHost& m_host;
     TranslateFragmentsFn m_translate;
     std::function<int()> m_generation;
+    std::function<CKeepNames()> m_keepNames;
     // Changes the copy could not take, passed up, per document.
     QHash<QList<int>, CLiveChangeSet> m_pending;
     int m_nPendingGeneration = 0;

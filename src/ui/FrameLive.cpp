@@ -5,6 +5,8 @@
 
 #include "ui/WebDocument.h"
 
+#include <app/Options.h>
+#include <mt/HtmlFormatter.h>
 #include <translate/FragmentBatch.h>
 #include <translate/LiveTranslation.h>
 #include <translate/LiveUpdates.h>
@@ -75,6 +77,13 @@ void CMainFrame::CreateLiveTranslation() {
     m_pLive = std::make_unique<CLiveTranslation>(
         *m_pDriverHost, [this](const QStringList& in, QStringList* out) { return TranslateFragments(in, out); },
         [this] { return m_pDriver->RunsStarted(); });
+    // Changes under what the user keeps as written are shown as written.
+    m_pLive->SetKeepNames([this] {
+        CKeepNames names;
+        mt::ParseKeepNames(m_ctx.options.m_strKeepTags, mt::KeepNameKind::Tag, &names.tags);
+        mt::ParseKeepNames(m_ctx.options.m_strKeepClasses, mt::KeepNameKind::Class, &names.classes);
+        return names;
+    });
     m_liveClock.start();
     m_liveTimer = new QTimer(this);
     m_liveTimer->setSingleShot(true);

@@ -73,7 +73,7 @@ function lwShowsAsCode(el) {
 // Whether what an element holds is left untranslated by where it stands:
 // the nearest element that says so (translate, a tag or class that keeps
 // its contents, code as the page shows it), itself or above it.
-function lwKeptWhere(el) {
+function lwKeptWhere(el, userTags, userClasses) {
   for (var e = el; e && e.nodeType === 1; e = e.parentElement) {
     var tr = e.getAttribute('translate');
     if (tr !== null) {
@@ -83,6 +83,9 @@ function lwKeptWhere(el) {
     }
     if (lwKeptTags[e.localName] === 1) return true;
     if (e.classList && e.classList.contains('notranslate')) return true;
+    if (userTags && userTags[e.localName] === 1) return true;
+    if (userClasses && e.classList)
+      for (var c = 0; c < userClasses.length; c++) if (e.classList.contains(userClasses[c])) return true;
     if (lwShowsAsCode(e)) return true;
   }
   return false;
@@ -160,7 +163,7 @@ return JSON.stringify({u: String(d.URL), cs: String(d.characterSet), ct: String(
 )JS";
 
 const char* kReadContentsBody = R"JS(
-var ids = %1, nodes = w.__lingwinNodes;
+var ids = %1, nodes = w.__lingwinNodes, userTags = %2, userClasses = %3;
 if (!nodes) return null;
 var parts = [], kept = [];
 for (var i = 0; i < ids.length && !big; i++) {
@@ -169,7 +172,7 @@ for (var i = 0; i < ids.length && !big; i++) {
   var out = [];
   lwWalk(el, false, out, nodes, false);
   parts.push(out);
-  kept.push(lwKeptWhere(el));
+  kept.push(lwKeptWhere(el, userTags, userClasses));
 }
 return JSON.stringify({big: big, p: big ? [] : parts, k: kept});
 )JS";
@@ -522,14 +525,19 @@ HRESULT CWebDocument::TakeLiveChanges(CLiveChanges* changes) {
     return S_OK;
 }
 
-HRESULT CWebDocument::ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) {
+HRESULT CWebDocument::ReadNodeContents(const QList<int>& nodes, const CKeepNames& keep,
+                                       std::vector<CNodeContents>* contents) {
     QJsonArray ids;
     for (int n : nodes)
         ids.append(n);
+    QJsonObject tags;
+    for (const QString& tag : keep.tags)
+        tags.insert(tag.toLower(), 1);
+    const auto json = [](const auto& value) { return QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact)); };
     QVariant r;
     const HRESULT hr = m_window.Call(
-        WalkFunctions() +
-            QString::fromUtf8(kReadContentsBody).arg(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))),
+        WalkFunctions() + QString::fromUtf8(kReadContentsBody)
+                              .arg(json(ids), json(tags), json(QJsonArray::fromStringList(keep.classes))),
         &r);
     if (FAILED(hr))
         return hr;

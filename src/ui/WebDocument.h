@@ -68,7 +68,8 @@ public:
     HRESULT get_activity(CDocumentActivity* activity) override;
     HRESULT ReplaceNodeContents(const QList<QPair<int, QString>>& contents, QList<int>* missing = nullptr) override;
     HRESULT TakeLiveChanges(CLiveChanges* changes) override;
-    HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* contents) override;
+    HRESULT ReadNodeContents(const QList<int>& nodes, const CKeepNames& keep,
+                             std::vector<CNodeContents>* contents) override;
     HRESULT SetNodeAttributes(const QList<CAttributeChange>& changes) override;
     HRESULT OpenForWriting() override;
     HRESULT WritePart(const QString& html) override;

@@ -183,7 +183,7 @@ public:
     HRESULT ScrollToAnchor(const QString&) override { return S_FALSE; }
     HRESULT put_charset(const QString&) override { return S_OK; }
     HRESULT TakeLiveChanges(CLiveChanges* out) override { *out = m_dom.Take(); return S_OK; }
-    HRESULT ReadNodeContents(const QList<int>& nodes, std::vector<CNodeContents>* out) override {
+    HRESULT ReadNodeContents(const QList<int>& nodes, const CKeepNames&, std::vector<CNodeContents>* out) override {
         ++reads;
         if (m_maxRead >= 0 && nodes.size() > m_maxRead)
             return S_FALSE;

@@ -200,20 +200,30 @@ private Q_SLOTS:
 
     // Code a script writes later (a highlighter, a listing loaded on
     // demand) stays as written: the changed element's own context, not
-    // only what it now holds, decides.
+    // only what it now holds, decides. So do the tags and classes the user
+    // keeps as written.
     void codeChangedLaterStaysAsWritten() {
+        m_app->Options().m_strKeepTags = QStringLiteral("cite");
+        m_app->Options().m_strKeepClasses = QStringLiteral("literal");
         OpenTranslated("/late-code.html",
                        "<html><body><p>The house is big.</p><pre id='pre'>x</pre>"
                        "<div id='line' style='white-space: pre-wrap; font-family: monospace'>y</div>"
-                       "<div translate='no'><p id='kept'>z</p></div><p id='out'></p></body></html>");
+                       "<div translate='no'><p id='kept'>z</p></div>"
+                       "<div class='box literal'><p id='user-class'>u</p></div>"
+                       "<cite><span id='user-tag'>v</span></cite><p id='out'></p></body></html>");
         Eval(Source(), "document.getElementById('pre').textContent = 'The dog is sleeping.';"
                        " document.getElementById('line').innerHTML = '<span>The cat is black.</span>';"
-                       " document.getElementById('kept').textContent = 'The big book is here.'; 0");
+                       " document.getElementById('kept').textContent = 'The big book is here.';"
+                       " document.getElementById('user-class').textContent = 'The red car is fast.';"
+                       " document.getElementById('user-tag').textContent = 'The small bird sings.'; 0");
         QTest::qWait(300);
         Eval(Source(), "document.getElementById('out').textContent = 'The old library is open.'; 0");
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 15000);
+        m_app->Options().m_strKeepTags.clear();
+        m_app->Options().m_strKeepClasses.clear();
         const QString shown = Text(Translation());
-        for (const char* kept : {"The dog is sleeping.", "The cat is black.", "The big book is here."})
+        for (const char* kept : {"The dog is sleeping.", "The cat is black.", "The big book is here.",
+                                 "The red car is fast.", "The small bird sings."})
             QVERIFY2(shown.contains(QLatin1String(kept)), qPrintable(QString(kept) + " in " + shown));
     }
 
