@@ -131,6 +131,26 @@ QList<QPair<QString, bool>> SplitAddresses(const QString& text) {
     return parts;
 }
 
+// The text cut at bars standing between phrases ("Modules | Data
+// Structures | Typedefs"): (piece, is such a bar with the spaces around it).
+// The pair reads across a bar as if it were not there, and joins the
+// phrases on both sides into one.
+QList<QPair<QString, bool>> SplitAtBars(const QString& text) {
+    static const QRegularExpression bar(QStringLiteral("\\s*(?<!\\S)[|\\x{00A6}](?!\\S)\\s*"));
+    QList<QPair<QString, bool>> parts;
+    qsizetype from = 0;
+    for (auto m = bar.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch found = m.next();
+        if (found.capturedStart() > from)
+            parts.append({text.mid(from, found.capturedStart() - from), false});
+        parts.append({found.captured(), true});
+        from = found.capturedEnd();
+    }
+    if (from < text.size() || parts.isEmpty())
+        parts.append({text.mid(from), false});
+    return parts;
+}
+
 } // namespace
 
 bool ParseKeepNames(const QString& text, KeepNameKind kind, QStringList* names, QString* bad) {
@@ -308,14 +328,27 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                 } else {
                     parts = SplitAddresses(text);
                 }
-                if (parts.size() == 1 && !parts[0].second) {
+                bool bars = text.contains(QLatin1Char('|')) || text.contains(QChar(0x00A6));
+                if (bars) {
+                    const QList<QPair<QString, bool>> atBars = SplitAtBars(text);
+                    bars = atBars.size() > 1 || atBars[0].second;
+                }
+                if (parts.size() == 1 && !parts[0].second && !bars) {
                     seg.append({ItemKind::Text, text, raw.mid(rawStart, rawEnd - rawStart), t, t, true, -1});
                 } else {
                     // Addresses, e-mail addresses, paths and code's names:
-                    // each one word that comes back as written.
-                    for (const auto& [part, address] : parts)
-                        seg.append({address ? ItemKind::Opaque : ItemKind::Text, part, EscapeHtmlText(part),
-                                    address ? -1 : t, address ? -1 : t, false, -1});
+                    // each one word that comes back as written. A bar
+                    // between phrases cuts the text there.
+                    for (const auto& [part, address] : parts) {
+                        if (address) {
+                            seg.append({ItemKind::Opaque, part, EscapeHtmlText(part), -1, -1, false, -1});
+                            continue;
+                        }
+                        const QList<QPair<QString, bool>> pieces =
+                            bars ? SplitAtBars(part) : QList<QPair<QString, bool>>{{part, false}};
+                        for (const auto& [piece, isBar] : pieces)
+                            seg.append({ItemKind::Text, piece, EscapeHtmlText(piece), t, t, false, -1, isBar});
+                    }
                 }
                 text.clear();
                 rawStart = rawEnd;
@@ -544,6 +577,8 @@ void CHtmlFormatter::FlushSegment(QList<Item>& items) {
     std::vector<bool> bad(size_t(n), false);
     std::vector<int> open; // item indices
     for (int i = 0; i < n; ++i) {
+        if (seg[i].cut)
+            bad[size_t(i)] = true;
         if (seg[i].kind == ItemKind::Open) {
             open.push_back(i);
         } else if (seg[i].kind == ItemKind::Close) {

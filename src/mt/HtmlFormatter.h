@@ -124,6 +124,7 @@ private:
         int tokEnd = -1; // Opaque: the last token
         bool translateAttributes = true;
         int pair = -1; // Open/Close: the pair, -1 when not placeable
+        bool cut = false; // Text: a bar between phrases, kept where it stands
     };
     struct Pair {
         int openItem = -1;

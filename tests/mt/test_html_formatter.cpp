@@ -110,6 +110,19 @@ private Q_SLOTS:
         QTest::newRow("two formatted words merged into one")
             << "eng-spa" << QByteArray("<p>He <b>will</b> <i>come</i>.</p>")
             << QByteArray("<p> <b></b><i>Vendrá</i>.</p>");
+        // A bar between links or phrases (a manual's row of sections) is no
+        // part of a sentence: the phrases on each side stay apart.
+        QTest::newRow("bars between links")
+            << "eng-spa"
+            << QByteArray("<div><a href=\"#g\">Modules</a> &#124; <a href=\"#n\">Data Structures</a> &#124; "
+                          "<a href=\"#t\">Typedefs</a></div>")
+            << QByteArray("<div><a href=\"#g\">Módulos</a> | <a href=\"#n\">Estructuras de dato</a> | "
+                          "<a href=\"#t\">Typedefs</a></div>");
+        QTest::newRow("bars in text, inside an element")
+            << "eng-spa" << QByteArray("<p><b>Modules | Data Structures</b> | Typedefs</p>")
+            << QByteArray("<p><b>Módulos | Estructuras de dato</b> | Typedefs</p>");
+        QTest::newRow("a bar inside a word is not cut")
+            << "eng-spa" << QByteArray("<p>The old|new house.</p>") << QByteArray("<p>La casa|nueva vieja.</p>");
         QTest::newRow("Russian: one word")
             << "bel-rus" << QByteArray("<p>Гэта <b>стары</b> дом.</p>")
             << QByteArray("<p>Эта <b>старый</b> дом.</p>");
