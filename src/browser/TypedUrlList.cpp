@@ -5,6 +5,16 @@
 
 namespace lingwin {
 
+QUrl AddressFromTyped(const QString& typed, const QString& workingDirectory) {
+    const QString text = typed.trimmed();
+    // Without AssumeLocalFile a file is taken only when it exists; the
+    // rest is guessed as a web address.
+    const QUrl url = QUrl::fromUserInput(text, workingDirectory);
+    if (url.isValid() && !url.isEmpty())
+        return url;
+    return QUrl::fromUserInput(text, workingDirectory, QUrl::AssumeLocalFile);
+}
+
 QString CTypedUrlList::ValueName(qsizetype index) {
     return QStringLiteral("url%1").arg(index + 1);
 }

@@ -4,10 +4,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace lingwin {
 
 class CRegistry;
+
+// The address a user typed, as a browser reads it: a file that exists
+// (absolute, or relative to `workingDirectory`) is that file; an address
+// without its scheme ("127.0.0.1:8080/a.html", "www.example.com") is a web
+// address. What reads as neither is taken for a file name.
+QUrl AddressFromTyped(const QString& typed, const QString& workingDirectory);
 
 // The addresses of the documents last completed in the source pane, newest
 // first: what the address box offers in its list and completes from. Kept

@@ -377,8 +377,7 @@ void CMainFrame::NavigateSource(const QString& address) {
             QUrl(SearchPage().arg(QString::fromLatin1(QUrl::toPercentEncoding(words)))));
         return;
     }
-    QUrl url = QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile);
-    m_pViews[0]->Page()->Navigate(url);
+    m_pViews[0]->Page()->Navigate(AddressFromTyped(text, QDir::currentPath()));
 }
 
 void CMainFrame::OpenStartAddress(const QString& address) {

@@ -2,6 +2,7 @@
 #include <browser/VisitedPages.h>
 #include <platform/RegistryKey.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +54,33 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_registry = std::make_unique<CRegistry>(UserHive(), m_dir->filePath("system.reg"));
+    }
+
+    // What is typed into the address box: files that exist, web addresses
+    // typed without their scheme, and what is neither.
+    void typedAddresses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected"); // %1: the working folder
+        QTest::newRow("host, port and path") << "127.0.0.1:8780/doc/a.html" << "http://127.0.0.1:8780/doc/a.html";
+        QTest::newRow("a domain") << "www.example.com" << "http://www.example.com";
+        QTest::newRow("a full address") << "https://example.org/x?y=1" << "https://example.org/x?y=1";
+        QTest::newRow("spaces around") << "  localhost:8080  " << "http://localhost:8080";
+        QTest::newRow("a file here") << "page.html" << "file://%1/page.html";
+        QTest::newRow("a file below") << "./sub/inner.html" << "file://%1/sub/inner.html";
+        QTest::newRow("a file by its path") << "%1/page.html" << "file://%1/page.html";
+        QTest::newRow("about") << "about:blank" << "about:blank";
+        QTest::newRow("words") << "two words" << "file://%1/two words";
+    }
+    void typedAddresses() {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        const QString folder = m_dir->path();
+        QVERIFY(QDir(folder).mkpath("sub"));
+        for (const char* name : {"page.html", "sub/inner.html"}) {
+            QFile f(m_dir->filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(AddressFromTyped(typed.arg(folder), folder).toString(), expected.arg(folder));
     }
 
     void missingKeyGivesAnEmptyList() {
