@@ -281,16 +281,41 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
     auto boundary = [&] { FlushSegment(seg); };
     // How much of a text that follows the segment so far is the end of a
     // name whose first parts came before it, up to a "::" ("std::io::" in
-    // the text or element before); 0 when nothing is.
+    // the text or element before) or a dot ("json." before a highlighted
+    // "loads"); 0 when nothing is. A text that ends in the first parts of
+    // such a name gives them up as a name that comes back as written.
     auto nameGoesOn = [&](const QString& text) -> qsizetype {
         for (qsizetype k = seg.size() - 1; k >= 0; --k) {
-            const Item& item = seg[k];
+            Item& item = seg[k];
             if (item.kind == ItemKind::Open || item.kind == ItemKind::Close)
                 continue;
-            if (item.kind != ItemKind::Opaque || !item.text.endsWith(QLatin1String("::")))
+            if (item.kind == ItemKind::Opaque && item.text.endsWith(QLatin1String("::"))) {
+                // Read as the name's last scope and this text.
+                return std::max<qsizetype>(0, CodeNameLength(QLatin1String("x::") + text, 0) - 3);
+            }
+            // A dot right after a name, then this text from a small letter
+            // on: a sentence's end would have a space, and a capital after.
+            static const QRegularExpression dotted(QStringLiteral("(?<![\\w.])[A-Za-z_][A-Za-z0-9_]*(?:\\.[A-Za-z_][A-Za-z0-9_]*)*\\.$"));
+            if (item.kind != ItemKind::Text || text.isEmpty() || !(text[0].isLower() || text[0] == u'_') ||
+                text[0].unicode() >= 0x80)
                 return 0;
-            // Read as the name's last scope and this text.
-            return std::max<qsizetype>(0, CodeNameLength(QLatin1String("x::") + text, 0) - 3);
+            const QRegularExpressionMatch first = dotted.match(item.text);
+            if (!first.hasMatch())
+                return 0;
+            const QString name = first.captured();
+            const qsizetype joined = CodeNameLength(name + text, 0);
+            if (joined <= name.size())
+                return 0;
+            const QString before = item.text.left(first.capturedStart());
+            const Item opaque{ItemKind::Opaque, name, EscapeHtmlText(name), -1, -1, false, -1};
+            if (before.isEmpty()) {
+                item = opaque;
+            } else {
+                item.text = before;
+                item.raw = EscapeHtmlText(before);
+                seg.insert(k + 1, opaque);
+            }
+            return joined - name.size();
         }
         return 0;
     };

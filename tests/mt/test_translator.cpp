@@ -72,6 +72,14 @@ private Q_SLOTS:
         QTest::newRow("a name cut by an element after its scope")
             << QByteArray("see std::fs::<span>read</span> and <a>File::Temp</a> now")
             << QByteArray("SEE std::fs::<span>read</span> AND <a>File::Temp</a> NOW");
+        // Or after its dot (a search's results mark the word searched for);
+        // a sentence's end before an element is not a name.
+        QTest::newRow("a name cut by an element after its dot")
+            << QByteArray("<a>json.<span>loads</span></a> in the <b>pickle.</b><i>dumps_all</i> see os.<b>path</b>")
+            << QByteArray("<a>json.<span>loads</span></a> IN THE <b>pickle.</b><i>dumps_all</i> SEE os.<b>path</b>");
+        QTest::newRow("a sentence's end before an element")
+            << QByteArray("it is done.<b>Then</b> go. so.<i>x</i> now")
+            << QByteArray("IT IS DONE.<b>THEN</b> GO. SO.<i>X</i> NOW");
         QTest::newRow("upper-case and unquoted")
             << QByteArray("<P CLASS=x>tags</P><br/><img alt=\"dog\" src=a.png>")
             << QByteArray("<P CLASS=x>TAGS</P><br/><img alt=\"DOG\" src=a.png>");
