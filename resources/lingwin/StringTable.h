@@ -24,6 +24,7 @@ enum StringId : unsigned {
     IDS_IDLE_MESSAGE = 61446, // "Готово"
     IDS_NOT_TRANSLATED_HINT = 33100,
     IDS_LANGUAGE_HINT = 33101,
+    IDS_PAGE_NOT_OPENED = 33102,
 };
 
 } // namespace lingwin

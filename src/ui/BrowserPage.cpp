@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -368,6 +369,14 @@ CBrowserPage::CBrowserPage(QWebEngineProfile* profile, int paneIndex, CFrameFlag
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     connect(this, &QWebEnginePage::newWindowRequested, this, &CBrowserPage::OnNewWindowRequested);
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_bBusy = true; });
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        constexpr int kAborted = -3; // stopped, or replaced by another load
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            m_strLoadError.clear();
+        else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                 info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() != kAborted)
+            m_strLoadError = info.errorString().isEmpty() ? QString::number(info.errorCode()) : info.errorString();
+    });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
         m_bBusy = false;
         m_lastComplete = url();

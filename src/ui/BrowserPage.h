@@ -38,6 +38,11 @@ public:
 
     int PaneIndex() const { return m_nPaneIndex; }
     bool IsBusy() const { return m_bBusy; }
+    // Why the last load of the page failed, when the browser engine shows
+    // its own error page instead (nothing reached, refused, cut off);
+    // empty after a load that gave a page, a server's error page included,
+    // and after one stopped.
+    const QString& LoadError() const { return m_strLoadError; }
 
     // Loads an address the program itself chose (never replayed).
     void Navigate(const QUrl& url);
@@ -100,6 +105,7 @@ private:
     CFrameFlags& m_flags;
     const QString m_strToken;
     bool m_bBusy = false;
+    QString m_strLoadError;
     QUrl m_lastComplete; // the address of the last load, or script navigation
     std::deque<Report> m_reports; // recent clicks and submits reported by the pane's script
     std::function<CBrowserPage*()> m_makeNewWindowPage;

@@ -98,7 +98,14 @@ void CMainFrame::AttachEngine(CEngineClient& client, CDirectionCommands& choices
     choices.m_retranslate = retranslate;
     if (tools)
         AttachDictionaryCommands(*tools, retranslate);
-    t.Add(ID_TRANSLATE_PAGE, [this](unsigned) { m_pDriver->TranslatePage(); }, rule);
+    t.Add(ID_TRANSLATE_PAGE,
+          [this](unsigned) {
+              if (const QString hint = LoadFailureHint(); !hint.isEmpty())
+                  SetMessageText(hint);
+              else
+                  m_pDriver->TranslatePage();
+          },
+          rule);
     t.Add(ID_AUTO_TRANSLATE,
           [this](unsigned) {
               m_bAutoTranslate = !m_bAutoTranslate;

@@ -247,11 +247,29 @@ void CMainFrame::OnNavigateSrc() {
     // The page's own direction and template come back before it is translated.
     if (m_pPageParameters)
         m_pPageParameters->Restore(m_pViews[0]->Page()->url().toString());
+    // A page that did not open has nothing to translate: both panes show
+    // why, and so does the status bar.
+    if (const QString hint = LoadFailureHint(); !hint.isEmpty()) {
+        if (!m_flags.m_bTranslating) {
+            // The engine's error page needs its scripts, which the
+            // translation pane does not run: it says so in its own words.
+            const QUrl source = m_pViews[0]->Page()->url();
+            m_pViews[1]->Page()->setHtml(
+                QStringLiteral("<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                               "<body style=\"font-family: sans-serif; margin: 3em\"><p>%2</p></body></html>")
+                    .arg(source.host().toHtmlEscaped(), hint.toHtmlEscaped()),
+                source);
+            m_strPendingHint = hint;
+            SetMessageText(hint);
+            EndRun();
+        }
+        return;
+    }
     if (m_pDriver) {
         m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
         m_pDriver->AutoTranslatePage();
         if (!m_bAutoTranslate && m_bShowUntranslated && !m_flags.m_bTranslating)
-            ShowSourceUntranslated();
+            ShowSourceUntranslated(LoadString(IDS_NOT_TRANSLATED_HINT));
     }
     // No run started (automatic translation off, or one is running already):
     // a close refused while the page loaded may happen now.
@@ -259,16 +277,23 @@ void CMainFrame::OnNavigateSrc() {
         EndRun();
 }
 
-void CMainFrame::ShowSourceUntranslated() {
+void CMainFrame::ShowSourceUntranslated(const QString& hint) {
     // The lower pane never keeps another page's translation under this
-    // page: it shows this page as it came, and the bar says how to translate it.
+    // page: it shows this page as it came, and the bar says why.
     const QUrl source = m_pViews[0]->Page()->url();
     const QUrl shown = m_pViews[1]->Page()->url();
     if (source.adjusted(QUrl::RemoveFragment) != shown.adjusted(QUrl::RemoveFragment)) {
         m_pDriverHost->NavigateTranslationPane(source.toString());
-        m_strPendingHint = LoadString(IDS_NOT_TRANSLATED_HINT);
+        m_strPendingHint = hint;
     }
-    SetMessageText(LoadString(IDS_NOT_TRANSLATED_HINT));
+    SetMessageText(hint);
+}
+
+QString CMainFrame::LoadFailureHint() const {
+    const CBrowserPage* source = m_pViews[0]->Page();
+    if (source->LoadError().isEmpty())
+        return QString();
+    return FormatString(LoadString(IDS_PAGE_NOT_OPENED), {source->url().toString(), source->LoadError()});
 }
 
 void CMainFrame::CheckDeclaredLanguage() {

@@ -169,7 +169,10 @@ private:
     void OnSourceComplete(const QString& url, bool top = true);
     void OnNavigateSrc();
     // Automatic translation is off: the translation pane shows the source's page as it is.
-    void ShowSourceUntranslated();
+    void ShowSourceUntranslated(const QString& hint);
+    // What the status bar says of a source page that did not open; empty
+    // when it opened.
+    QString LoadFailureHint() const;
     // A hint in the status bar when the page's declared language is not
     // the direction's source language.
     void CheckDeclaredLanguage();

@@ -419,9 +419,11 @@ private Q_SLOTS:
     }
 
     // The source pane's own load fails: the browser engine shows its error
-    // page, whose own address no pane can load. The translation pane is sent
-    // to the address that failed, fails the same way, and the run gives up
-    // with the error banner at once, instead of waiting out the load time-out.
+    // page, which is nothing to translate (and which needs scripts the
+    // translation pane does not run). No run starts (none waits out the
+    // load time-out); the translation pane, at the address that failed, and
+    // the status bar say the page did not open, with the reason, after F9
+    // too. The next page is translated.
     void sourcePageLoadFails_data() {
         QTest::addColumn<QString>("url");
         m_server.SetPage("/cut.html", "<html><body><p>The dog is sleeping.</p></body></html>");
@@ -435,18 +437,19 @@ private Q_SLOTS:
     }
     void sourcePageLoadFails() {
         QFETCH(QString, url);
-        // Shorter than the wait below, so a run that waits it out is seen
-        // leaving the translation pane where it was.
-        Frame()->Driver()->SetLoadTimeout(20000);
-        QSignalSpy ended(Frame(), &CMainFrame::TranslationRunEnded);
+        const int runs = Frame()->Driver()->RunsStarted();
         Frame()->NavigateSource(url);
         QTRY_VERIFY_WITH_TIMEOUT(Source()->url().toString() == url && !Source()->isLoading(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && !Frame()->Flags().m_bTranslating, 40000);
-        Frame()->Driver()->SetLoadTimeout(CPaneSynchronizer::kDefaultLoadTimeoutMs);
-        QCOMPARE(Translation()->url().toString(), url);
-        QVERIFY(Frame()->Driver()->LastRunGaveUp());
-        QTRY_VERIFY(Text(Translation()).contains(QStringLiteral("Translation error.")));
-        QVERIFY(Frame()->CanStartPageWork());
+        const QString notOpened = QStringLiteral("Не удалось открыть страницу %1 (").arg(url);
+        QTRY_VERIFY_WITH_TIMEOUT(Frame()->MessageText().startsWith(notOpened), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Translation()->url().toString() == url && !Translation()->isLoading(), 15000);
+        QTRY_VERIFY(Frame()->CanStartPageWork());
+        QCOMPARE(Frame()->Driver()->RunsStarted(), runs);
+        QTRY_VERIFY(Text(Translation()).contains(notOpened));
+        QVERIFY(Frame()->Commands().Execute(ID_TRANSLATE_PAGE));
+        QTest::qWait(300);
+        QCOMPARE(Frame()->Driver()->RunsStarted(), runs);
+        QVERIFY(Frame()->MessageText().startsWith(notOpened));
         Open(m_server.Url("/simple.html"));
         QTRY_VERIFY_WITH_TIMEOUT(Text(Translation()).contains("biblioteca"), 20000);
     }
