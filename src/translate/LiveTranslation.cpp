@@ -4,7 +4,8 @@
 
 namespace lingwin {
 
-CLiveTranslation::CLiveTranslation(IDriverHost& host, TranslateFragmentsFn translate, std::function<int()> generation)
+CLiveTranslation::CLiveTranslation(IDriverHost& host, TranslateFragmentsFn translate,
+                                   std::function<int(const QList<int>&)> generation)
     : m_host(host), m_translate(std::move(translate)), m_generation(std::move(generation)) {}
 
 std::shared_ptr<IHtmlDocument> CLiveTranslation::Document(int pane, const QList<int>& framePath) {
@@ -23,13 +24,11 @@ std::shared_ptr<IHtmlDocument> CLiveTranslation::Document(int pane, const QList<
 
 CLiveTranslation::Outcome CLiveTranslation::Update(const QList<int>& framePath) {
     Outcome outcome;
-    const int generation = m_generation ? m_generation() : 0;
-    // What was left for later names nodes of copies a run has replaced since.
-    if (generation != m_nPendingGeneration) {
-        m_pending.clear();
-        m_nPendingGeneration = generation;
-    }
-    CLiveChangeSet changes = m_pending.take(framePath);
+    const int generation = m_generation ? m_generation(framePath) : 0;
+    // What was left for a copy a run has replaced since names its nodes.
+    CLiveChangeSet changes;
+    if (const auto left = m_pending.take(framePath); left.first == generation)
+        changes = left.second;
     // A frame taken out meanwhile (in either pane) has nothing left to follow.
     std::shared_ptr<IHtmlDocument> source = Document(0, framePath);
     std::shared_ptr<IHtmlDocument> copy = source ? Document(1, framePath) : nullptr;
@@ -92,7 +91,7 @@ CLiveTranslation::Outcome CLiveTranslation::Update(const QList<int>& framePath) 
     // Stopped, failed, or the copy written anew while the engine worked:
     // these translations belong to no copy shown now.
     if (outcome.engineResult != 0 || translated.size() != fragments.size() ||
-        (m_generation && m_generation() != generation))
+        (m_generation && m_generation(framePath) != generation))
         return outcome;
 
     QList<QPair<int, QString>> replacements = asTheyAre;
@@ -114,7 +113,7 @@ CLiveTranslation::Outcome CLiveTranslation::Update(const QList<int>& framePath) 
                 left.Add(chain.mid(1));
         }
         if (!left.IsEmpty()) {
-            m_pending.insert(framePath, left);
+            m_pending.insert(framePath, {generation, left});
             outcome.more = true;
         }
     }

@@ -16,9 +16,10 @@ namespace lingwin {
 // scrolled.
 class CLiveTranslation {
 public:
-    // `generation` changes whenever a run writes new copies: a batch taken
-    // before is of no use after.
-    CLiveTranslation(IDriverHost& host, TranslateFragmentsFn translate, std::function<int()> generation);
+    // `generation` of a document (its frame path) changes whenever a run
+    // writes a new copy of it: a batch taken before is of no use after.
+    CLiveTranslation(IDriverHost& host, TranslateFragmentsFn translate,
+                     std::function<int(const QList<int>& framePath)> generation);
 
     struct Outcome {
         int read = 0;        // elements read again
@@ -46,11 +47,11 @@ private:
 
     IDriverHost& m_host;
     TranslateFragmentsFn m_translate;
-    std::function<int()> m_generation;
+    std::function<int(const QList<int>&)> m_generation;
     std::function<CKeepNames()> m_keepNames;
     // Changes the copy could not take, passed up, per document.
-    QHash<QList<int>, CLiveChangeSet> m_pending;
-    int m_nPendingGeneration = 0;
+    // with the generation of the copy they were left for.
+    QHash<QList<int>, QPair<int, CLiveChangeSet>> m_pending;
 };
 
 } // namespace lingwin

@@ -142,6 +142,7 @@ void CTranslationDriver::RunOnce() {
             m_translatedUrls.removeIf([&](const QString& u) { return u.compare(frame, Qt::CaseInsensitive) == 0; });
     } else {
         m_translatedUrls.clear();
+        ++m_nPageRunsStarted;
     }
     m_loadedFrames.clear();
     m_bPageLoaded = false;

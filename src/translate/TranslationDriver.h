@@ -50,6 +50,12 @@ public:
     // How many runs have started: copies written by a later run than a
     // piece of work began under make that work void.
     int RunsStarted() const { return m_nRunsStarted; }
+    // The same for the copy of one document (its frame path from the top):
+    // a run that translates only frames that loaded later leaves the page's
+    // own copy as it was.
+    int CopyGeneration(const QList<int>& framePath) const {
+        return framePath.isEmpty() ? m_nPageRunsStarted : m_nRunsStarted;
+    }
     // Documents shown while they are translated: the copy first, then each
     // block as it comes, those in view first. Without it, or for text, a
     // document is translated whole and written when done.
@@ -137,6 +143,7 @@ private:
     QStringList m_translatedUrls;
     bool m_bLastRunCompleted = false;
     int m_nRunsStarted = 0;
+    int m_nPageRunsStarted = 0; // runs that may write the page's own copy
     bool m_bInRun = false;
     QString m_runLocation;   // the source's address when the run began, without its fragment
     bool m_bAutoAfterRun = false; // another page came during the run

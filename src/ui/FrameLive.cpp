@@ -76,7 +76,7 @@ void CMainFrame::CreateLiveTranslation() {
     m_pLiveScheduler = std::make_unique<CLiveScheduler>();
     m_pLive = std::make_unique<CLiveTranslation>(
         *m_pDriverHost, [this](const QStringList& in, QStringList* out) { return TranslateFragments(in, out); },
-        [this] { return m_pDriver->RunsStarted(); });
+        [this](const QList<int>& framePath) { return m_pDriver->CopyGeneration(framePath); });
     // Changes under what the user keeps as written are shown as written.
     m_pLive->SetKeepNames([this] {
         CKeepNames names;

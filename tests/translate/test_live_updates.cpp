@@ -286,6 +286,7 @@ struct LiveFixture {
     int engineCalls = 0;
     long engineResult = 0;
     int generation = 0;
+    int frameRuns = 0; // runs that wrote only frames' copies
     std::function<void()> duringEngine;
     CLiveTranslation live{host,
                           [this](const QStringList& in, QStringList* out) {
@@ -297,7 +298,7 @@ struct LiveFixture {
                                   out->append(Upper(f));
                               return engineResult;
                           },
-                          [this] { return generation; }};
+                          [this](const QList<int>& path) { return path.isEmpty() ? generation : generation + frameRuns; }};
 
     LiveFixture() {
         host.panes[0]->document = source;
@@ -555,6 +556,29 @@ private Q_SLOTS:
         const CLiveTranslation::Outcome o = f.live.Update({});
         QCOMPARE(o.read, 0);
         QVERIFY(f.copy->contents.empty());
+    }
+
+    // A run that wrote only frames' copies (a frame loaded another page)
+    // leaves the page's own copy as it was: a batch for it taken before, and
+    // what was left for later, still go in.
+    void aRunOverFramesLeavesThePageCopysBatches() {
+        LiveFixture f;
+        FakeNode* box = f.dom.Append(f.dom.Body(), "div");
+        FakeNode* p = f.dom.Append(box, "p", "text");
+        FakeNode* q = f.dom.Append(f.dom.Body(), "p", "other");
+        f.Written();
+        f.copy->has.remove(p->id);
+        f.dom.SetText(p, "changed");
+        f.dom.SetText(q, "later");
+        f.duringEngine = [&] { ++f.frameRuns; };
+        const CLiveTranslation::Outcome first = f.live.Update({});
+        QCOMPARE(first.applied, 1);
+        QVERIFY(first.more);
+        QVERIFY2(f.copy->contents[q->id].contains("LATER"), qPrintable(f.copy->contents[q->id]));
+        ++f.frameRuns;
+        const CLiveTranslation::Outcome second = f.live.Update({});
+        QCOMPARE(second.applied, 1);
+        QVERIFY2(f.copy->contents[box->id].contains("CHANGED"), qPrintable(f.copy->contents[box->id]));
     }
 
     // Batches that must leave the copy alone: the engine stopped or failed,
