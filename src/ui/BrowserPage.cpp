@@ -240,6 +240,18 @@ const char* kLiveScript = R"JS(
     l.observer.observe(document, {childList: true, subtree: true, characterData: true, attributes: true,
                                   attributeFilter: ['title', 'alt', 'placeholder', 'aria-label', 'value'].concat(copied)});
   };
+  // What the reader types or chooses in a field of the page itself goes to
+  // the same field of the copy (a password never leaves the page).
+  function field(e) {
+    var el = e.target;
+    if (!e.isTrusted || !el || el.__lingwinId === undefined) return;
+    var tag = el.localName, type = String(el.type || '').toLowerCase();
+    if (tag !== 'textarea' && tag !== 'select' && (tag !== 'input' ||
+        ['checkbox', 'radio', 'password', 'file', 'hidden'].indexOf(type) >= 0)) return;
+    console.log(token + JSON.stringify({kind: 'field', path: framePath(), node: el.__lingwinId, value: String(el.value)}));
+  }
+  document.addEventListener('input', field, true);
+  document.addEventListener('change', field, true);
   window.__lingwinLiveTake = function () {
     var l = live;
     if (!l) return null;
@@ -488,16 +500,28 @@ void CBrowserPage::FollowLink(const CNavigationRequest& link) {
 }
 
 void CBrowserPage::SetCopyFieldValue(const QList<int>& framePath, int node, const QString& was, const QString& value) {
+    SetCopyFieldValue(framePath, node, QJsonValue(was), value);
+}
+
+void CBrowserPage::SetCopyFieldValue(const QList<int>& framePath, int node, const QString& value) {
+    SetCopyFieldValue(framePath, node, QJsonValue(QJsonValue::Null), value);
+}
+
+void CBrowserPage::SetCopyFieldValue(const QList<int>& framePath, int node, const QJsonValue& was,
+                                     const QString& value) {
     QJsonArray path;
     for (int i : framePath)
         path.append(i);
     const QJsonObject req{{"path", path}, {"node", node}, {"was", was}, {"value", value}};
-    // As JSON, never as script text. What the reader typed meanwhile stays.
+    // As JSON, never as script text. What the reader typed meanwhile stays:
+    // the field holds what it held, or (no `was`) the reader is not in it.
     runJavaScript(QStringLiteral("(function (req) { var w = window;"
                                  " for (var i = 0; i < req.path.length; i++) {"
                                  "   if (req.path[i] >= w.frames.length) return; w = w.frames[req.path[i]]; }"
                                  " var e = w.__lingwinCopy && w.__lingwinCopy.map.get(req.node);"
-                                 " if (e && e.value === req.was && e.value !== req.value) e.value = req.value; })(%1)")
+                                 " if (!e || e.value === undefined || e.value === req.value) return;"
+                                 " var d = e.ownerDocument, typing = d.hasFocus() && d.activeElement === e;"
+                                 " if (req.was === null ? !typing : e.value === req.was) e.value = req.value; })(%1)")
                       .arg(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact))),
                   QWebEngineScript::ApplicationWorld);
 }
@@ -629,6 +653,11 @@ void CBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const
     if (kind == QLatin1String("forward")) {
         if (m_nPaneIndex == 1)
             Q_EMIT ForwardToSource(path, o);
+        return;
+    }
+    if (kind == QLatin1String("field")) {
+        if (m_nPaneIndex == 0)
+            Q_EMIT FieldTyped(path, o.value(QLatin1String("node")).toInt(-1), o.value(QLatin1String("value")).toString());
         return;
     }
     if (kind == QLatin1String("complete")) {

@@ -58,6 +58,9 @@ public:
     // Pane 1: the copy's field of source node `node` takes `value`, when it
     // still holds `was` (the reader has not typed into it since).
     void SetCopyFieldValue(const QList<int>& framePath, int node, const QString& was, const QString& value);
+    // Pane 1: the same with what the reader typed above, unless the reader
+    // is in the copy's field.
+    void SetCopyFieldValue(const QList<int>& framePath, int node, const QString& value);
     // The navigation a forwarded link asks for when it is simply followed.
     static CNavigationRequest LinkRequest(const QList<int>& framePath, const QJsonObject& action);
     // Pane 0: follows a link the reader clicked in the translation pane
@@ -81,6 +84,8 @@ Q_SIGNALS:
     // Pane 0: what a field holds after the reader entered or left its copy
     // (`was`: what the copy's field held then).
     void FieldValue(const QList<int>& framePath, int node, const QString& was, const QString& value);
+    // Pane 0: what the reader typed or chose in a field of the page itself.
+    void FieldTyped(const QList<int>& framePath, int node, const QString& value);
     // Pane 0: the address changed without a load; `fragmentOnly` when only
     // its fragment did.
     void ScriptNavigated(const QUrl& url, bool fragmentOnly);
@@ -97,6 +102,7 @@ private:
         qint64 at = 0;
     };
     void InstallScripts();
+    void SetCopyFieldValue(const QList<int>& framePath, int node, const QJsonValue& was, const QString& value);
     void OnNewWindowRequested(class QWebEngineNewWindowRequest& request);
     bool TakeReport(const QUrl& url, CNavigationRequest& out);
     void Replay(const QUrl& url, bool isMainFrame, int retries);

@@ -97,6 +97,10 @@ void CMainFrame::CreateLiveTranslation() {
                 if (!m_flags.m_bTranslating)
                     m_pViews[1]->Page()->SetCopyFieldValue(path, node, was, value);
             });
+    connect(source, &CBrowserPage::FieldTyped, this, [this](const QList<int>& path, int node, const QString& value) {
+        if (!m_flags.m_bTranslating && m_bAutoTranslate)
+            m_pViews[1]->Page()->SetCopyFieldValue(path, node, value);
+    });
     connect(m_pViews[1]->Page(), &CBrowserPage::ForwardToSource, this,
             [this](const QList<int>& path, const QJsonObject& action) {
                 // While a run writes the copies, their numbers are changing:

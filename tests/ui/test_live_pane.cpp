@@ -401,6 +401,37 @@ private Q_SLOTS:
         QCOMPARE(Frame()->Driver()->RunsStarted(), runs);
     }
 
+    // Typed or chosen in the source pane's fields, it shows in the copy's
+    // too (a password stays where it was typed); typing in the copy still
+    // goes up, and nothing comes back over it.
+    void fieldTypedAboveShowsBelow() {
+        OpenTranslated("/typed-above.html",
+                       "<html><body><p>The house is big.</p><input id='q'><input id='pw' type='password'>"
+                       "<select id='s'><option value='a'>one</option><option value='b'>two</option></select></body></html>");
+        CBrowserView* source = Frame()->GetPane(0);
+        QWidget* sourceKeys = source->focusProxy() ? source->focusProxy() : source;
+        QVERIFY(ClickElement(source, "document.getElementById('q')"));
+        QTest::keyClicks(sourceKeys, "library");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Translation(), "document.getElementById('q').value").toString(),
+                                  QString("library"), 10000);
+        QVERIFY(ClickElement(source, "document.getElementById('pw')"));
+        QTest::keyClicks(sourceKeys, "secret");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('pw').value").toString(), QString("secret"),
+                                  10000);
+        Eval(Source(), "var s = document.getElementById('s'); s.value = 'b';"
+                       " s.dispatchEvent(new Event('change', {bubbles: true})); 0");
+        QTest::qWait(500);
+        QCOMPARE(Eval(Translation(), "document.getElementById('pw').value").toString(), QString());
+        // A page's own script events are not the reader's.
+        QCOMPARE(Eval(Translation(), "document.getElementById('s').value").toString(), QString("a"));
+        QVERIFY(ClickElement(Frame()->GetPane(1), "document.getElementById('q')"));
+        QTest::keyClicks(PaneKeys(), " books");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval(Source(), "document.getElementById('q').value").toString(),
+                                  QString("library books"), 10000);
+        QTest::qWait(300);
+        QCOMPARE(Eval(Translation(), "document.getElementById('q').value").toString(), QString("library books"));
+    }
+
     // A search box that says "Search" until it is entered: entered in the
     // translation pane, the source's box hears of it and clears itself, and
     // so does the copy's, so what the reader types is all that is sent;
