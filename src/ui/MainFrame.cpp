@@ -196,14 +196,14 @@ void CMainFrame::CreatePanes() {
     connect(source, &CBrowserPage::titleChanged, this, [this](const QString& title) { m_ctx.doc.SetTitle(title); });
     connect(source, &CBrowserPage::DocumentComplete, this, [this](const QString& url, bool top) { OnSourceComplete(url, top); });
     connect(source, &CBrowserPage::urlChanged, this, [this](const QUrl& url) {
-        // Never overwrite what the user is typing; an address selected to
-        // be typed over stays selected, so the typing still replaces it.
+        // Never overwrite what the user is typing. In a box the user is in,
+        // the new address comes selected, so what is typed next replaces it
+        // instead of running on after it.
         QLineEdit* edit = m_wndAddressBox->lineEdit();
         if (edit->isModified())
             return;
-        const bool typingOver = edit->hasFocus() && !edit->text().isEmpty() && edit->selectedText() == edit->text();
         m_wndAddressBox->setEditText(url.toString());
-        if (typingOver)
+        if (edit->hasFocus())
             edit->selectAll();
     });
     connect(m_pViews[1]->Page(), &CBrowserPage::ReplayInSource, this,

@@ -129,9 +129,10 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), typed);
     }
 
-    // An address selected to be typed over stays selected when the page
-    // moves on meanwhile, so what is typed replaces it instead of being
-    // added to the new address; a box typed into is never overwritten.
+    // In the box the user is in (its address selected to be typed over, or
+    // emptied), an address the page moves on to meanwhile comes selected,
+    // so what is typed replaces it instead of being added to it; a box
+    // typed into is never overwritten.
     void addressBoxSelectedToTypeOverKeepsItsSelection() {
         Load("/1.html");
         QLineEdit* edit = m_frame->AddressBox()->lineEdit();
@@ -141,6 +142,10 @@ private Q_SLOTS:
         edit->selectAll();
         Source()->load(QUrl(m_server.Url("/2.html")));
         QTRY_COMPARE_WITH_TIMEOUT(edit->text(), m_server.Url("/2.html"), 15000);
+        QCOMPARE(edit->selectedText(), edit->text());
+        edit->setText(QString());
+        Source()->load(QUrl(m_server.Url("/4.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), m_server.Url("/4.html"), 15000);
         QCOMPARE(edit->selectedText(), edit->text());
         QTest::keyClicks(edit, QStringLiteral("x"));
         QCOMPARE(edit->text(), QStringLiteral("x"));
