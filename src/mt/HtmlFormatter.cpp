@@ -135,11 +135,15 @@ QList<QPair<QString, bool>> SplitAddresses(const QString& text) {
 // Structures | Typedefs"): (piece, is such a bar with the spaces around it).
 // The pair reads across a bar as if it were not there, and joins the
 // phrases on both sides into one.
-QList<QPair<QString, bool>> SplitAtBars(const QString& text) {
+const QRegularExpression& PhraseBar() {
     static const QRegularExpression bar(QStringLiteral("\\s*(?<!\\S)[|\\x{00A6}](?!\\S)\\s*"));
+    return bar;
+}
+
+QList<QPair<QString, bool>> SplitAtBars(const QString& text) {
     QList<QPair<QString, bool>> parts;
     qsizetype from = 0;
-    for (auto m = bar.globalMatch(text); m.hasNext();) {
+    for (auto m = PhraseBar().globalMatch(text); m.hasNext();) {
         const QRegularExpressionMatch found = m.next();
         if (found.capturedStart() > from)
             parts.append({text.mid(from, found.capturedStart() - from), false});
@@ -353,11 +357,8 @@ void CHtmlFormatter::Build(const CFormatterOptions& options) {
                 } else {
                     parts = SplitAddresses(text);
                 }
-                bool bars = text.contains(QLatin1Char('|')) || text.contains(QChar(0x00A6));
-                if (bars) {
-                    const QList<QPair<QString, bool>> atBars = SplitAtBars(text);
-                    bars = atBars.size() > 1 || atBars[0].second;
-                }
+                const bool bars = (text.contains(QLatin1Char('|')) || text.contains(QChar(0x00A6))) &&
+                                  text.contains(PhraseBar());
                 if (parts.size() == 1 && !parts[0].second && !bars) {
                     seg.append({ItemKind::Text, text, raw.mid(rawStart, rawEnd - rawStart), t, t, true, -1});
                 } else {

@@ -269,7 +269,7 @@ void CMainFrame::OnNavigateSrc() {
         m_pDriver->m_bAutoTranslate = m_bAutoTranslate;
         m_pDriver->AutoTranslatePage();
         if (!m_bAutoTranslate && m_bShowUntranslated && !m_flags.m_bTranslating)
-            ShowSourceUntranslated(LoadString(IDS_NOT_TRANSLATED_HINT));
+            ShowSourceUntranslated();
     }
     // No run started (automatic translation off, or one is running already):
     // a close refused while the page loaded may happen now.
@@ -277,16 +277,16 @@ void CMainFrame::OnNavigateSrc() {
         EndRun();
 }
 
-void CMainFrame::ShowSourceUntranslated(const QString& hint) {
+void CMainFrame::ShowSourceUntranslated() {
     // The lower pane never keeps another page's translation under this
-    // page: it shows this page as it came, and the bar says why.
+    // page: it shows this page as it came, and the bar says how to translate it.
     const QUrl source = m_pViews[0]->Page()->url();
     const QUrl shown = m_pViews[1]->Page()->url();
     if (source.adjusted(QUrl::RemoveFragment) != shown.adjusted(QUrl::RemoveFragment)) {
         m_pDriverHost->NavigateTranslationPane(source.toString());
-        m_strPendingHint = hint;
+        m_strPendingHint = LoadString(IDS_NOT_TRANSLATED_HINT);
     }
-    SetMessageText(hint);
+    SetMessageText(LoadString(IDS_NOT_TRANSLATED_HINT));
 }
 
 QString CMainFrame::LoadFailureHint() const {

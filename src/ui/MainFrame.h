@@ -169,7 +169,7 @@ private:
     void OnSourceComplete(const QString& url, bool top = true);
     void OnNavigateSrc();
     // Automatic translation is off: the translation pane shows the source's page as it is.
-    void ShowSourceUntranslated(const QString& hint);
+    void ShowSourceUntranslated();
     // What the status bar says of a source page that did not open; empty
     // when it opened.
     QString LoadFailureHint() const;
