@@ -154,6 +154,16 @@ int main(int argc, char* argv[]) {
     if (!started)
         return 1;
     CLingwinApp& lingwin = *started;
+    // LINGWIN_BENCH_REQUEST_BYTES and LINGWIN_BENCH_IN_FLIGHT_BYTES try
+    // other sizes for what a streamed run sends the engine at a time.
+    {
+        mt::CStreamTuning tuning;
+        if (const int bytes = qEnvironmentVariableIntValue("LINGWIN_BENCH_REQUEST_BYTES"); bytes > 0)
+            tuning.requestBytes = bytes;
+        if (const int bytes = qEnvironmentVariableIntValue("LINGWIN_BENCH_IN_FLIGHT_BYTES"); bytes > 0)
+            tuning.inFlightBytes = bytes;
+        lingwin.EngineClient()->SetStreamTuning(tuning);
+    }
     CMainFrame* frame = lingwin.MainFrame();
     frame->m_bAutoTranslate = false;
     frame->resize(1000, 800);

@@ -557,7 +557,9 @@ CJobResult CStreamedJob::Run(const CJobRequest& req, const QString& nodeAttribut
             if (delivered)
                 delivered(blocks, 0, 0);
         };
-        CStreamer streamer(req, first, nodeAttribute, firstOrder, shown, tuning, answers);
+        CStreamTuning firstTuning = tuning;
+        firstTuning.requestBytes = std::min(tuning.requestBytes, tuning.firstScreenRequestBytes);
+        CStreamer streamer(req, first, nodeAttribute, firstOrder, shown, firstTuning, answers);
         // A failure here is the page's too, and is reported with it; only a
         // Stop ends the job now.
         if (!streamer.Run(stop) && stop.load()) {

@@ -12,7 +12,12 @@ namespace lingwin::mt {
 // stage waits, little enough that what comes into view goes soon after.
 struct CStreamTuning {
     qsizetype inFlightBytes = 32 * 1024;
-    int requestBytes = 2048; // small blocks travel together up to this
+    // Small blocks travel together up to this. Each request costs every
+    // stage a flush: small ones for the first screen, so its first blocks
+    // come back soon; bigger ones for the rest, whose order the blocks in
+    // flight already delay.
+    int requestBytes = 8192;
+    int firstScreenRequestBytes = 2048;
 };
 
 // An HTML document translated block by block, in the order `order` gives,
