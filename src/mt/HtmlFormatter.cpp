@@ -38,6 +38,52 @@ bool IsLeftAloneTag(const QString& n) {
 // (an unknown word: passed through, never split or inflected).
 const QByteArray kObjectWord = "Zqxvw";
 
+// Where the word of an element stands in text of the pair's answer, with
+// the mark the pair may have put before it as an unknown word; -1 when it
+// is not there as a word of its own.
+qsizetype FindObjectWord(const QByteArray& text, qsizetype* length) {
+    for (qsizetype at = text.indexOf(kObjectWord); at >= 0; at = text.indexOf(kObjectWord, at + 1)) {
+        const qsizetype end = at + kObjectWord.size();
+        qsizetype start = at;
+        if (start > 0 && (text[start - 1] == '*' || text[start - 1] == '#' || text[start - 1] == '@') &&
+            !(start > 1 && text[start - 2] == '\\'))
+            --start;
+        const auto wordChar = [](char c) { return QChar::fromLatin1(c).isLetterOrNumber() || (c & 0x80); };
+        if ((start > 0 && wordChar(text[start - 1])) || (end < text.size() && wordChar(text[end])))
+            continue;
+        *length = end - start;
+        return start;
+    }
+    return -1;
+}
+
+// An atom for an element's word the pair kept without its mark.
+constexpr int kObjectWithoutMark = -3;
+
+// Whether a token of an answer is text that starts with a word (after the
+// mark of an unknown word, if any).
+bool StartsWithWord(const CStreamToken& t) {
+    if (t.blank || t.raw.isEmpty())
+        return false;
+    QByteArray raw = t.raw.left(8);
+    if (raw.startsWith('*') || raw.startsWith('#') || raw.startsWith('@'))
+        raw.remove(0, 1);
+    const QString first = QString::fromUtf8(raw);
+    return !first.isEmpty() && first[0].isLetter();
+}
+
+// Whether the end mark at `k` stands where a word's start mark should: after
+// a space, not after a word, and before a word. A word the generator leaves
+// empty shifts the marks after it this way (a word glued to an element, as
+// in "<code>file</code>s", comes right after the element's end mark).
+bool LostStartMark(const QList<CStreamToken>& tokens, qsizetype k) {
+    if (k <= 0 || k + 1 >= tokens.size() || !tokens[k].blank || tokens[k].raw != "[[/]]" ||
+        !StartsWithWord(tokens[k + 1]))
+        return false;
+    const CStreamToken& before = tokens[k - 1];
+    return !before.blank && !before.raw.isEmpty() && QChar::fromLatin1(before.raw.back()).isSpace();
+}
+
 constexpr int kMaxPlacedDepth = 32;
 
 bool IsWordChar(QChar c) {
@@ -964,6 +1010,14 @@ std::pair<int, int> CHtmlFormatter::LostPairRange(const Unit& unit, const std::v
     return fits(lo) ? std::pair{lo, lo + 1} : std::pair{lo + 1, lo + 1};
 }
 
+bool CHtmlFormatter::MarksLost(const QByteArray& answer) {
+    const QList<CStreamToken> tokens = TokenizeStream(answer);
+    for (qsizetype k = 0; k + 1 < tokens.size(); ++k)
+        if (LostStartMark(tokens, k))
+            return true;
+    return false;
+}
+
 QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken>& reply, bool kept,
                                       const CMarkupStyle& style, CWordList* unknown, bool safe,
                                       const std::vector<QString>& unitHtml) const {
@@ -983,11 +1037,59 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
         return it.tok < 0 ? it.raw : EmitRange(it.tok, it.tokEnd, it.translateAttributes, unitHtml);
     };
 
+    // The pairs an item lies in, in the source.
+    auto SourcePairsOf = [&unit](int item) {
+        QList<int> open;
+        for (int i = 0; i < item; ++i) {
+            if (unit.items[i].kind == ItemKind::Open)
+                open.append(unit.items[i].pair);
+            else if (unit.items[i].kind == ItemKind::Close)
+                open.removeLast();
+        }
+        return QSet<int>(open.cbegin(), open.cend());
+    };
     std::vector<Atom> atoms;
     QList<int> curPairs;
     QList<int> curObjects;
     int curRun = -1;
     bool keptHere = kept; // a unit sent in parts may be kept in part
+    std::optional<std::pair<QList<int>, int>> lastStretch; // the pairs and run of the last text that had its mark
+    // Text of the answer, as atoms: spaces around the words are atoms of
+    // their own, so an element put around words starts and ends at a word.
+    auto addText = [&](Atom a, const QByteArray& raw) {
+        qsizetype from = 0;
+        qsizetype to = raw.size();
+        auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        while (from < to && isBlank(raw[from]))
+            ++from;
+        while (to > from && isBlank(raw[to - 1]) && !(to >= 2 && raw[to - 2] == '\\'))
+            --to;
+        if (from > 0) {
+            Atom space = a;
+            space.html = QString::fromLatin1(raw.left(from));
+            atoms.push_back(space);
+        }
+        const QByteArray words = raw.mid(from, to - from);
+        if (keptHere) {
+            StreamWords(words, unknown);
+            a.html = EscapeHtmlText(UnescapeStream(words));
+        } else {
+            a.html = ReformatStreamText(words, style, unknown, true);
+        }
+        // U+E000 marks where objects go below: the text's own is written as a reference.
+        a.html.replace(QChar(0xE000), QLatin1String("&#57344;"));
+        const QString plainText = UnescapeStream(words);
+        a.counts = !plainText.trimmed().isEmpty();
+        a.letters = HasLetter(plainText);
+        if (!words.isEmpty())
+            atoms.push_back(a);
+        if (to < raw.size()) {
+            Atom space = a;
+            space.html = QString::fromLatin1(raw.mid(to));
+            space.counts = space.letters = false;
+            atoms.push_back(space);
+        }
+    };
     for (qsizetype k = 0; k < reply.size(); ++k) {
         const CStreamToken& t = reply[k];
         if (t.blank && (t.raw == KeptMark() || t.raw == TranslatedMark())) {
@@ -997,7 +1099,19 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
         if (t.blank && t.raw.startsWith("[[")) {
             curObjects.clear();
             curRun = -1;
-            curPairs = t.raw == "[[/]]" ? QList<int>() : ParseIds(t.raw, &curObjects, &curRun);
+            if (t.raw != "[[/]]") {
+                curPairs = ParseIds(t.raw, &curObjects, &curRun);
+                lastStretch = curRun >= 0 ? std::optional(std::pair(curPairs, curRun)) : std::nullopt;
+            } else if (lastStretch && LostStartMark(reply, k)) {
+                // An end mark where a word's start mark should be: a word the
+                // generator left empty shifts every mark after it, and the
+                // words that follow lose theirs. They go on in the stretch
+                // of the last word that kept its mark.
+                curPairs = lastStretch->first;
+                curRun = lastStretch->second;
+            } else {
+                curPairs.clear();
+            }
             continue;
         }
         Atom a;
@@ -1051,44 +1165,41 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
             atoms.push_back(a);
             continue;
         }
-        QByteArray raw = t.raw;
-        if (k + 1 < reply.size() && reply[k + 1].raw == "[]" && EndsWithAddedPeriod(raw))
-            raw.chop(1);
-        // Spaces around the words are atoms of their own, so an element
-        // put around words starts and ends at a word.
-        qsizetype from = 0;
-        qsizetype to = raw.size();
-        auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-        while (from < to && isBlank(raw[from]))
-            ++from;
-        while (to > from && isBlank(raw[to - 1]) && !(to >= 2 && raw[to - 2] == '\\'))
-            --to;
-        if (from > 0) {
-            Atom space = a;
-            space.html = QString::fromLatin1(raw.left(from));
-            atoms.push_back(space);
+        QByteArray text = t.raw;
+        if (k + 1 < reply.size() && reply[k + 1].raw == "[]" && EndsWithAddedPeriod(text))
+            text.chop(1);
+        // A rule that builds its phrase anew may keep an element's word and
+        // lose the mark around it: the word still says where an element goes.
+        qsizetype wordLength = 0;
+        for (qsizetype at; !keptHere && (at = FindObjectWord(text, &wordLength)) >= 0;) {
+            addText(a, text.left(at));
+            Atom object = a;
+            object.object = kObjectWithoutMark;
+            object.counts = true;
+            atoms.push_back(object);
+            text = text.mid(at + wordLength);
         }
-        const QByteArray words = raw.mid(from, to - from);
-        if (keptHere) {
-            StreamWords(words, unknown);
-            a.html = EscapeHtmlText(UnescapeStream(words));
-        } else {
-            a.html = ReformatStreamText(words, style, unknown, true);
-        }
-        // U+E000 marks where objects go below: the text's own is written as a reference.
-        a.html.replace(QChar(0xE000), QLatin1String("&#57344;"));
-        const QString plainText = UnescapeStream(words);
-        a.counts = !plainText.trimmed().isEmpty();
-        a.letters = HasLetter(plainText);
-        if (!words.isEmpty())
-            atoms.push_back(a);
-        if (to < raw.size()) {
-            Atom space = a;
-            space.html = QString::fromLatin1(raw.mid(to));
-            space.counts = space.letters = false;
-            atoms.push_back(space);
+        addText(a, text);
+    }
+    // The elements whose words came without their marks: those the answer
+    // holds nowhere else, in the source's order.
+    {
+        std::vector<bool> marked(size_t(objects), false);
+        for (const Atom& a : atoms)
+            if (a.object >= 0)
+                marked[size_t(a.object)] = true;
+        int next = 0;
+        for (Atom& a : atoms) {
+            if (a.object != kObjectWithoutMark)
+                continue;
+            while (next < objects && marked[size_t(next)])
+                ++next;
+            a.object = next < objects ? next++ : -2;
+            if (a.object >= 0)
+                a.pairs = SourcePairsOf(objectItem[size_t(a.object)]);
         }
     }
+
     // Each element once: an object the pair lost goes at the end, a second
     // copy of one is dropped.
     // Where the translation put each stretch of source text and each
@@ -1132,15 +1243,7 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
             a.object = o;
             a.counts = true;
             // Inside the pairs that held it in the source.
-            QList<int> open;
-            for (int i = 0; i < objectItem[size_t(o)]; ++i) {
-                if (unit.items[i].kind == ItemKind::Open)
-                    open.append(unit.items[i].pair);
-                else if (unit.items[i].kind == ItemKind::Close)
-                    open.removeLast();
-            }
-            for (int p : open)
-                a.pairs.insert(p);
+            a.pairs = SourcePairsOf(objectItem[size_t(o)]);
             atoms.push_back(a);
         }
     }

@@ -60,6 +60,11 @@ public:
     QString Assemble(const QByteArray& translated, const CMarkupStyle& style, CWordList* unknown) const;
 
     static QByteArray KeptMark() { return "[lw:k]"; }
+    // Whether an answer holds words that lost the marks that say which
+    // stretch of the source they came from: a word the generator leaves
+    // empty shifts every mark after it up to the end of the request. Sent
+    // again in smaller pieces, the harm stays within one of them.
+    static bool MarksLost(const QByteArray& answer);
     static QByteArray TranslatedMark() { return "[lw:t]"; }
     // A unit as sent starts with its marker ("[lw:u12]"), which numbers it
     // within its document: its length, 0 for a stream without one.

@@ -253,6 +253,11 @@ void CPipeline::Kill() {
     m_bRunning = false;
 }
 
+bool CPipeline::CrashesOften() const {
+    const int crashes = m_nCrashes.load();
+    return crashes >= kManyCrashes && crashes * kAnswersPerCrash >= m_nAnswers.load();
+}
+
 std::vector<CPipelineReply> CPipeline::Serve(Job& job) {
     // A streamed job starts with its first request; the rest follow as
     // the answers come back.
@@ -272,6 +277,8 @@ std::vector<CPipelineReply> CPipeline::Serve(Job& job) {
     auto finish = [&](CPipelineReply::Status status, const QString& reason, bool kill) {
         if (kill)
             Kill();
+        if (status == CPipelineReply::Exited)
+            ++m_nCrashes;
         replies[size_t(k)] = {status, {}, reason};
         if (job.answered)
             job.answered(int(k), replies[size_t(k)]);
@@ -400,6 +407,7 @@ std::vector<CPipelineReply> CPipeline::Serve(Job& job) {
                             QByteArray text = out.mid(beginAt + begin.size(), endAt - beginAt - begin.size());
                             text.replace('\0', QByteArray()); // stray flushes inside the answer
                             replies[size_t(k)] = {CPipelineReply::Ok, text, {}};
+                            ++m_nAnswers;
                         }
                         out.remove(0, nulAt + 1);
                     } else if (later >= 0) {

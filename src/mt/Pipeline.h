@@ -76,6 +76,15 @@ public:
                                               const std::atomic_bool* stop, const Answered& answered = {});
 
     int StartCount() const { return m_nStarts.load(); }
+    // Whether a stage crashes on much of the text it is given (a tagger whose
+    // model was made for other versions of the tools does that on every
+    // other sentence): kManyCrashes crashes at least, and at most
+    // kAnswersPerCrash good answers for each. Each crash costs a restart of
+    // every stage, and one bad sentence in a block is up to three crashes
+    // (the block, its unit, the sentence alone).
+    static constexpr int kManyCrashes = 12;
+    static constexpr int kAnswersPerCrash = 4;
+    bool CrashesOften() const;
     bool IsRunning() const { return m_bRunning.load(); }
     std::vector<int> ProcessIds() const; // of the running stages
 
@@ -113,6 +122,8 @@ private:
 
     mutable std::mutex m_pidMutex;
     std::atomic_int m_nStarts{0};
+    std::atomic_int m_nAnswers{0}; // requests answered in full
+    std::atomic_int m_nCrashes{0}; // requests a stage exited on
     std::atomic_bool m_bRunning{false};
     std::thread m_thread;
 };

@@ -134,7 +134,12 @@ private:
     bool Send(const std::atomic_bool& stop) {
         while (!m_done || !m_retry.empty()) {
             m_issued.clear();
-            const std::vector<CPipelineReply> replies = m_req.pipeline->RequestStream(
+            if (m_req.Sending() != m_sending) {
+                // The pair without its tagger from now on: its own crashes count anew.
+                m_sending = m_req.Sending();
+                m_firstCrash.reset();
+            }
+            const std::vector<CPipelineReply> replies = m_sending->RequestStream(
                 [this] { return Supply(); }, m_tuning.inFlightBytes, &stop,
                 [this](int i, const CPipelineReply& reply) { Answered(i, reply); });
             for (size_t i = 0; i < replies.size(); ++i) {
@@ -160,6 +165,10 @@ private:
     }
 
     std::optional<QByteArray> Supply() {
+        // The tagger turned out to crash on most text: this stream ends with
+        // what is in flight, and the rest goes to the pair without it.
+        if (m_req.Sending() != m_sending)
+            return std::nullopt;
         std::optional<Piece> piece;
         QList<QPair<int, QString>> ready;
         while (!piece && !m_retry.empty()) {
@@ -257,6 +266,13 @@ private:
         };
         switch (reply.status) {
         case CPipelineReply::Ok: {
+            if (piece.units.size() > 1 && CHtmlFormatter::MarksLost(reply.text)) {
+                // Again a unit at a time, so the words that lost their marks
+                // are those of one unit.
+                for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it)
+                    m_retry.push_front({{*it}});
+                break;
+            }
             // As for a whole document: an answer without letters is the
             // source kept.
             if (HasLetters(reply.text)) {
@@ -515,6 +531,7 @@ private:
     QHash<int, Parts> m_parts;                      // units being sent in parts
     QHash<QByteArray, std::optional<QByteArray>> m_withoutTagger; // what the pair without its tagger made of them
     const std::atomic_bool* m_stop = nullptr;
+    std::shared_ptr<CPipeline> m_sending; // the pipeline of the current stream
     QList<QPair<QByteArray, QByteArray>> m_learned;  // answers to keep
     std::vector<int> m_ownerOf;
     std::vector<int> m_remaining; // units of each block not back yet

@@ -81,9 +81,14 @@ public:
                 }
             }
             std::vector<CPipelineReply> replies;
+            if (m_req.Sending() != m_sending) {
+                // The pair without its tagger from now on: its own crashes count anew.
+                m_sending = m_req.Sending();
+                firstCrash.reset();
+            }
             if (!bodies.isEmpty()) {
                 replies = RequestThroughMemory(
-                    *m_req.pipeline, m_req.memory.get(), m_req.memoryScope, bodies, &m_stop,
+                    *m_sending, m_req.memory.get(), m_req.memoryScope, bodies, &m_stop,
                     [&](int body, const CPipelineReply& reply) {
                         const Item& item = items[itemOfBody[size_t(body)]];
                         const bool handled =
@@ -108,6 +113,13 @@ public:
                 const CPipelineReply& reply = replies[size_t(bodyOfItem[i])];
                 switch (reply.status) {
                 case CPipelineReply::Ok:
+                    if (item.mayResplit && CHtmlFormatter::MarksLost(reply.text)) {
+                        const std::optional<bool> again = UnitByUnit(item.block);
+                        if (!again)
+                            return Fail(E_ABORT, QStringLiteral("stopped"));
+                        if (*again)
+                            continue;
+                    }
                     if (HasLetters(reply.text)) {
                         Emit(reply.text, true);
                         anyTranslated = true;
@@ -227,6 +239,66 @@ private:
         items.swap(out);
     }
 
+    // A block again, a unit at a time, so the words of an answer that lost
+    // their marks are those of one unit (and a unit whose answer still lost
+    // some, a sentence at a time); false when it is one unit, none when
+    // stopped.
+    std::optional<bool> UnitByUnit(const QByteArray& block) {
+        QList<QByteArray> pieces;
+        qsizetype from = 0;
+        for (qsizetype at = block.indexOf("[lw:u", 1); at >= 0; at = block.indexOf("[lw:u", at + 1)) {
+            pieces << block.mid(from, at - from);
+            from = at;
+        }
+        pieces << block.mid(from);
+        if (pieces.size() <= 1)
+            return false;
+        if (!SendAgain(pieces, true))
+            return std::nullopt;
+        return true;
+    }
+
+    // Pieces of a block sent again and written in order; with `bySentence`
+    // a piece whose answer lost marks goes again a sentence at a time.
+    // False when stopped.
+    bool SendAgain(const QList<QByteArray>& pieces, bool bySentence) {
+        qsizetype next = 0;
+        while (next < pieces.size()) {
+            const QList<QByteArray> rest = pieces.mid(next);
+            const std::vector<CPipelineReply> replies = m_sending->RequestMany(rest, &m_stop);
+            qsizetype done = 0;
+            for (const CPipelineReply& reply : replies) {
+                if (reply.status == CPipelineReply::Stopped)
+                    return false;
+                if (reply.status == CPipelineReply::Failed && reply.reason == CPipeline::kNotAnswered)
+                    break; // after a crash: again
+                const QByteArray& piece = rest[done++];
+                if (reply.status == CPipelineReply::Ok && bySentence && CHtmlFormatter::MarksLost(reply.text)) {
+                    const QList<QByteArray> sentences = SplitIntoSentences(piece);
+                    if (sentences.size() > 1) {
+                        if (!SendAgain(sentences, false))
+                            return false;
+                        continue;
+                    }
+                }
+                if (reply.status == CPipelineReply::Ok && HasLetters(reply.text)) {
+                    Emit(reply.text, true);
+                    anyTranslated = true;
+                } else if (reply.status == CPipelineReply::Exited) {
+                    EmitCrashed(piece);
+                } else {
+                    KeepSource(piece);
+                }
+            }
+            if (done == 0) { // cannot happen: the first request is always answered
+                KeepSource(rest.first());
+                done = 1;
+            }
+            next += done;
+        }
+        return true;
+    }
+
     // Text the pipeline crashed on alone: through the pair without its
     // tagger if it has one (once for each text), else as it was.
     void EmitCrashed(const QByteArray& block) {
@@ -266,6 +338,7 @@ private:
 
     const CJobRequest& m_req;
     const std::atomic_bool& m_stop;
+    std::shared_ptr<CPipeline> m_sending; // the pipeline of this round
     QHash<QByteArray, std::optional<QByteArray>> m_crashed; // texts (without their unit) and what the pair without its tagger made of them
 };
 

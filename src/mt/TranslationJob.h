@@ -38,6 +38,13 @@ struct CJobRequest {
     std::vector<CFontSubstitution> fontSubstitutions; // applied to HTML output
     std::shared_ptr<CSegmentMemory> memory; // null: every block goes to the pipeline
     CMemoryScope memoryScope;
+
+    // Where text goes: the pair's own pipeline, or the pair without its
+    // tagger once the pipeline crashes often (sentence by sentence, each
+    // crash a restart of every stage, a page takes fifty times as long).
+    const std::shared_ptr<CPipeline>& Sending() const {
+        return withoutTagger && pipeline && pipeline->CrashesOften() ? withoutTagger : pipeline;
+    }
 };
 
 struct CJobResult {

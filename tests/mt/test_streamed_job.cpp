@@ -381,6 +381,140 @@ private Q_SLOTS:
         QVERIFY2(pipeline->StartCount() - starts <= 5, qPrintable(QString::number(pipeline->StartCount() - starts)));
     }
 
+    // A tagger that crashes on much of the text (as one whose model was made
+    // for other versions of the tools does) is left out once it has crashed
+    // often: the rest of the page, and the pages after it, go through the
+    // pair without it, instead of a restart of every stage for each such
+    // sentence. Both kinds of job, one after the other on the same pair.
+    void aPairThatCrashesOftenGoesOnWithoutItsTagger() {
+        CFakeEngineHome home;
+        QVERIFY(QFile::link(home.Stage(), home.Path("cg-proc")));
+        QVERIFY(QFile::link(home.Stage(), home.Path("apertium-tagger")));
+        const QString mode = home.WriteMode(
+            "aaa-bbb", QStringLiteral("'%1' -w g.rlx.bin | '%2' -g $2 t.prob")
+                           .arg(home.Path("cg-proc"), home.Path("apertium-tagger")));
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(mode), CPipelineTimings{5000, 1500});
+        auto withoutTagger =
+            std::make_shared<CPipeline>(WithoutTagger(ReadModeFile(mode)), CPipelineTimings{5000, 1500});
+        // Every paragraph says something of its own that crashes the tagger.
+        auto page = [](const QByteArray& name) {
+            QByteArray html = "<html data-lingwin-node=\"0\"><body data-lingwin-node=\"1\">";
+            const int paragraphs = 60;
+            for (int i = 0; i < paragraphs; ++i)
+                html += "<p data-lingwin-node=\"" + QByteArray::number(2 + i) + "\">It starts " +
+                        QByteArray::number(i) + ". The " + name + " shell " + QByteArray::number(i) +
+                        " exits. It <b>ends</b> here.</p>";
+            return html + "</body></html>";
+        };
+        const QByteArray streamedPage = page("streamed");
+        CJobRequest req = Request(streamedPage, pipeline, QStringLiteral("often"));
+        req.withoutTagger = withoutTagger;
+        CBlockOrder order;
+        const CRun run = Stream(req, order, CStreamTuning{});
+        QCOMPARE(run.result.hr, S_OK);
+        const QString out = QString::fromUtf8(ReadAll(req.targetPath));
+        // Every sentence translated, the crashing ones by the pair without its tagger.
+        QCOMPARE(out.count(QStringLiteral("IT <b>ENDS</b> HERE.")), 60);
+        QCOMPARE(out.count(QRegularExpression(QStringLiteral("THE STREAMED SHELL \\d+ EXITS\\."))), 60);
+        QVERIFY(pipeline->CrashesOften());
+        // Crashes enough to tell, not one for each paragraph.
+        const int starts = pipeline->StartCount();
+        QVERIFY2(starts <= CPipeline::kManyCrashes + 1, qPrintable(QString::number(starts)));
+        QCOMPARE(withoutTagger->StartCount(), 1);
+
+        // The next page goes to the pair without its tagger at once.
+        CJobRequest next = Request(page("whole"), pipeline, QStringLiteral("often.next"));
+        next.withoutTagger = withoutTagger;
+        std::atomic_bool stop{false};
+        QCOMPARE(CTranslationJob::Run(next, stop, {}).hr, S_OK);
+        QCOMPARE(pipeline->StartCount(), starts);
+        QCOMPARE(QString::fromUtf8(ReadAll(next.targetPath))
+                     .count(QRegularExpression(QStringLiteral("THE WHOLE SHELL \\d+ EXITS\\."))),
+                 60);
+    }
+
+    // A word the generator leaves empty shifts every mark after it in the
+    // request: the words after it lose the marks that say which stretch of
+    // the source they came from (their start marks come back as end marks),
+    // and an element's word may come back without its mark at all. The
+    // words that lost their marks go on in the stretch of the last word that
+    // kept its own, and an element's bare word is the element.
+    void wordsThatLostTheirMarksStayInTheirStretch() {
+        const QString html = QStringLiteral(
+            "<p data-lingwin-node=\"0\">The pane has a form <code>x = 1</code> and a view, and "
+            "<b>many</b> words here.</p>");
+        CHtmlFormatter f(html);
+        const auto blocks = f.Blocks(QStringLiteral("data-lingwin-node"));
+        QCOMPARE(blocks.size(), size_t(1));
+        const int unit = blocks[0].units.front();
+        const QByteArray stream = f.UnitStream(unit);
+        // What a faithful pair would answer, with the marks it keeps.
+        std::vector<QString> none;
+        CHtmlFormatter::Replies faithful = f.EmptyReplies();
+        f.ReadReplies(stream, faithful);
+        const QString expected = f.AssembleBlock(blocks[0], faithful, {}, none);
+        QCOMPARE(expected, html.mid(html.indexOf('>') + 1).chopped(4));
+
+        // The start marks of the words after "form" come back as end marks,
+        // and the element's mark is lost around its word.
+        QByteArray text = stream;
+        // "[[tN]]The pane has a form[[/]] [[oK]]Zqxvw[[/]] [[tM]]and a view, and[[/]] ..."
+        const qsizetype object = text.indexOf("[[o");
+        QVERIFY2(object > 0, stream.constData());
+        const qsizetype objectEnd = text.indexOf("]]", object) + 2;
+        text.remove(object, objectEnd - object); // the element's start mark
+        const qsizetype objectClose = text.indexOf("Zqxvw[[/]]", object) + 5;
+        text.remove(objectClose, 5);             // and its end mark
+        const qsizetype after = text.indexOf("[[t", objectClose);
+        QVERIFY(after > 0);
+        const qsizetype afterEnd = text.indexOf("]]", after) + 2;
+        text.replace(after, afterEnd - after, "[[/]]"); // "and a view, and" lost its start mark
+        QVERIFY(CHtmlFormatter::MarksLost(text));
+        QVERIFY(!CHtmlFormatter::MarksLost(stream));
+        CHtmlFormatter::Replies lost = f.EmptyReplies();
+        f.ReadReplies(text, lost);
+        const QString assembled = f.AssembleBlock(blocks[0], lost, {}, none);
+        QVERIFY2(!assembled.contains(QStringLiteral("Zqxvw")), qPrintable(assembled));
+        QVERIFY2(assembled.contains(QStringLiteral("<code>x = 1</code>")), qPrintable(assembled));
+        QVERIFY2(assembled.contains(QStringLiteral("<b>many</b>")), qPrintable(assembled));
+        QCOMPARE(assembled, expected);
+    }
+
+    // Where the pair's answer to several units lost marks, they go again a
+    // unit at a time (and, for a whole document, a unit that still loses
+    // them a sentence at a time): the harm stays within the unit or the
+    // sentence with the word, and every other keeps its formatting.
+    void answersThatLostMarksGoAgainInSmallerPieces() {
+        CFakeEngineHome home;
+        auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)),
+                                                    CPipelineTimings{5000, 1500});
+        QByteArray page = "<html data-lingwin-node=\"0\"><body data-lingwin-node=\"1\">";
+        const int paragraphs = 12;
+        for (int i = 0; i < paragraphs; ++i) {
+            page += "<p data-lingwin-node=\"" + QByteArray::number(2 + i) + "\">";
+            page += i == 3 ? QByteArray("The pane shifts here. The <b>bold</b> word stays.")
+                           : "Paragraph " + QByteArray::number(i) + " has a <i>word</i> in it.";
+            page += "</p>";
+        }
+        page += "</body></html>";
+        const CJobRequest req = Request(page, pipeline, QStringLiteral("shifted"));
+        CBlockOrder order;
+        const CRun run = Stream(req, order, CStreamTuning{});
+        QCOMPARE(run.result.hr, S_OK);
+        const QString streamed = QString::fromUtf8(ReadAll(req.targetPath));
+        QCOMPARE(streamed.count(QRegularExpression(QStringLiteral("PARAGRAPH \\d+ HAS A <i>WORD</i> IN IT\\."))),
+                 paragraphs - 1);
+
+        CJobRequest whole = req;
+        whole.targetPath = m_dir.filePath(QStringLiteral("shifted.whole.html"));
+        std::atomic_bool stop{false};
+        QCOMPARE(CTranslationJob::Run(whole, stop, {}).hr, S_OK);
+        const QString out = QString::fromUtf8(ReadAll(whole.targetPath));
+        QCOMPARE(out.count(QRegularExpression(QStringLiteral("PARAGRAPH \\d+ HAS A <i>WORD</i> IN IT\\."))),
+                 paragraphs - 1);
+        QVERIFY2(out.contains(QStringLiteral("THE <b>BOLD</b> WORD STAYS.")), qPrintable(out));
+    }
+
     void stopKeepsWhatCameAndWritesNothing() {
         CFakeEngineHome home;
         auto pipeline = std::make_shared<CPipeline>(ReadModeFile(home.AddFakeMode("aaa-bbb", 1)), CPipelineTimings{5000, 1500});

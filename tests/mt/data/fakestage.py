@@ -9,6 +9,9 @@
 #   NULS     answer with stray NULs between the words
 #   NOBEGIN  answer, but without the request's begin marker
 #   SLOW     answer after half a second
+#   shifts   every start mark of a word after it comes back as an end mark,
+#            as a generator that leaves a word empty does, up to the end of
+#            the request
 # With FAKESTAGE_LOG set, every request is appended to that file, so a test
 # can count what reached the pipeline.
 import os
@@ -54,7 +57,11 @@ def answer(chunk):
         text = re.sub(r'\[lwb[^\]]*\]', '', text)
     if 'SLOW' in text:
         time.sleep(0.5)
-    out = upper_outside_blanks(text).encode('utf-8', 'surrogateescape')
+    out = upper_outside_blanks(text)
+    at = out.find('SHIFTS')
+    if at >= 0:
+        out = out[:at] + re.sub(r'\[\[[^\]/][^\]]*\]\]', '[[/]]', out[at:])
+    out = out.encode('utf-8', 'surrogateescape')
     if 'NULS' in text:
         out = out.replace(b' ', b' \0')
     return out + b'\0'
