@@ -285,6 +285,10 @@ long CEngineClient::TranslateStreamed(const QString& pageUrl, const QString& sou
     QObject guard; // ends the connection with this call
     connect(streaming, &mt::CTranslator::BlocksTranslated, &guard,
             [&run](const QList<QPair<int, QString>>& blocks) { run.BlocksTranslated(blocks); });
+    connect(streaming, &mt::ITranslator::ProgressChange, &guard, [&run](long done, long total) {
+        if (total > 0 && done >= total)
+            run.AllTranslated();
+    });
     m_order = std::make_shared<mt::CBlockOrder>();
     QList<QList<int>> view;
     if (run.Step(&view))

@@ -210,13 +210,13 @@ bool CStreamedPane::Step(QList<QList<int>>* view) {
         if (first && changed)
             return true;
     }
-    if (!m_bFailed && !m_pending.isEmpty() && (m_lastPut < 0 || now - m_lastPut >= m_nPutEveryMs)) {
+    if (!m_bFailed && !m_pending.isEmpty() && (m_lastPut < 0 || m_bAllTranslated || now - m_lastPut >= m_nPutEveryMs)) {
         const bool seen = std::any_of(m_pending.cbegin(), m_pending.cend(),
                                       [this](const QPair<int, QString>& block) { return InView(block.first); });
         const int shown = m_nShown;
         if (seen || m_lastPut < 0)
             PutSome(m_nStepChars);
-        else if (now - m_lastPut >= m_nPutUnseenEveryMs)
+        else if (m_bAllTranslated || now - m_lastPut >= m_nPutUnseenEveryMs)
             PutSome(qsizetype(m_nStepChars) * 4);
         // Only a put that changed the pane makes the next one wait.
         if (m_nShown != shown)

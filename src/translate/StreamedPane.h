@@ -54,6 +54,7 @@ public:
     QString FirstScreen() const override { return m_strFirstScreen; }
 
     void BlocksTranslated(const QList<QPair<int, QString>>& blocks) override;
+    void AllTranslated() override { m_bAllTranslated = true; }
     bool Step(QList<QList<int>>* view) override;
 
     // The nodes of the blocks in the order they came (a block that came
@@ -96,6 +97,7 @@ private:
     QHash<int, std::int64_t> m_shownAt;
     std::int64_t m_copyWrittenAt = -1;
     bool m_bFailed = false;
+    bool m_bAllTranslated = false; // nothing more comes: what waits goes in at each step
 };
 
 } // namespace lingwin

@@ -359,6 +359,33 @@ private Q_SLOTS:
         QCOMPARE(pane.copyViewAsked, asked);
         QCOMPARE(pane.scrolledTo.last(), (QPair<int, double>(70, 0)));
     }
+
+    // Blocks out of view wait to go in together; once every block came,
+    // they go in at the next step, while the engine puts the whole
+    // document together, not after it.
+    void whatWaitsGoesInOnceEveryBlockCame() {
+        FakeHost host;
+        FakePane pane, source;
+        CStreamedPane streamed(host, pane, source);
+        streamed.m_nPutEveryMs = 100;
+        streamed.m_nPutUnseenEveryMs = 10000;
+        source.view = {{5, 1}};
+        QList<QList<int>> view;
+        QVERIFY(streamed.Step(&view));
+        streamed.BlocksTranslated({{5, "five"}});
+        host.clock = 100;
+        streamed.Step(&view);
+        QCOMPARE(pane.batches.size(), 1);
+        streamed.BlocksTranslated({{40, "forty"}, {41, "forty-one"}});
+        host.clock = 250;
+        streamed.Step(&view);
+        QCOMPARE(pane.batches.size(), 1); // out of view: waits
+        streamed.AllTranslated();
+        host.clock = 260;
+        streamed.Step(&view);
+        QCOMPARE(pane.batches.size(), 2);
+        QCOMPARE(pane.batches[1], (QList<QPair<int, QString>>{{40, "forty"}, {41, "forty-one"}}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStreamedPane)
