@@ -86,6 +86,16 @@ class TestStreamedJob : public QObject {
         return req;
     }
 
+    // A pair of the stand-in stage under the names of a grammar stage and a
+    // tagger: the second one crashes on what the first one made of "exits".
+    static QString TaggedMode(CFakeEngineHome& home) {
+        if (!QFile::link(home.Stage(), home.Path("cg-proc")) ||
+            !QFile::link(home.Stage(), home.Path("apertium-tagger")))
+            return {};
+        return home.WriteMode("aaa-bbb", QStringLiteral("'%1' -w g.rlx.bin | '%2' -g $2 t.prob")
+                                             .arg(home.Path("cg-proc"), home.Path("apertium-tagger")));
+    }
+
     CRun Stream(const CJobRequest& req, CBlockOrder& order, CStreamTuning tuning,
                 const std::function<void(CRun&)>& onDelivered = {}, std::atomic_bool* stopFlag = nullptr,
                 const QString& firstScreen = {}) {
@@ -340,13 +350,8 @@ private Q_SLOTS:
         QFETCH(bool, withoutTagger);
         QFETCH(QString, sentence);
         CFakeEngineHome home;
-        // The stand-in stage under the names of a grammar stage and a tagger:
-        // the second one crashes on what the first one made of "exits".
-        QVERIFY(QFile::link(home.Stage(), home.Path("cg-proc")));
-        QVERIFY(QFile::link(home.Stage(), home.Path("apertium-tagger")));
-        const QString mode = home.WriteMode(
-            "aaa-bbb", QStringLiteral("'%1' -w g.rlx.bin | '%2' -g $2 t.prob")
-                           .arg(home.Path("cg-proc"), home.Path("apertium-tagger")));
+        const QString mode = TaggedMode(home);
+        QVERIFY(!mode.isEmpty());
         auto pipeline = std::make_shared<CPipeline>(ReadModeFile(mode), CPipelineTimings{5000, 1500});
         QByteArray page = "<html data-lingwin-node=\"0\"><body data-lingwin-node=\"1\">";
         const int repeats = 6;
@@ -388,11 +393,8 @@ private Q_SLOTS:
     // sentence. Both kinds of job, one after the other on the same pair.
     void aPairThatCrashesOftenGoesOnWithoutItsTagger() {
         CFakeEngineHome home;
-        QVERIFY(QFile::link(home.Stage(), home.Path("cg-proc")));
-        QVERIFY(QFile::link(home.Stage(), home.Path("apertium-tagger")));
-        const QString mode = home.WriteMode(
-            "aaa-bbb", QStringLiteral("'%1' -w g.rlx.bin | '%2' -g $2 t.prob")
-                           .arg(home.Path("cg-proc"), home.Path("apertium-tagger")));
+        const QString mode = TaggedMode(home);
+        QVERIFY(!mode.isEmpty());
         auto pipeline = std::make_shared<CPipeline>(ReadModeFile(mode), CPipelineTimings{5000, 1500});
         auto withoutTagger =
             std::make_shared<CPipeline>(WithoutTagger(ReadModeFile(mode)), CPipelineTimings{5000, 1500});
