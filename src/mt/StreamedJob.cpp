@@ -266,12 +266,19 @@ private:
         };
         switch (reply.status) {
         case CPipelineReply::Ok: {
-            if (piece.units.size() > 1 && CHtmlFormatter::MarksLost(reply.text)) {
-                // Again a unit at a time, so the words that lost their marks
-                // are those of one unit.
-                for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it)
-                    m_retry.push_front({{*it}});
-                break;
+            if (CHtmlFormatter::MarksLost(reply.text)) {
+                // Again a unit at a time, and a unit a sentence at a time, so
+                // the words that lost their marks are those of one sentence
+                // (as for a whole document).
+                if (piece.units.size() > 1) {
+                    for (auto it = piece.units.rbegin(); it != piece.units.rend(); ++it)
+                        m_retry.push_front({{*it}});
+                    break;
+                }
+                if (SplitIntoSentences(Text(piece.units.front())).size() > 1) {
+                    SendInParts(piece.units.front(), ready);
+                    break;
+                }
             }
             // As for a whole document: an answer without letters is the
             // source kept.

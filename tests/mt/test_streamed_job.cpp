@@ -515,6 +515,7 @@ private Q_SLOTS:
         QCOMPARE(out.count(QRegularExpression(QStringLiteral("PARAGRAPH \\d+ HAS A <i>WORD</i> IN IT\\."))),
                  paragraphs - 1);
         QVERIFY2(out.contains(QStringLiteral("THE <b>BOLD</b> WORD STAYS.")), qPrintable(out));
+        QCOMPARE(streamed, out);
     }
 
     void stopKeepsWhatCameAndWritesNothing() {
