@@ -1194,9 +1194,15 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
                 continue;
             while (next < objects && marked[size_t(next)])
                 ++next;
-            a.object = next < objects ? next++ : -2;
-            if (a.object >= 0)
+            if (next < objects) {
+                a.object = next++;
                 a.pairs = SourcePairsOf(objectItem[size_t(a.object)]);
+            } else {
+                // Every element is in place: the word is the page's own.
+                a.object = -1;
+                a.html = QString::fromLatin1(kObjectWord);
+                a.letters = true;
+            }
         }
     }
 

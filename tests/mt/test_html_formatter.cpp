@@ -121,6 +121,10 @@ private Q_SLOTS:
         QTest::newRow("bars in text, inside an element")
             << "eng-spa" << QByteArray("<p><b>Modules | Data Structures</b> | Typedefs</p>")
             << QByteArray("<p><b>Módulos | Estructuras de dato</b> | Typedefs</p>");
+        // The page's own word that spells an element's placeholder stays.
+        QTest::newRow("a word like a placeholder")
+            << "eng-spa" << QByteArray("<p>The <code>x</code> and Zqxvw stay.</p><p>The word Zqxvw stays here.</p>")
+            << QByteArray("<p>El <code>x</code> y Zqxvw estancia.</p><p>La palabra Zqxvw se queda aquí.</p>");
         QTest::newRow("a bar inside a word is not cut")
             << "eng-spa" << QByteArray("<p>The old|new house.</p>") << QByteArray("<p>La casa|nueva vieja.</p>");
         QTest::newRow("Russian: one word")
