@@ -1010,6 +1010,17 @@ std::pair<int, int> CHtmlFormatter::LostPairRange(const Unit& unit, const std::v
     return fits(lo) ? std::pair{lo, lo + 1} : std::pair{lo + 1, lo + 1};
 }
 
+QList<QByteArray> CHtmlFormatter::SplitAtUnits(const QByteArray& stream) {
+    QList<QByteArray> pieces;
+    qsizetype from = 0;
+    for (qsizetype at = stream.indexOf("[lw:u", 1); at >= 0; at = stream.indexOf("[lw:u", at + 1)) {
+        pieces << stream.mid(from, at - from);
+        from = at;
+    }
+    pieces << stream.mid(from);
+    return pieces;
+}
+
 bool CHtmlFormatter::MarksLost(const QByteArray& answer) {
     const QList<CStreamToken> tokens = TokenizeStream(answer);
     for (qsizetype k = 0; k + 1 < tokens.size(); ++k)
@@ -1038,7 +1049,7 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
     };
 
     // The pairs an item lies in, in the source.
-    auto SourcePairsOf = [&unit](int item) {
+    auto sourcePairsOf = [&unit](int item) {
         QList<int> open;
         for (int i = 0; i < item; ++i) {
             if (unit.items[i].kind == ItemKind::Open)
@@ -1196,7 +1207,7 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
                 ++next;
             if (next < objects) {
                 a.object = next++;
-                a.pairs = SourcePairsOf(objectItem[size_t(a.object)]);
+                a.pairs = sourcePairsOf(objectItem[size_t(a.object)]);
             } else {
                 // Every element is in place: the word is the page's own.
                 a.object = -1;
@@ -1249,7 +1260,7 @@ QString CHtmlFormatter::AssemblePiece(const Unit& unit, const QList<CStreamToken
             a.object = o;
             a.counts = true;
             // Inside the pairs that held it in the source.
-            a.pairs = SourcePairsOf(objectItem[size_t(o)]);
+            a.pairs = sourcePairsOf(objectItem[size_t(o)]);
             atoms.push_back(a);
         }
     }

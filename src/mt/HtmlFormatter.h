@@ -60,11 +60,6 @@ public:
     QString Assemble(const QByteArray& translated, const CMarkupStyle& style, CWordList* unknown) const;
 
     static QByteArray KeptMark() { return "[lw:k]"; }
-    // Whether an answer holds words that lost the marks that say which
-    // stretch of the source they came from: a word the generator leaves
-    // empty shifts every mark after it up to the end of the request. Sent
-    // again in smaller pieces, the harm stays within one of them.
-    static bool MarksLost(const QByteArray& answer);
     static QByteArray TranslatedMark() { return "[lw:t]"; }
     // A unit as sent starts with its marker ("[lw:u12]"), which numbers it
     // within its document: its length, 0 for a stream without one.
@@ -74,6 +69,13 @@ public:
         const qsizetype end = stream.indexOf(']');
         return end < 0 ? 0 : end + 1;
     }
+    // A stream of several units cut before each unit's marker.
+    static QList<QByteArray> SplitAtUnits(const QByteArray& stream);
+    // Whether an answer holds words that lost the marks that say which
+    // stretch of the source they came from: a word the generator leaves
+    // empty shifts every mark after it up to the end of the request. Sent
+    // again in smaller pieces, the harm stays within one of them.
+    static bool MarksLost(const QByteArray& answer);
 
     // Assembly a few units at a time, for a document that is shown while it
     // is translated. Assemble(stream) equals AssembleReplies of the replies

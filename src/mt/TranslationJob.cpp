@@ -114,11 +114,14 @@ public:
                 switch (reply.status) {
                 case CPipelineReply::Ok:
                     if (item.mayResplit && CHtmlFormatter::MarksLost(reply.text)) {
-                        const std::optional<bool> again = UnitByUnit(item.block);
-                        if (!again)
-                            return Fail(E_ABORT, QStringLiteral("stopped"));
-                        if (*again)
+                        // Again a unit at a time, so the words that lost
+                        // their marks are those of one unit.
+                        const QList<QByteArray> units = CHtmlFormatter::SplitAtUnits(item.block);
+                        if (units.size() > 1) {
+                            if (!SendAgain(units, true))
+                                return Fail(E_ABORT, QStringLiteral("stopped"));
                             continue;
+                        }
                     }
                     if (HasLetters(reply.text)) {
                         Emit(reply.text, true);
@@ -239,25 +242,6 @@ private:
         items.swap(out);
     }
 
-    // A block again, a unit at a time, so the words of an answer that lost
-    // their marks are those of one unit (and a unit whose answer still lost
-    // some, a sentence at a time); false when it is one unit, none when
-    // stopped.
-    std::optional<bool> UnitByUnit(const QByteArray& block) {
-        QList<QByteArray> pieces;
-        qsizetype from = 0;
-        for (qsizetype at = block.indexOf("[lw:u", 1); at >= 0; at = block.indexOf("[lw:u", at + 1)) {
-            pieces << block.mid(from, at - from);
-            from = at;
-        }
-        pieces << block.mid(from);
-        if (pieces.size() <= 1)
-            return false;
-        if (!SendAgain(pieces, true))
-            return std::nullopt;
-        return true;
-    }
-
     // Pieces of a block sent again and written in order; with `bySentence`
     // a piece whose answer lost marks goes again a sentence at a time.
     // False when stopped.
@@ -290,7 +274,7 @@ private:
                     KeepSource(piece);
                 }
             }
-            if (done == 0) { // cannot happen: the first request is always answered
+            if (done == 0) { // never the same piece again for want of an answer
                 KeepSource(rest.first());
                 done = 1;
             }
